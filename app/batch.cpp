@@ -1,0 +1,3 @@
+#include "app/batch.h"
+
+int RunBatch(int, char**) { return 0; }

@@ -1,0 +1,39 @@
+// The key table and the dispatch of every key: prefix keys, key functions by prefix, the
+// service commands, and the touch and release of a key as the window hands them over.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/calc_state.h"
+
+using KeyProcedure = void (*)();
+
+struct KeyDef {
+    uint32_t x, y;                    // top-left corner on the 240 x 294 face
+    KeyProcedure keyFunction;         // run at the release in run mode
+    KeyProcedure touchAction;         // run at the touch outside program mode
+    KeyProcedure programHandler;      // run at the release in program mode
+    uint16_t bitmapId;                // resource id of the pressed image
+    uint16_t reserved;
+    char16_t label[TEXT_SIZE];        // primary label; digit keys read their value from it
+    char16_t fLabel[TEXT_SIZE];
+    char16_t gLabel[TEXT_SIZE];
+    uint8_t width, height;
+};
+
+constexpr int KEY_COUNT = 40;
+extern const KeyDef KEY_TABLE[KEY_COUNT];
+
+// The two-entry handler tables, indexed by algMode.
+using OperatorHandler = void (*)(int op);
+extern const OperatorHandler OPERATOR_HANDLERS[2];
+extern const KeyProcedure ENTER_HANDLERS[2];
+extern const KeyProcedure PERCENT_HANDLERS[2];
+extern const KeyProcedure LIFT_HANDLERS[2];
+
+// The window's calls into the engine for a key at (row, column) of the table. KeyTouch is the
+// stylus touch (sets keyDown; runs the touch action outside program mode); KeyRelease is the
+// stylus release with its rules: an error shown is only cleared, program mode runs the program
+// handler, a pause or a run is stopped, otherwise the key function runs.
+void KeyTouch(int row, int column);
+void KeyRelease(int row, int column);

@@ -1,0 +1,11 @@
+// The face's own commands reached from keys: information screens, the look of the face,
+// and the clipboard.
+#pragma once
+
+void ToggleRegisterScreen();     // g RCL
+void ToggleStackWindow();        // 12 RCL g /
+void StepBrightness(int step);   // 12 RCL g + (step +1) and - (step -1)
+void RotateCommand();            // 12 RCL g f
+void SetColorsFromRegisters();   // 12 RCL g CHS
+void CopyX();                    // STO g <-
+void PasteX();                   // RCL g <-

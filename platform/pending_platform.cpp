@@ -1,0 +1,53 @@
+// Placeholder platform so that every module links while the platform layer is written; the
+// canvas and backend files replace this one.
+#include "platform/platform.h"
+
+std::recursive_mutex& CalcLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+void PlatformSetTimer(int, int) {}
+void PlatformKillTimer(int) {}
+void PlatformSleep(int) {}
+void PlatformRepaint() {}
+void PlatformRequestClose() {}
+Image* ImageFromBmp(const uint8_t*, size_t) { return nullptr; }
+Image* ImageCreateDirect(int, int) { return nullptr; }
+Image* ImageCopy(const Image*) { return nullptr; }
+void ImageFree(Image*) {}
+int ImageWidth(const Image*) { return 0; }
+int ImageHeight(const Image*) { return 0; }
+bool ImageHasPalette(const Image*) { return false; }
+PixelColor* ImagePalette(Image*) { return nullptr; }
+PixelColor ImagePixel(const Image*, int, int) { return 0; }
+Image* WindowSurface() { return nullptr; }
+void CopyRect(Image*, int, int, int, int, const Image*, int, int) {}
+void CopyRectTurned(Image*, int, int, int, int, const Image*, int, int) {}
+void CopyRectKeyed(Image*, int, int, int, int, const Image*, int, int, PixelColor) {}
+void FillRect(Image*, int, int, int, int, PixelColor) {}
+bool WritePng(const Image*, const std::string&) { return false; }
+Font* FontCreate(int, bool, int) { return nullptr; }
+void FontFree(Font*) {}
+void DrawText(Image*, Font*, int, int, const char16_t*, size_t, PixelColor, PixelColor) {}
+int TextAdvance(Font*, const char16_t*, size_t) { return 0; }
+static WindowProcedure windowProc = nullptr;
+bool WindowOpen(WindowProcedure procedure, bool headless, int, bool) {
+    windowProc = procedure;
+    if (!headless) return false;
+    procedure(MsgCreate, 0, 0, 0);
+    return true;
+}
+int WindowRunLoop() { return 0; }
+void WindowInvalidate() {}
+void WindowSetRepaintHook(void (*)()) {}
+void HeadlessSend(int code, int x, int y, int timerId) {
+    if (windowProc) windowProc(code, x, y, timerId);
+}
+void HeadlessAdvance(int) {}
+int HeadlessNextTimerDue() { return -1; }
+bool HeadlessTimerArmed(int) { return false; }
+bool HeadlessCloseRequested() { return false; }
+bool ClipboardSetText(const std::u16string&) { return false; }
+bool ClipboardGetText(std::u16string&) { return false; }
+bool OpenHelpViewer(const std::string&) { return false; }
+bool AcquireSingleInstance() { return true; }

@@ -1,0 +1,115 @@
+// The window system and canvas that the calculator face draws on, in place of a handheld's
+// window manager and graphics calls. Only face/ and app/ include this header. Two backends
+// implement the window part: SDL2 for people (sdl_window.cpp) and headless for tests and
+// batch mode (headless_window.cpp); the canvas, fonts, clipboard and help are shared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/system.h"
+
+using PixelColor = uint32_t;  // 0x00BBGGRR, as the calculator's colours
+
+constexpr int SURFACE_WIDTH = 240;
+constexpr int SURFACE_HEIGHT = 294;
+
+// ---------------------------------------------------------------- images
+// An image is either an 8-bit palette image (indices plus 256 palette entries) or a direct
+// colour image. The window surface is a direct colour image of 240 x 294.
+struct Image;
+
+// Builds a palette image from the bytes of an 8-bit BMP file (file header, info header,
+// 256-entry palette, bottom-up rows padded to four bytes). Null when the bytes are no such file.
+Image* ImageFromBmp(const uint8_t* bytes, size_t size);
+Image* ImageCreateDirect(int width, int height);         // filled with white
+Image* ImageCopy(const Image* source);                   // deep copy, same kind
+void ImageFree(Image* image);
+int ImageWidth(const Image* image);
+int ImageHeight(const Image* image);
+bool ImageHasPalette(const Image* image);
+PixelColor* ImagePalette(Image* image);                  // 256 entries; null for direct images
+PixelColor ImagePixel(const Image* image, int x, int y);  // resolved through the palette
+
+// The window surface every backend shows.
+Image* WindowSurface();
+
+// Copies a w x h rectangle from (sx, sy) of source to (dx, dy) of target, clipped to both.
+void CopyRect(Image* target, int dx, int dy, int w, int h, const Image* source, int sx, int sy);
+// The same rectangle turned by 180 degrees: source pixel (sx + i, sy + j) lands at
+// (dx + w - 1 - i, dy + h - 1 - j).
+void CopyRectTurned(Image* target, int dx, int dy, int w, int h, const Image* source, int sx,
+                    int sy);
+// Copies the rectangle but skips source pixels of the key colour (pure red for key images).
+void CopyRectKeyed(Image* target, int dx, int dy, int w, int h, const Image* source, int sx,
+                   int sy, PixelColor key);
+// Fills the pixels left..right-1, top..bottom-1.
+void FillRect(Image* target, int left, int top, int right, int bottom, PixelColor color);
+
+// Writes a direct or palette image as an RGB PNG file.
+bool WritePng(const Image* image, const std::string& path);
+
+// ---------------------------------------------------------------- fonts and text
+struct Font;
+
+// A sans-serif font at a pixel height: cellHeight true takes the height as the whole cell
+// (ascent + descent), false as the character height. escapement is the text direction in tenths
+// of a degree: 900 runs the text upwards (turned 90 degrees anticlockwise), 2700 downwards.
+Font* FontCreate(int pixelHeight, bool cellHeight, int escapement);
+void FontFree(Font* font);
+
+// Draws text with its reference point (the top-left corner of the unturned text cell) at (x, y),
+// turned by the font's escapement, with an opaque background box behind every character cell.
+void DrawText(Image* target, Font* font, int x, int y, const char16_t* text, size_t length,
+              PixelColor textColor, PixelColor backColor);
+// Advance of the text along its direction, in pixels.
+int TextAdvance(Font* font, const char16_t* text, size_t length);
+
+// ---------------------------------------------------------------- window and messages
+// Message codes of the window procedure.
+enum WindowMessage : int {
+    MsgCreate = 1,
+    MsgDestroy = 2,
+    MsgPaint = 15,
+    MsgHelp = 83,
+    MsgTimer = 275,
+    MsgStylusDown = 513,
+    MsgStylusUp = 514,
+    MsgPrivate = 32769
+};
+
+// The window procedure: code, the point (stylus messages, surface coordinates) or the timer id.
+using WindowProcedure = void (*)(int code, int x, int y, int timerId);
+
+// Opens the headless surface or the SDL window and sends MsgCreate. scale and portrait are the
+// desktop window's presentation (integer scale; portrait shows the surface unturned). Answers
+// false when the window cannot be made (no display, no SDL in this build).
+bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait);
+// Runs the message loop until the window is destroyed; returns the quit code.
+int WindowRunLoop();
+// Marks the whole window for repainting (a MsgPaint follows on the window thread).
+void WindowInvalidate();
+// Registers the painter used by PlatformRepaint (the current screen's content).
+void WindowSetRepaintHook(void (*paint)());
+
+// Headless only: delivers one message now on the calling thread, as the loop would.
+void HeadlessSend(int code, int x, int y, int timerId);
+// Headless only: the virtual clock. Advance moves it by ms and delivers every timer tick that
+// falls due on the way; NextTimerDue gives the ms until the next tick, or -1 when none is armed.
+void HeadlessAdvance(int ms);
+int HeadlessNextTimerDue();
+bool HeadlessTimerArmed(int id);
+bool HeadlessCloseRequested();
+
+// ---------------------------------------------------------------- host services
+bool ClipboardSetText(const std::u16string& text);
+bool ClipboardGetText(std::u16string& text);  // false when the clipboard holds no text
+
+// Opens the help file at the address given (file://...#anchor) with the desktop's viewer,
+// started with an argument vector, never through a shell.
+bool OpenHelpViewer(const std::string& address);
+
+// Single instance: true when this process is the only calculator. Otherwise asks the running one
+// to raise its window and answers false.
+bool AcquireSingleInstance();

@@ -1,0 +1,14 @@
+// The saved machine state: the state file, defaults, and the calculator reset.
+#pragma once
+
+#include <string>
+
+void SetStateFilePath(const std::string& path);  // chosen by --state or VELLORAN_STATE
+std::string StateFilePath();
+bool ReadStateFile();
+bool WriteStateFile();
+void LoadState();
+void SaveStateOnExit();
+void ResetTransientFlags();
+void SetDefaultSettings();
+void ResetCalculator();

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build and the tests need, when they are missing.
+set -e
+PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
+libbenchmark-dev libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core
+xvfb xdotool python3"
+missing=""
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+echo "installing:$missing"
+if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing

@@ -1,0 +1,19 @@
+#!/bin/sh
+# Builds with warnings as errors and runs every test, then again under AddressSanitizer with
+# UndefinedBehaviorSanitizer, then under ThreadSanitizer.
+set -e
+cd "$(dirname "$0")/.."
+tools/deps.sh
+JOBS=$(nproc)
+run() {
+    dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja -DVELLORAN_WERROR=ON "$@"
+    cmake --build "$dir" -j "$JOBS"
+    (cd "$dir" && ctest --output-on-failure -j "$JOBS")
+}
+run build/ci
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    run build/asan -DVELLORAN_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    run build/tsan -DVELLORAN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "all tests passed"
