@@ -9,3 +9,4 @@ void StartProgramRun() { ShowX(); FinishOperation(0); }
 void BackgroundTimerTick(int) {}
 bool BackgroundWorkerAlive() { return false; }
 void WaitForBackgroundIdle() {}
+void WaitForJobToFinish() {}

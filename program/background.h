@@ -14,3 +14,7 @@ void BackgroundTimerTick(int id);
 bool BackgroundWorkerAlive();
 // Waits until no worker is alive. The caller must not hold CalcLock.
 void WaitForBackgroundIdle();
+// Waits until a financial job's worker has finished (a program run is not waited for). The
+// window calls it at a key release, without CalcLock, so that the released key's function
+// never overlaps the job that its touch interrupted.
+void WaitForJobToFinish();

@@ -1,0 +1,73 @@
+// Scripted taps on the headless window. The touch and the lift go through the window procedure
+// like any stylus message; waiting for a run lets real time pass for workers and virtual time
+// for the pause timer.
+#include "face/scripted_input.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/calc_state.h"
+#include "engine/keyboard.h"
+#include "engine/text.h"
+#include "face/window.h"
+#include "finance/tvm.h"
+#include "platform/platform.h"
+#include "program/background.h"
+
+namespace {
+constexpr int CLX_KEY = 39;  // a key without a touch action, used to stop a run
+}
+
+bool ScriptOpen() {
+    {
+        // The financial registers survive a failed load on purpose; a script starts from zero.
+        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        ClearFinancialRegisters();
+    }
+    FaceOptions options;
+    options.headless = true;
+    return FaceStartup(options);
+}
+
+void ScriptTouch(int keyIndex) {
+    int x = 0, y = 0;
+    {
+        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        KeyCenter(keyIndex, x, y);
+    }
+    HeadlessSend(MsgStylusDown, x, y, 0);
+}
+
+void ScriptLift() { HeadlessSend(MsgStylusUp, 0, 0, 0); }
+
+bool ScriptWaitIdle(int maxRunMs) {
+    auto start = std::chrono::steady_clock::now();
+    bool stopped = false;
+    for (;;) {
+        if (BackgroundWorkerAlive()) {
+            auto elapsed = std::chrono::steady_clock::now() - start;
+            if (!stopped && calc.runActive &&
+                elapsed > std::chrono::milliseconds(maxRunMs)) {
+                ScriptTouch(CLX_KEY);
+                ScriptLift();
+                stopped = true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        if (calc.pauseActive && HeadlessTimerArmed(102)) {
+            int due = HeadlessNextTimerDue();
+            HeadlessAdvance(due < 0 ? 0 : due);
+            continue;
+        }
+        return !stopped;
+    }
+}
+
+std::string ScriptDisplayText() {
+    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::string text = Utf16ToUtf8(calc.display.mantissaText);
+    std::string exponent = Utf16ToUtf8(calc.display.exponentText);
+    if (!exponent.empty()) text += " " + exponent;
+    return text;
+}

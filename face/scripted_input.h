@@ -1,0 +1,17 @@
+// Scripted input for batch mode and tests: touches and lifts on the keys of the headless window,
+// delivered as stylus messages at the middle of each key, exactly as a person's taps arrive.
+#pragma once
+
+#include <string>
+
+// Opens the headless window on the default machine state (no state file is read unless a path
+// was set with SetStateFilePath before).
+bool ScriptOpen();
+void ScriptTouch(int keyIndex);
+void ScriptLift();
+// Waits until no background run is going on: a financial job or a program run has ended and no
+// pause is armed (pauses pass on the virtual clock). A run still going after maxRunMs of real
+// time is stopped with a tap, as a person would; the answer is then false.
+bool ScriptWaitIdle(int maxRunMs);
+// The display line as shown: the mantissa, then the exponent after a blank when there is one.
+std::string ScriptDisplayText();
