@@ -1,22 +1,36 @@
-// The calculator's window: start-up, the window procedure and painting.
+// The calculator's window: start-up, the window procedure and painting, and the layout and
+// fonts that a turn of the face or a reset makes again.
 #pragma once
 
 #include <string>
 
 struct FaceOptions {
-    bool headless = false;
-    int scale = 2;
-    bool portrait = false;
+    bool headless = false;  // the headless surface of tests and batch mode
+    int scale = 2;          // desktop window: whole-number zoom
+    bool portrait = false;  // desktop window: the surface unturned, display at the left edge
 };
 
-// Loads the state, builds the face and opens the window. Returns false (with a message on
-// standard error) when the window cannot be made.
+// Resets the working fields, loads the state (which writes it back at once), makes the layout,
+// the fonts and the face images and opens the window with one full paint. Answers false when
+// no window can be opened; the state was loaded and written all the same. May be called again
+// in the same process: images and fonts are made anew.
 bool FaceStartup(const FaceOptions& options);
-// The window procedure (MESSAGE_HANDLERS).
+// The window procedure (MESSAGE_HANDLERS). Takes CalcLock for every message; a stylus lift
+// first waits, without the lock, for a financial job that the touch interrupted.
 void WindowProc(int code, int x, int y, int timerId);
-// Paints the current screen's content over the face already on the surface.
+// Paints the content of a screen (Screen) over the face already on the surface.
 void PaintScreen(int screen);
 // Surface point at the middle of a key (unturned layout mirrored when the face is turned).
 void KeyCenter(int index, int& x, int& y);
-// Writes the current screen as a PNG file.
+// Paints the whole window and writes the surface as a PNG file.
 bool WriteScreenshot(const std::string& path);
+
+// Layout and fonts for the current orientation, made at start-up, by the 180-degree turn and by
+// the calculator reset. SetDisplayGeometry also formats X into the display line.
+void SetDisplayGeometry();
+void SetInfoGeometry();
+void SetAnnunciatorGeometry();
+void CreateDisplayFonts();  // deletes the old fonts first
+// Rebuilds the face picture at the brightness in force (also the display's background colour)
+// and repaints the whole window; the information panel keeps its brightness.
+void RebuildCalcFace();

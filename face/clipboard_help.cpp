@@ -1,0 +1,202 @@
+// The clipboard and the help: X copied as text, a number read from the clipboard's text as if it
+// had been keyed, and the user's guide opened in the desktop's viewer.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/calc_state.h"
+#include "engine/entry.h"
+#include "engine/text.h"
+#include "face/face.h"
+#include "face/face_commands.h"
+
+namespace {
+
+constexpr double SMALLEST = 9.99999999e-100;  // the smallest non-zero magnitude
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+int DigitValue(char16_t c) { return c - u'0'; }
+
+// mantissa / 10^(-exponent). A mantissa of 0 is 0 whatever the exponent: 10^(-exponent) becomes
+// 0 in double arithmetic beyond an exponent of about 323, and 0 / 0 must not come out as a
+// number too large to show.
+double Scaled(double mantissa, int exponent) {
+    if (mantissa == 0) return 0;
+    return mantissa / std::pow(10.0, -exponent);
+}
+
+// Characters that stand for themselves in a file:// address.
+bool PlainInAddress(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+           c == '-' || c == '_' || c == '.' || c == '~';
+}
+
+std::string FileAddress(const std::string& path) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string address = "file://";
+    for (unsigned char c : path) {
+        if (PlainInAddress(static_cast<char>(c))) {
+            address += static_cast<char>(c);
+        } else {
+            address += '%';
+            address += HEX[c >> 4];
+            address += HEX[c & 15];
+        }
+    }
+    return address;
+}
+
+}  // namespace
+
+void CopyX() {
+    calc.prefix = PrefixNone;
+    char text[TEXT_SIZE + 8] = {};
+    std::snprintf(text, sizeof text, "%.10G", calc.X);
+    std::u16string wide;
+    for (const char* c = text; *c; ++c) wide += static_cast<char16_t>(*c);
+    ClipboardSetText(wide);
+    ShowX();
+    FinishOperation(1);
+}
+
+ParsedNumber ParseNumberText(const std::u16string& text) {
+    ParsedNumber r;
+    size_t k = 0;
+    auto at = [&]() -> char16_t { return k < text.size() ? text[k] : u'\0'; };
+
+    while (at() == u' ') ++k;
+    bool negative = false;
+    if (at() == u'-') {
+        negative = true;
+        ++k;
+    } else if (at() == u'+') {
+        ++k;
+    }
+    // Leading zeros are seen but not counted.
+    bool zeros = false;
+    while (at() == u'0') {
+        zeros = true;
+        ++k;
+    }
+    if (zeros) r.found = true;
+    if (!IsDigit(at())) {
+        r.digitCount = 1;
+    } else {
+        r.found = true;
+    }
+    // Integer part.
+    while (IsDigit(at())) {
+        r.mantissa = r.mantissa * 10 + DigitValue(at());
+        ++r.digitCount;
+        ++k;
+        if (r.mantissa >= CALC_MAX) break;
+    }
+    if (r.mantissa >= CALC_MAX) {
+        r.mantissa = negative ? -1 : 1;
+        r.exponent = 100;
+        r.found = true;
+        return r;
+    }
+    // Fraction.
+    if (at() == u'.') {
+        ++k;
+        if (IsDigit(at())) r.found = true;
+        auto tooSmall = [&]() { return r.mantissa != 0 && r.mantissa <= SMALLEST; };
+        for (;;) {
+            if (tooSmall()) break;
+            if (!IsDigit(at())) break;
+            ++r.decimals;
+            ++r.digitCount;
+            r.mantissa += DigitValue(at()) / std::pow(10.0, r.decimals);
+            ++k;
+        }
+        if (tooSmall()) {
+            r.mantissa = negative ? -1 : 1;
+            r.exponent = -100;
+            r.found = true;
+            return r;
+        }
+    }
+    if (negative) r.mantissa = -r.mantissa;
+    // Exponent: read only while below 99, so at most three digits.
+    const char16_t letter = at();
+    if (letter == u'E' || letter == u'e' || letter == u'D' || letter == u'd') {
+        ++k;
+        bool exponentNegative = false;
+        if (at() == u'-') {
+            exponentNegative = true;
+            ++k;
+        } else if (at() == u'+') {
+            ++k;
+        }
+        while (r.exponent < 99 && IsDigit(at())) {
+            r.exponent = r.exponent * 10 + DigitValue(at());
+            ++k;
+        }
+        if (exponentNegative) r.exponent = -r.exponent;
+    }
+    const double m = Scaled(r.mantissa, r.exponent);
+    if (std::fabs(m) > CALC_MAX) {
+        r.mantissa = m > 0 ? 1 : -1;
+        r.exponent = 100;
+        r.digitCount = r.decimals = 0;
+    } else if (std::fabs(m) <= SMALLEST) {
+        r.mantissa = 0;
+        r.exponent = r.digitCount = r.decimals = 0;
+    }
+    return r;
+}
+
+void PasteX() {
+    calc.prefix = PrefixNone;
+    std::u16string text;
+    if (!ClipboardGetText(text)) return;
+    const ParsedNumber p = ParseNumberText(text);
+    if (!p.found) return;
+    const double s = p.mantissa < 0 ? -1 : 1;
+    const double m = Scaled(std::fabs(p.mantissa), p.exponent);
+
+    if (p.digitCount <= 10 && m <= CALC_MAX && m != 0) {
+        // Keyed as if typed: the number stays open for more digits, CHS or EEX.
+        LiftStack();
+        calc.entryDigitCount = p.digitCount;
+        calc.entryPointPos = p.decimals > 0 ? p.decimals : -1;
+        calc.startNewEntry = 0;
+        calc.entryState = Entering;
+        calc.display.entryNegative = p.mantissa < 0;
+        calc.display.exponentNegative = 0;
+        calc.display.displayDirty = 1;
+        char buffer[ENTRY_SIZE + 8] = {};
+        std::snprintf(buffer, sizeof buffer, "%.*f", p.decimals, std::fabs(p.mantissa));
+        CopyAscii(calc.display.entryBuffer, ENTRY_SIZE, buffer);
+        ShowEntry(calc.entryPointPos);
+        if (p.exponent != 0) {
+            calc.prefix = PrefixExponent;
+            calc.entryDigitCount = std::abs(p.exponent) < 10 ? 1 : 2;
+            calc.display.exponentNegative = 0;
+            calc.display.displayDirty = 1;
+            SetExponentText(p.exponent);
+        }
+        return;
+    }
+    // Too many digits, too large, or zero: X is replaced without a stack lift.
+    TerminateEntry(false);
+    calc.prefix = PrefixNone;
+    calc.entryState = Complete;
+    calc.X = RoundTo10Digits(s * m);
+    ShowX();
+    FinishOperation(1);
+}
+
+std::string HelpAddress() {
+    namespace fs = std::filesystem;
+    const fs::path installed = fs::path(VELLORAN_HELP_DIR) / "Velloran.htm";
+    const fs::path source = fs::path(VELLORAN_SOURCE_DIR) / "resources" / "Velloran.htm";
+    std::error_code error;
+    const fs::path& guide = fs::exists(installed, error) ? installed : source;
+    return FileAddress(guide.string()) + "#Main_Contents";
+}
+
+// A viewer that cannot be started shows nothing and reports nothing.
+void OpenHelp() { OpenHelpViewer(HelpAddress()); }

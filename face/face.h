@@ -1,0 +1,116 @@
+// The calculator face's own pieces, shared by its files and its tests: the two face images and
+// the rectangle copies, the display's fonts, colours and layout, the information screens, the
+// hit test and the clipboard's number reader. Everything draws into the window surface.
+#pragma once
+
+#include <string>
+
+#include "engine/calc_state.h"
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------- face images (face_images.cpp)
+constexpr int FACE_BITMAP = 200;  // the calculator face
+constexpr int INFO_BITMAP = 201;  // the information panel
+constexpr int ICON_BITMAP = 300;
+constexpr PixelColor TRANSPARENT_RED = Rgb(255, 0, 0);  // the corners of the pressed keys
+
+extern Image* calcFace;  // bitmap 200 with the brightness applied
+extern Image* infoFace;  // bitmap 201 with the brightness in force at start-up
+
+// Builds a face image from its bitmap with `brightness` applied to the palette, and sets
+// `displayBackColor` to the display window's colour at that brightness. Null when the bitmap
+// cannot be read.
+Image* BuildFaceImage(int bitmapId);
+// A key's pressed image (or another bitmap) as stored, without brightness; the caller frees it.
+Image* LoadBitmap(int bitmapId);
+void FreeFaceImages();
+// One palette channel at brightness exponent p: trunc(255 x (c / 255)^p + 0.5).
+uint32_t BrightChannel(uint32_t c, double p);
+
+// Copies a rectangle of an image to the window surface; on the turned face the rectangle is
+// turned by 180 degrees and lands at (240 - dx - w, 294 - dy - h).
+void CopyFaceRegion(const Image* image, int dx, int dy, int sx, int sy, int w, int h);
+// The same, but source pixels of pure red leave the surface unchanged.
+void DrawTransparent(const Image* image, int dx, int dy, int sx, int sy, int w, int h);
+// Turns the face by 180 degrees or back: geometry, fonts, then a full repaint.
+void ToggleRotation();
+
+// ---------------------------------------------------------------- display (lcd.cpp)
+constexpr Color ERROR_COLOR = Rgb(200, 0, 0);
+constexpr Color DISPLAY_WINDOW_COLOR = Rgb(255, 255, 228);  // before the brightness
+
+// Where the annunciators go for the current orientation.
+struct AnnunciatorLayout {
+    int x;
+    int slotY[3];
+    int pendY;
+    int beginY;
+    int dmyY;
+    int cY;
+    int prgmAlgY;
+    DisplayRect strip;
+};
+
+extern AnnunciatorLayout annunciatorLayout;
+extern Font* displayFont;  // the display line: cell height 19
+extern Font* smallFont;    // annunciators, stack window, information screens: character height 9
+
+void FillDisplayRect(const DisplayRect& rect);
+// Draws a text of the calculator's own (zero-terminated, at most size characters) at (x, y).
+void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, Color textColor,
+                  Color backColor);
+void PaintDisplay();
+void PaintAnnunciators();
+// Whether v is a colour code (0 < v < 9, codes 1 to 7), and its colour.
+bool ColorFromCode(double v, Color& color);
+
+// ---------------------------------------------------------------- information screens
+// (info_screens.cpp)
+struct InfoLayout {
+    int financialTitleX, financialTitleY;
+    int storageTitleX, storageTitleY;
+    int financialLineX;                   // first line of the financial registers
+    int storageLineX;                     // first line of the data storage
+    int lineStep;                         // +12 unturned, -12 turned
+    int labelY[2], colonY[2], valueY[2];  // first and second column
+    int stackX[3];                        // T, Z, Y
+    int stackY;
+    int hintX[9];
+    int hintY;
+    DisplayRect hintsArea;
+};
+
+extern InfoLayout infoLayout;
+
+constexpr Color HEADING_COLOR = Rgb(25, 7, 163);
+constexpr Color LABEL_COLOR = Rgb(0, 0, 0);
+
+// The text of a value on the information screens: the display's mantissa padded to six
+// characters, a blank, the exponent.
+std::u16string ValueText(CalcNumber v);
+void PaintStackWindow();
+void PaintRegisterWindows();
+void PaintHints();
+void InfoScreenTap(int x, int y);
+void ShowFaceScreen();
+
+// ---------------------------------------------------------------- window (window.cpp)
+// The key under a surface point: row 0-9 and column 0-3, -1 where the test missed.
+bool HitTestKey(int x, int y, int& row, int& column);
+// Copies the whole face of the current screen and paints its content, as a paint request does.
+void PaintWholeWindow();
+
+// ---------------------------------------------------------------- clipboard and help
+// (clipboard_help.cpp)
+struct ParsedNumber {
+    bool found = false;   // at least one digit was seen
+    double mantissa = 0;  // signed value of the digits before the exponent letter
+    int exponent = 0;     // with its sign
+    int digitCount = 0;   // integer digits without leading zeros (at least one) plus decimals
+    int decimals = 0;     // fraction digits
+};
+
+ParsedNumber ParseNumberText(const std::u16string& text);
+// The help file's address: file://, the installed guide or the source tree's copy, the anchor.
+std::string HelpAddress();
+void OpenHelp();

@@ -1,0 +1,171 @@
+// The information screens: the stack window on the display (T, Z and Y beside X), the register
+// windows on the information panel (the financial registers and R0 to R.9), the page of hints,
+// and the taps on the panel's close and hints marks.
+#include <iterator>
+
+#include "engine/calc_state.h"
+#include "engine/display.h"
+#include "face/face.h"
+#include "face/face_commands.h"
+#include "face/window.h"
+
+InfoLayout infoLayout = {};
+
+namespace {
+
+// Indexed by rotated180. The turned layout is the unturned one mirrored to (240 - x, 294 - y).
+// clang-format off
+const InfoLayout INFO_GEOMETRY[2] = {
+    {
+        12, 215,                                   // "FINANCIAL REGISTERS"
+        90, 200,                                   // "DATA STORAGE"
+        25, 105, +12,                              // first line x of both windows, line step
+        {270, 140}, {250, 118}, {240, 110},        // label, colon, value y of both columns
+        {9, 22, 35}, 90,                           // stack window: x of T, Z, Y, then y
+        {15, 35, 55, 75, 95, 115, 135, 200, 212}, 270,  // hints: x of each line, then y
+        {8, 30, 230, 273},                         // hints area
+    },
+    {
+        228, 79,
+        150, 94,
+        215, 135, -12,
+        {24, 154}, {44, 176}, {54, 184},
+        {231, 218, 205}, 204,
+        {225, 205, 185, 165, 145, 125, 105, 40, 28}, 24,
+        {10, 21, 232, 264},
+    },
+};
+// clang-format on
+
+// The hints, in the order drawn.
+const char16_t* const HINT_TEXTS[] = {
+    u"COPY:  press [STO] [g] [Backpace]",
+    u"PASTE:  press [RCL] [g] [Backspace]",
+    u"STACK WINDOW:  key in 12 [RCL] [g] [\u00F7]",
+    u"EXCHANGE COMMA / PERIOD:  key in 12 [RCL] [g] [.]",
+    u"BRIGHTNESS CONTROL:  key in 12 [RCL] [g] [+] or [\u2212]",
+    u"180 DEGREES ROTATION:  key in 12 [RCL] [g] [f]",
+    u"CALCULATOR RESET: key in 12 [RCL] [g] [CLx]",
+    u"See help file for further details.",
+    u"From the Pocket PC main menu tap START > HELP.",
+};
+static_assert(std::size(HINT_TEXTS) == sizeof(InfoLayout::hintX) / sizeof(InfoLayout::hintX[0]));
+
+constexpr Color HINTS_BACK_COLOR = DISPLAY_WINDOW_COLOR;  // not adjusted by the brightness
+constexpr int VALUE_WIDTH = 6;
+constexpr size_t TEXT_LIMIT = 64;
+
+void DrawSmall(int x, int y, const std::u16string& text, Color color, Color back) {
+    DrawCalcText(smallFont, x, y, text.c_str(), text.size(), color, back);
+}
+
+// One line of a register window: the label, the colon and the value text in one column.
+void DrawRegister(int x, int column, const std::u16string& label, CalcNumber value) {
+    const InfoLayout& l = infoLayout;
+    const Color back = calc.displayBackColor;
+    DrawSmall(x, l.labelY[column], label, LABEL_COLOR, back);
+    DrawSmall(x, l.colonY[column], u":", LABEL_COLOR, back);
+    DrawSmall(x, l.valueY[column], ValueText(value), LABEL_COLOR, back);
+}
+
+// The text of a C string without its terminator, at most TEXT_LIMIT characters.
+std::u16string TextOf(const char16_t* text, size_t size) {
+    size_t length = 0;
+    while (length < size && length < TEXT_LIMIT && text[length]) ++length;
+    return std::u16string(text, length);
+}
+
+}  // namespace
+
+void SetInfoGeometry() { infoLayout = INFO_GEOMETRY[calc.rotated180 ? 1 : 0]; }
+
+// The value as the display would show it in X, with the current display settings.
+std::u16string ValueText(CalcNumber v) {
+    char16_t mantissa[MANTISSA_SIZE] = {};
+    char16_t exponent[EXPONENT_SIZE] = {};
+    FormatNumber(v, mantissa, exponent);
+    std::u16string text = TextOf(mantissa, MANTISSA_SIZE);
+    if (text.size() < VALUE_WIDTH) text.append(VALUE_WIDTH - text.size(), u' ');
+    return text + u" " + TextOf(exponent, EXPONENT_SIZE);
+}
+
+void PaintStackWindow() {
+    if (!calc.stackWindowOn || calc.screen != FaceScreen || calc.algMode || calc.programMode)
+        return;
+    const InfoLayout& l = infoLayout;
+    const CalcNumber values[3] = {calc.T, calc.Z, calc.Y};
+    for (int k = 0; k < 3; ++k)
+        DrawSmall(l.stackX[k], l.stackY, ValueText(values[k]), calc.infoTextColor,
+                  calc.displayBackColor);
+}
+
+void PaintRegisterWindows() {
+    if (calc.screen != RegistersScreen) return;
+    const InfoLayout& l = infoLayout;
+    const Color back = calc.displayBackColor;
+
+    DrawSmall(l.financialTitleX, l.financialTitleY, u"FINANCIAL REGISTERS", HEADING_COLOR, back);
+    const int x0 = l.financialLineX;
+    DrawRegister(x0, 0, u"N", calc.n);
+    DrawRegister(x0, 1, u"FV", calc.FV);
+    DrawRegister(x0 + l.lineStep, 0, u"I", calc.i);
+    DrawRegister(x0 + l.lineStep, 1, u"PMT", calc.PMT);
+    DrawRegister(x0 + 2 * l.lineStep, 0, u"PV", calc.PV);
+    DrawSmall(x0 + 2 * l.lineStep, l.labelY[1],
+              calc.endMode ? u"PMT MODE : END" : u"PMT MODE : BEGIN", LABEL_COLOR, back);
+
+    // R0 to R9 and R.0 to R.9; the cash-flow registers 20 to 30 are not shown.
+    DrawSmall(l.storageTitleX, l.storageTitleY, u"DATA STORAGE", HEADING_COLOR, back);
+    for (int k = 0; k < 10; ++k) {
+        const int x = l.storageLineX + k * l.lineStep;
+        const char16_t digit = static_cast<char16_t>(u'0' + k);
+        DrawRegister(x, 0, std::u16string(u"R") + digit, calc.registers[k]);
+        DrawRegister(x, 1, std::u16string(u"R.") + digit, calc.registers[10 + k]);
+    }
+}
+
+void PaintHints() {
+    const InfoLayout& l = infoLayout;
+    FillDisplayRect(l.hintsArea);
+    for (size_t k = 0; k < std::size(HINT_TEXTS); ++k)
+        DrawCalcText(smallFont, l.hintX[k], l.hintY, HINT_TEXTS[k], TEXT_LIMIT, HEADING_COLOR,
+                     HINTS_BACK_COLOR);
+}
+
+void ToggleRegisterScreen() {
+    if (calc.screen == RegistersScreen) {
+        ShowFaceScreen();
+    } else {
+        calc.screen = RegistersScreen;
+        CopyFaceRegion(infoFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
+    }
+    calc.prefix = PrefixNone;
+}
+
+void InfoScreenTap(int x, int y) {
+    calc.keyDown = 0;
+    if (calc.rotated180) {
+        x = SURFACE_WIDTH - x;
+        y = SURFACE_HEIGHT - y;
+    }
+    if (y < 12 || y > 27) return;
+    if (x >= 7 && x <= 23) {
+        ShowFaceScreen();
+    } else if (x >= 24 && x <= 39 && calc.screen != HintsScreen) {
+        PaintHints();
+        calc.screen = HintsScreen;
+    }
+}
+
+void ShowFaceScreen() {
+    calc.keyDown = 0;
+    calc.screen = FaceScreen;
+    CopyFaceRegion(calcFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
+    PaintScreen(FaceScreen);
+}
+
+void ToggleStackWindow() {
+    if (calc.X == 12) calc.stackWindowOn = !calc.stackWindowOn;
+    ShowX();
+    FinishOperation(1);
+}

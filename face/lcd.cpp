@@ -1,0 +1,158 @@
+// The liquid-crystal display: the display line and the annunciator strip in both orientations,
+// their fonts and colours, and the service command that takes the colours from R0 to R2.
+// All text reads along the long side of the screen: upwards unturned, downwards turned.
+#include <iterator>
+
+#include "engine/annunciators.h"
+#include "engine/calc_state.h"
+#include "face/face.h"
+#include "face/face_commands.h"
+#include "face/window.h"
+
+AnnunciatorLayout annunciatorLayout = {};
+Font* displayFont = nullptr;
+Font* smallFont = nullptr;
+
+namespace {
+
+struct DisplayGeometry {
+    int mantissaX, mantissaY;
+    int exponentX, exponentY;
+    DisplayRect area;
+};
+
+// Indexed by rotated180.
+// clang-format off
+const DisplayGeometry DISPLAY_GEOMETRY[2] = {
+    // mantissa exponent  display area (left, top, right, bottom)
+    {10,  270, 10,  145, {8, 14, 48, 277}},     // unturned
+    {230, 24,  230, 149, {192, 17, 232, 280}},  // turned
+};
+// clang-format on
+
+// Indexed by rotated180.
+// clang-format off
+const AnnunciatorLayout ANNUNCIATOR_GEOMETRY[2] = {
+    // x  slots 1-3 y      PEND BEGIN D.MY C    PRGM/ALG strip
+    {34,  {235, 230, 220}, 270, 180, 140, 110, 65,  {32, 14, 48, 277}},    // unturned
+    {206, {59, 64, 74},    24,  114, 154, 184, 229, {192, 17, 208, 280}},  // turned
+};
+// clang-format on
+
+constexpr int DISPLAY_FONT_HEIGHT = 19;  // cell height
+constexpr int SMALL_FONT_HEIGHT = 9;     // character height
+constexpr int ESCAPEMENT_UNTURNED = 900;
+constexpr int ESCAPEMENT_TURNED = 2700;
+
+// The colours of 12 RCL g CHS, by code 1 to 7.
+const Color COLOR_CODES[] = {
+    Rgb(200, 0, 0),      // 1 red
+    Rgb(0, 150, 0),      // 2 green
+    Rgb(0, 0, 200),      // 3 blue
+    Rgb(253, 116, 2),    // 4 orange
+    Rgb(200, 0, 200),    // 5 purple
+    Rgb(0, 0, 0),        // 6 black
+    Rgb(128, 128, 128),  // 7 grey
+};
+static_assert(std::size(COLOR_CODES) == 7);
+
+constexpr Color DEFAULT_DISPLAY_TEXT = Rgb(0, 0, 0);
+constexpr Color DEFAULT_GREY = Rgb(128, 128, 128);
+
+void DrawAnnunciator(int y, const char16_t* text, size_t size) {
+    DrawCalcText(smallFont, annunciatorLayout.x, y, text, size, calc.annunciatorColor,
+                 calc.displayBackColor);
+}
+
+template <size_t N>
+void DrawAnnunciator(int y, const char16_t (&text)[N]) {
+    DrawAnnunciator(y, text, N);
+}
+
+}  // namespace
+
+void SetDisplayGeometry() {
+    ShowX();
+    const DisplayGeometry& g = DISPLAY_GEOMETRY[calc.rotated180 ? 1 : 0];
+    calc.display.mantissaX = g.mantissaX;
+    calc.display.mantissaY = g.mantissaY;
+    calc.display.exponentX = g.exponentX;
+    calc.display.exponentY = g.exponentY;
+    calc.display.area = g.area;
+}
+
+void SetAnnunciatorGeometry() { annunciatorLayout = ANNUNCIATOR_GEOMETRY[calc.rotated180 ? 1 : 0]; }
+
+void CreateDisplayFonts() {
+    if (displayFont) FontFree(displayFont);
+    if (smallFont) FontFree(smallFont);
+    const int escapement = calc.rotated180 ? ESCAPEMENT_TURNED : ESCAPEMENT_UNTURNED;
+    displayFont = FontCreate(DISPLAY_FONT_HEIGHT, true, escapement);
+    smallFont = FontCreate(SMALL_FONT_HEIGHT, false, escapement);
+}
+
+void FillDisplayRect(const DisplayRect& rect) {
+    if (Image* surface = WindowSurface())
+        FillRect(surface, rect.left, rect.top, rect.right, rect.bottom, calc.displayBackColor);
+}
+
+void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, Color textColor,
+                  Color backColor) {
+    Image* surface = WindowSurface();
+    if (!surface || !font) return;
+    size_t length = 0;
+    while (length < size && text[length]) ++length;
+    if (length > 0) DrawText(surface, font, x, y, text, length, textColor, backColor);
+}
+
+void PaintDisplay() {
+    DisplayLine& d = calc.display;
+    if (d.displayDirty) {
+        FillDisplayRect(d.area);
+        d.displayDirty = 0;
+    }
+    const Color text = calc.entryState == ErrorShown ? ERROR_COLOR : calc.displayTextColor;
+    DrawCalcText(displayFont, d.mantissaX, d.mantissaY, d.mantissaText, MANTISSA_SIZE, text,
+                 calc.displayBackColor);
+    DrawCalcText(displayFont, d.exponentX, d.exponentY, d.exponentText, EXPONENT_SIZE, text,
+                 calc.displayBackColor);
+}
+
+void PaintAnnunciators() {
+    // During a program run the strip stays as the last clearing of the display left it: blank.
+    if (calc.runActive) return;
+    const AnnunciatorLayout& a = annunciatorLayout;
+    FillDisplayRect(a.strip);
+    if (calc.prefix >= 0 && calc.prefix < PREFIX_COUNT) {
+        for (int slot = 0; slot < 3; ++slot)
+            DrawAnnunciator(a.slotY[slot], PREFIX_ANNUNCIATORS[calc.prefix][slot]);
+    }
+    if (calc.algMode) {
+        if (!calc.programMode) DrawAnnunciator(a.prgmAlgY, u"ALG");
+        if (calc.algKeyedOp != AlgNone || calc.algPendingOp != AlgNone)
+            DrawAnnunciator(a.pendY, u"PEND");
+    }
+    if (!calc.endMode) DrawAnnunciator(a.beginY, u"BEGIN");
+    if (!calc.mdyDates) DrawAnnunciator(a.dmyY, u"D.MY");
+    if (!calc.simpleOddPeriod) DrawAnnunciator(a.cY, u"C");
+    if (calc.programMode) DrawAnnunciator(a.prgmAlgY, u"PRGM");
+}
+
+bool ColorFromCode(double v, Color& color) {
+    if (!(v > 0 && v < 9)) return false;
+    const int code = static_cast<int>(v);  // truncated towards zero
+    if (code > 7) return false;
+    color = COLOR_CODES[code - 1];
+    return true;
+}
+
+void SetColorsFromRegisters() {
+    if (calc.X == 12) {
+        Color c;
+        calc.displayTextColor = ColorFromCode(calc.registers[0], c) ? c : DEFAULT_DISPLAY_TEXT;
+        calc.annunciatorColor = ColorFromCode(calc.registers[1], c) ? c : DEFAULT_GREY;
+        calc.infoTextColor = ColorFromCode(calc.registers[2], c) ? c : DEFAULT_GREY;
+    }
+    ShowX();
+    FinishOperation(1);
+}
