@@ -38,21 +38,21 @@ YearResult StraightLine(double life, double j) {
     CalcNumber shownDiff = RoundTo10Digits(SubtractRounded(exact, shown));
     CalcNumber otherDiff = RoundTo10Digits(SubtractRounded(exact, other));
 
-    CalcNumber total = 0;
+    double total = 0;  // the amounts of years 1 to k, added without rounding
     CalcNumber diff = 0;
-    CalcNumber year = 0;
+    CalcNumber yearAmount = 0;
     for (double k = 1; k <= j; ++k) {
         CalcNumber carried = AddRounded(diff, shownDiff);
         if (std::fabs(carried) < half) {
-            year = shown;
+            yearAmount = shown;
             diff = carried;
         } else {
-            year = other;
+            yearAmount = other;
             diff = AddRounded(diff, otherDiff);
         }
-        total = year + total;
+        total = yearAmount + total;
     }
-    YearResult result{year, RoundTo10Digits(SubtractRounded(amount, total))};
+    YearResult result{yearAmount, RoundTo10Digits(SubtractRounded(amount, total))};
     // The partial last year of a fractional life, or a rounding overshoot: the year takes only
     // what is left.
     if (result.rdv < 0) {
