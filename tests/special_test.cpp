@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "tests/engine_fixture.h"
 
 namespace {
+
+// Every case starts from the default machine state.
+void StartCalculator() {
+    ResetMachine();
+    FreshCalculator();
+}
 
 double ReferenceCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
 
@@ -75,7 +81,7 @@ struct SpecialCase {
 void RunSpecialCases(const std::vector<SpecialCase>& cases) {
     for (const SpecialCase& row : cases) {
         SCOPED_TRACE(row.keys);
-        FreshCalculator();
+        StartCalculator();
         PressKeys(row.keys);
         EXPECT_DOUBLE_EQ(calc.X, row.x);
         if (row.checkY) {
@@ -102,7 +108,7 @@ TEST(SpecialKeys, FactorialOfWholeNumbers) {
 }
 
 TEST(SpecialKeys, FactorialKeepsTheArgumentInLastX) {
-    FreshCalculator();
+    StartCalculator();
     PressKeys("7 ENTER 5 g 3");
     EXPECT_DOUBLE_EQ(calc.X, 120);
     EXPECT_DOUBLE_EQ(calc.Y, 7);
@@ -125,12 +131,12 @@ TEST(SpecialKeys, NormalDistributionLeavesTheUpperTailInY) {
 
 TEST(SpecialKeys, NormalDistributionPushesTheArgument) {
     // A number just keyed enables the lift: z ends in Z and in LSTx.
-    FreshCalculator();
+    StartCalculator();
     PressKeys("1.96 g 9");
     EXPECT_DOUBLE_EQ(calc.Z, 1.96);
     EXPECT_DOUBLE_EQ(calc.LSTx, 1.96);
     // After ENTER the lift is disabled: the first push overwrites the copy of z.
-    FreshCalculator();
+    StartCalculator();
     PressKeys("3 ENTER 1.96 ENTER g 9");
     EXPECT_DOUBLE_EQ(calc.Z, 1.96);
     EXPECT_DOUBLE_EQ(calc.T, 3);
@@ -176,7 +182,7 @@ TEST(SpecialKeys, ImproperArgumentsShowError0AndChangeNothing) {
     // clang-format on
     for (const ErrorCase& row : cases) {
         SCOPED_TRACE(std::string(row.setup) + " | " + row.keys);
-        FreshCalculator();
+        StartCalculator();
         PressKeys(row.setup);
         StackSnapshot before = TakeStack();
         PressKeys(row.keys);

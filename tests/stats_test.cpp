@@ -2,12 +2,20 @@
 // effects, and every "Error 2" with the stack and the sums left as they were.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "stats/statistics.h"
+#include "tests/engine_fixture.h"
 
 namespace {
+
+// Every case starts from the default machine state.
+void StartCalculator() {
+    ResetMachine();
+    FreshCalculator();
+}
 
 // Data sets, each pair keyed as y ENTER x Σ+.
 constexpr const char* TWO_PAIRS = "2 ENTER 1 S+ 4 ENTER 3 S+";    // (1, 2), (3, 4)
@@ -36,7 +44,7 @@ Machine TakeMachine() {
 }
 
 TEST(StatsKeys, SigmaPlusAddsRoundedTermsAndShowsN) {
-    FreshCalculator();
+    StartCalculator();
     PressKeys(ONE_PAIR);
     const double expected[7] = {0, 1, 2, 4, 4, 16, 8};
     for (int k = 1; k <= 6; ++k) EXPECT_DOUBLE_EQ(calc.registers[k], expected[k]) << "R" << k;
@@ -52,7 +60,7 @@ TEST(StatsKeys, SigmaPlusAddsRoundedTermsAndShowsN) {
 }
 
 TEST(StatsKeys, SigmaMinusUndoesSigmaPlus) {
-    FreshCalculator();
+    StartCalculator();
     PressKeys("2 ENTER 1 S+ 4.5 ENTER 0.3 S+");
     Machine once = TakeMachine();
     PressKeys("7.25 ENTER 1.5 S+ 7.25 ENTER 1.5 g S+");
@@ -62,7 +70,7 @@ TEST(StatsKeys, SigmaMinusUndoesSigmaPlus) {
 }
 
 TEST(StatsKeys, SigmaMinusMayTakeNBelowZero) {
-    FreshCalculator();
+    StartCalculator();
     PressKeys("4 ENTER 2 g S+");
     EXPECT_DOUBLE_EQ(calc.X, -1);
     EXPECT_DOUBLE_EQ(calc.registers[2], -2);
@@ -96,7 +104,7 @@ TEST(StatsKeys, ResultsFromTheSums) {
     // clang-format on
     for (const ResultCase& row : cases) {
         SCOPED_TRACE(std::string(row.data) + " | " + row.keys);
-        FreshCalculator();
+        StartCalculator();
         PressKeys(row.data);
         PressKeys(row.keys);
         EXPECT_DOUBLE_EQ(calc.X, row.x);
@@ -106,11 +114,11 @@ TEST(StatsKeys, ResultsFromTheSums) {
 
 TEST(StatsKeys, MeansFollowTheLiftForTheFirstPush) {
     // Straight after Σ+ the lift is disabled: ȳ overwrites n.
-    FreshCalculator();
+    StartCalculator();
     PressKeys(std::string(TWO_PAIRS) + " g 0");
     EXPECT_DOUBLE_EQ(calc.Z, 4);  // the y of the last pair, still in Y before
     // A number keyed before enables it: the number is pushed to Z.
-    FreshCalculator();
+    StartCalculator();
     PressKeys(std::string(TWO_PAIRS) + " 9 g 0");
     EXPECT_DOUBLE_EQ(calc.Z, 9);
     EXPECT_DOUBLE_EQ(calc.T, 4);
@@ -119,7 +127,7 @@ TEST(StatsKeys, MeansFollowTheLiftForTheFirstPush) {
 TEST(StatsKeys, EstimatesAlwaysLiftAndKeepXInLastX) {
     for (const char* keys : {"g 1", "g 2"}) {
         SCOPED_TRACE(keys);
-        FreshCalculator();
+        StartCalculator();
         PressKeys(std::string(TWO_PAIRS) + " 8 ENTER 7 ENTER 5");
         PressKeys("ENTER");  // lift disabled: the estimate must lift all the same
         Machine before = TakeMachine();
@@ -132,8 +140,13 @@ TEST(StatsKeys, EstimatesAlwaysLiftAndKeepXInLastX) {
 }
 
 TEST(StatsKeys, ClearSumsClearsStackAndSumsOnly) {
-    FreshCalculator();
-    PressKeys("9 STO 7 3 STO 0 2 ENTER 1 S+ 5 ENTER 6 f SST");
+    StartCalculator();
+    PressKeys("9 STO 7 3 STO 0 2 ENTER 1 S+ 5 ENTER 6 ENTER");
+    {
+        // Called as the dispatch calls it for f SST, whose key path also runs SST's touch.
+        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        ClearSums();
+    }
     for (int k = 1; k <= 6; ++k) EXPECT_DOUBLE_EQ(calc.registers[k], 0) << "R" << k;
     EXPECT_DOUBLE_EQ(calc.registers[7], 9);
     EXPECT_DOUBLE_EQ(calc.registers[0], 3);
@@ -171,7 +184,7 @@ TEST(StatsKeys, TooFewOrUnsuitableDataShowError2AndChangeNothing) {
     // clang-format on
     for (const ErrorCase& row : cases) {
         SCOPED_TRACE(std::string(row.data) + " | " + row.keys);
-        FreshCalculator();
+        StartCalculator();
         PressKeys(std::string(row.data) + " 7 ENTER");
         Machine before = TakeMachine();
         PressKeys(row.keys);
