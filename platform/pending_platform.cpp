@@ -11,25 +11,11 @@ void PlatformKillTimer(int) {}
 void PlatformSleep(int) {}
 void PlatformRepaint() {}
 void PlatformRequestClose() {}
-Image* ImageFromBmp(const uint8_t*, size_t) { return nullptr; }
-Image* ImageCreateDirect(int, int) { return nullptr; }
-Image* ImageCopy(const Image*) { return nullptr; }
-void ImageFree(Image*) {}
-int ImageWidth(const Image*) { return 0; }
-int ImageHeight(const Image*) { return 0; }
-bool ImageHasPalette(const Image*) { return false; }
-PixelColor* ImagePalette(Image*) { return nullptr; }
-PixelColor ImagePixel(const Image*, int, int) { return 0; }
-Image* WindowSurface() { return nullptr; }
-void CopyRect(Image*, int, int, int, int, const Image*, int, int) {}
-void CopyRectTurned(Image*, int, int, int, int, const Image*, int, int) {}
-void CopyRectKeyed(Image*, int, int, int, int, const Image*, int, int, PixelColor) {}
-void FillRect(Image*, int, int, int, int, PixelColor) {}
-bool WritePng(const Image*, const std::string&) { return false; }
 Font* FontCreate(int, bool, int) { return nullptr; }
 void FontFree(Font*) {}
 void DrawText(Image*, Font*, int, int, const char16_t*, size_t, PixelColor, PixelColor) {}
 int TextAdvance(Font*, const char16_t*, size_t) { return 0; }
+int FontCellHeight(Font*) { return 0; }
 static WindowProcedure windowProc = nullptr;
 bool WindowOpen(WindowProcedure procedure, bool headless, int, bool) {
     windowProc = procedure;
@@ -40,6 +26,9 @@ bool WindowOpen(WindowProcedure procedure, bool headless, int, bool) {
 int WindowRunLoop() { return 0; }
 void WindowInvalidate() {}
 void WindowSetRepaintHook(void (*)()) {}
+void WindowSetKeyHook(bool (*)(const char*, int&, int&)) {}
+void WindowSetCommandHook(bool (*)(int)) {}
+void WindowSetIcon(const Image*) {}
 void HeadlessSend(int code, int x, int y, int timerId) {
     if (windowProc) windowProc(code, x, y, timerId);
 }
