@@ -11,11 +11,6 @@ void PlatformKillTimer(int) {}
 void PlatformSleep(int) {}
 void PlatformRepaint() {}
 void PlatformRequestClose() {}
-Font* FontCreate(int, bool, int) { return nullptr; }
-void FontFree(Font*) {}
-void DrawText(Image*, Font*, int, int, const char16_t*, size_t, PixelColor, PixelColor) {}
-int TextAdvance(Font*, const char16_t*, size_t) { return 0; }
-int FontCellHeight(Font*) { return 0; }
 static WindowProcedure windowProc = nullptr;
 bool WindowOpen(WindowProcedure procedure, bool headless, int, bool) {
     windowProc = procedure;
