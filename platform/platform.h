@@ -103,7 +103,8 @@ using WindowProcedure = void (*)(int code, int x, int y, int timerId);
 // headless window may be opened again: the virtual clock, the timers and the close request
 // start afresh.
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait);
-// Runs the message loop until the window is destroyed; returns the quit code.
+// Runs the message loop until the window is destroyed; returns the quit code (0). Headless it
+// returns 0 at once: the caller drives that window with HeadlessSend and HeadlessAdvance.
 int WindowRunLoop();
 // Marks the whole window for repainting (a MsgPaint follows on the window thread, after the
 // message being handled; headless, at the end of the HeadlessSend or HeadlessAdvance at hand or
@@ -125,10 +126,13 @@ void WindowSetCommandHook(bool (*command)(int command));
 // The window's icon; pure red pixels are transparent. Kept for a window opened later.
 void WindowSetIcon(const Image* icon);
 
-// Headless only: delivers one message now on the calling thread, as the loop would.
+// Headless only: delivers one message now on the calling thread, as the loop would; nothing
+// once the window is destroyed.
 void HeadlessSend(int code, int x, int y, int timerId);
 // Headless only: the virtual clock. Advance moves it by ms and delivers every timer tick that
-// falls due on the way; NextTimerDue gives the ms until the next tick, or -1 when none is armed.
+// falls due on the way, in time order, on the calling thread (a repeating timer ticks every
+// period; ticks that a PlatformSleep passed by come first); NextTimerDue gives the ms until the
+// next tick (0 when one is overdue), or -1 when none is armed.
 void HeadlessAdvance(int ms);
 int HeadlessNextTimerDue();
 bool HeadlessTimerArmed(int id);
