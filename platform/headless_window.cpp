@@ -32,7 +32,7 @@ thread_local int messagesInHand = 0;  // messages this thread is handling, neste
 void FlushPaint();
 
 void Deliver(int code, int x, int y, int timerId) {
-    if (destroyed && code != MsgDestroy) return;
+    if (destroyed) return;
     ++messagesInHand;
     DeliverMessage(code, x, y, timerId);
     --messagesInHand;
@@ -85,10 +85,14 @@ void Repaint() {
     if (void (*paint)() = RepaintHook()) paint();
 }
 
+// The destroy message is the window's last: no paint follows it, even one it asked for.
 void RequestClose() {
     if (closeRequested.exchange(true)) return;
-    Deliver(MsgDestroy, 0, 0, 0);
+    ++messagesInHand;
+    DeliverMessage(MsgDestroy, 0, 0, 0);
+    --messagesInHand;
     destroyed = true;
+    paintPending = false;
     std::lock_guard<std::mutex> guard(timerLock);
     timers.clear();
 }

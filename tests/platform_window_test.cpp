@@ -214,6 +214,7 @@ TEST_F(PlatformHeadless, CloseRequestDestroysOnceAndReopenStartsAfresh) {
     EXPECT_FALSE(HeadlessCloseRequested());
     reaction = [](int code, int) {
         if (code == MsgStylusUp) PlatformRequestClose();  // the OFF key
+        if (code == MsgDestroy) WindowInvalidate();       // too late for a paint
     };
     HeadlessSend(MsgStylusUp, 0, 0, 0);
     PlatformRequestClose();
