@@ -116,6 +116,12 @@ char32_t NextCharacter(const char16_t* text, size_t length, size_t& at) {
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Debian's fontconfig 2.14 loses a few bytes while it parses its configuration files, out of
+// our reach; the leak checker of the sanitizer builds is told to pass over them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 struct Font {
     FT_Face face = nullptr;
     int cell = 0;    // cell height: ascent + descent in pixels
