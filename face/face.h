@@ -100,6 +100,13 @@ bool HitTestKey(int x, int y, int& row, int& column);
 // Copies the whole face of the current screen and paints its content, as a paint request does.
 void PaintWholeWindow();
 
+// ---------------------------------------------------------------- desktop window (desktop.cpp)
+// The surface point of a key named by its batch-mode token, for the physical keyboard.
+bool DesktopKeyPoint(const char* keyToken, int& x, int& y);
+// Ctrl+C and Ctrl+V, F1, Ctrl+Q and the close button (WindowCommand); false leaves the window's
+// default.
+bool DesktopCommand(int command);
+
 // ---------------------------------------------------------------- clipboard and help
 // (clipboard_help.cpp)
 struct ParsedNumber {

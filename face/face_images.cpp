@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "engine/calc_state.h"
-#include "engine/keyboard.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -193,13 +192,8 @@ void DrawTransparent(const Image* image, int dx, int dy, int sx, int sy, int w, 
         CopyRectKeyed(WindowSurface(), dx, dy, w, h, image, sx, sy, TRANSPARENT_RED);
         return;
     }
-    // The turned rectangle goes through a temporary image so that the red corners still skip.
-    Image* turned = ImageCreateDirect(w, h);
-    if (!turned) return;
-    CopyRectTurned(turned, 0, 0, w, h, image, sx, sy);
-    CopyRectKeyed(WindowSurface(), SURFACE_WIDTH - dx - w, SURFACE_HEIGHT - dy - h, w, h, turned, 0,
-                  0, TRANSPARENT_RED);
-    ImageFree(turned);
+    CopyRectTurnedKeyed(WindowSurface(), SURFACE_WIDTH - dx - w, SURFACE_HEIGHT - dy - h, w, h,
+                        image, sx, sy, TRANSPARENT_RED);
 }
 
 void ToggleRotation() {

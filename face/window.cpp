@@ -19,9 +19,16 @@ namespace {
 
 using MessageHandler = void (*)(int x, int y, int timerId);
 
-// The window's small icon. The desktop window takes its icon from the installed desktop entry,
-// so there is nothing to set here.
-void OnCreate(int, int, int) {}
+// The window's icon, given once; the window keeps it for a window opened later.
+void OnCreate(int, int, int) {
+    static bool iconGiven = false;
+    if (iconGiven) return;
+    iconGiven = true;
+    if (Image* icon = LoadBitmap(ICON_BITMAP)) {
+        WindowSetIcon(icon);
+        ImageFree(icon);
+    }
+}
 
 void OnPaint(int, int, int) { PaintWholeWindow(); }
 
@@ -124,11 +131,11 @@ bool FaceStartup(const FaceOptions& options) {
         calcFace = BuildFaceImage(FACE_BITMAP);
         infoFace = BuildFaceImage(INFO_BITMAP);
     }
-    if (!WindowOpen(WindowProc, options.headless, options.scale, options.portrait)) return false;
     WindowSetRepaintHook(RepaintCurrentScreen);
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
-    PaintWholeWindow();
-    return true;
+    WindowSetKeyHook(DesktopKeyPoint);
+    WindowSetCommandHook(DesktopCommand);
+    // The window sends its create message and the first paint.
+    return WindowOpen(WindowProc, options.headless, options.scale, options.portrait);
 }
 
 void WindowProc(int code, int x, int y, int timerId) {

@@ -1,0 +1,56 @@
+// The desktop window's keyboard and commands: a key of the physical keyboard presses the face's
+// key where a stylus would, Ctrl+C and Ctrl+V copy and paste X as STO g <- and RCL g <- do, and
+// closing the window ends the calculator as OFF does before the state is saved.
+#include <mutex>
+
+#include "engine/calc_state.h"
+#include "engine/entry.h"
+#include "engine/key_names.h"
+#include "face/face.h"
+#include "face/face_commands.h"
+#include "face/window.h"
+#include "program/background.h"
+
+namespace {
+
+// The copy and the paste act only where the keys would: on the face, in run mode, with no
+// background run going on. Like the keys they first complete a number being keyed, and do
+// nothing while an error message is shown.
+void ClipboardCommand(void (*function)()) {
+    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    if (calc.screen != FaceScreen || calc.programMode || calc.runActive || calc.pauseActive ||
+        BackgroundWorkerAlive())
+        return;
+    if (TerminateEntry(false)) function();
+    PaintScreen(FaceScreen);
+}
+
+// What OFF does before the close request: a run or a pause ends, a number being keyed goes into
+// X and the timers stop. Unlike the OFF key the window closes even while an error is shown.
+void PrepareClose() {
+    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    calc.runActive = 0;
+    calc.pauseActive = 0;
+    TerminateEntry(false);
+    PlatformKillTimer(PAUSE_TIMER);
+    PlatformKillTimer(BLINK_TIMER);
+}
+
+}  // namespace
+
+bool DesktopKeyPoint(const char* keyToken, int& x, int& y) {
+    const int index = KeyIndexFromToken(keyToken);
+    if (index < 0) return false;
+    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    KeyCenter(index, x, y);
+    return true;
+}
+
+bool DesktopCommand(int command) {
+    switch (command) {
+    case CommandCopy: ClipboardCommand(CopyX); return true;
+    case CommandPaste: ClipboardCommand(PasteX); return true;
+    case CommandQuit: PrepareClose(); return false;  // the window then closes itself
+    default: return false;                           // F1: the help message
+    }
+}
