@@ -214,6 +214,47 @@ TEST(FaceCopyPaste, ACopiedNumberPastesBackToTheSameX) {
     EXPECT_EQ(calc.X, copied);
 }
 
+// ---------------------------------------------------------------- Ctrl+C, Ctrl+V and closing
+
+TEST(FaceDesktopCommands, CopyAndPasteWorkAsTheKeysDo) {
+    FreshCalculator();
+    PressKeys("2.5");
+    EXPECT_TRUE(DesktopCommand(CommandCopy));
+    std::u16string text;
+    ASSERT_TRUE(ClipboardGetText(text));
+    EXPECT_EQ(text, u"2.5");
+    EXPECT_EQ(calc.entryState, Complete);  // the number keyed was completed first
+    EXPECT_EQ(calc.liftState, LiftEnabled);
+    ASSERT_TRUE(ClipboardSetText(u"7"));
+    EXPECT_TRUE(DesktopCommand(CommandPaste));
+    EXPECT_EQ(Display(), "7");
+    EXPECT_EQ(calc.Y, 2.5);
+}
+
+TEST(FaceDesktopCommands, NoCopyWhileAnErrorIsShownOrOnTheRegisterWindow) {
+    FreshCalculator();
+    ASSERT_TRUE(ClipboardSetText(u"old"));
+    PressKeys("1 ENTER 0 /");
+    DesktopCommand(CommandCopy);
+    std::u16string text;
+    ASSERT_TRUE(ClipboardGetText(text));
+    EXPECT_EQ(text, u"old");
+    EXPECT_EQ(calc.entryState, ErrorShown);
+    PressKeys("CLx 4 g RCL");
+    DesktopCommand(CommandPaste);
+    EXPECT_EQ(calc.screen, RegistersScreen);
+    EXPECT_EQ(Display(), "4");
+}
+
+TEST(FaceDesktopCommands, ClosingCompletesTheNumberKeyed) {
+    FreshCalculator();
+    PressKeys("12");
+    EXPECT_FALSE(DesktopCommand(CommandQuit));  // the window closes itself afterwards
+    EXPECT_EQ(calc.X, 12);
+    EXPECT_EQ(calc.entryState, Complete);
+    EXPECT_FALSE(DesktopCommand(CommandHelp));  // the help message
+}
+
 // ---------------------------------------------------------------- random text
 
 // Random text of digits, signs, points, exponent letters and odd characters pasted over and

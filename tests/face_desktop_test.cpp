@@ -27,8 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int SCALE = 2;
-
 bool OnPath(const std::string& tool) {
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path ? path : "");
@@ -159,8 +157,32 @@ protected:
         return "";
     }
 
-    // A click at the middle of a key, on the window that shows the face turned by 90 degrees
-    // clockwise: surface point (x, y) is window pixel (293 - y, x), times the scale.
+    // Starts the calculator on a fresh state file and waits for its window.
+    std::string StartCalculator(int scale, bool portrait) {
+        scale_ = scale;
+        portrait_ = portrait;
+        std::vector<std::string> args = {VELLORAN_BINARY, "--state", StatePath().string(),
+                                         "--scale", std::to_string(scale)};
+        if (portrait) args.push_back("--portrait");
+        calculator_ = Spawn(args, XEnvironment());
+        return calculator_ > 0 ? FindWindow() : "";
+    }
+
+    fs::path StatePath() const { return dir_ / "velloran150"; }
+
+    // The window's size as "WIDTHxHEIGHT".
+    std::string WindowSize(const std::string& window) {
+        std::istringstream geometry(Xdotool({"getwindowgeometry", "--shell", window}));
+        std::string line, width, height;
+        while (std::getline(geometry, line)) {
+            if (line.rfind("WIDTH=", 0) == 0) width = line.substr(6);
+            if (line.rfind("HEIGHT=", 0) == 0) height = line.substr(7);
+        }
+        return width + "x" + height;
+    }
+
+    // A click at the middle of a key. Turned by 90 degrees clockwise, surface point (x, y) is
+    // window pixel (293 - y, x); each surface pixel is a square of scale x scale.
     void ClickKey(const std::string& window, const std::string& token) {
         int index = KeyIndexFromToken(token);
         ASSERT_GE(index, 0) << token;
@@ -168,54 +190,62 @@ protected:
         const KeyDef& key = KEY_TABLE[index];
         const int x = static_cast<int>(key.x) + key.width / 2;
         const int y = static_cast<int>(key.y) + key.height / 2;
-        const int windowX = (293 - y) * SCALE + SCALE / 2, windowY = x * SCALE + SCALE / 2;
-        Xdotool(
-            {"mousemove", "--window", window, std::to_string(windowX), std::to_string(windowY)});
+        const int column = portrait_ ? x : 293 - y, row = portrait_ ? y : x;
+        Xdotool({"mousemove", "--window", window, std::to_string(column * scale_ + scale_ / 2),
+                 std::to_string(row * scale_ + scale_ / 2)});
         Xdotool({"click", "1"});
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+
+    // Keys of the physical keyboard, by their X key names.
+    void TypeKeys(const std::string& window, const std::vector<std::string>& keys) {
+        Xdotool({"windowfocus", window});
+        for (const std::string& key : keys) {
+            Xdotool({"key", key});
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+    }
+
+    // Ctrl+Q as OFF: the window closes and the state is written. Gives X from the state file.
+    double CloseAndReadX(const std::string& window) {
+        Xdotool({"windowfocus", window});
+        Xdotool({"key", "ctrl+q"});
+        const int status = WaitExit(calculator_, 10000);
+        if (status != -1) calculator_ = -1;
+        EXPECT_EQ(status, 0) << "the calculator did not end after Ctrl+Q";
+        std::ifstream file(StatePath(), std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        EXPECT_GE(bytes.size(), 656u) << "no complete state file";
+        double x = -1;
+        if (bytes.size() >= 656) std::memcpy(&x, &bytes[104], sizeof x);  // X in the stack block
+        return x;
     }
 
     fs::path dir_;
     std::string display_;
     pid_t xvfb_ = -1;
     pid_t calculator_ = -1;
+    int scale_ = 2;
+    bool portrait_ = false;
 };
 
 TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
-    const fs::path state = dir_ / "velloran150";
-    calculator_ =
-        Spawn({VELLORAN_BINARY, "--state", state.string(), "--scale", std::to_string(SCALE)},
-              XEnvironment());
-    ASSERT_GT(calculator_, 0);
-    const std::string window = FindWindow();
+    const std::string window = StartCalculator(2, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-
-    std::istringstream geometry(Xdotool({"getwindowgeometry", "--shell", window}));
-    std::string line, width, height;
-    while (std::getline(geometry, line)) {
-        if (line.rfind("WIDTH=", 0) == 0) width = line.substr(6);
-        if (line.rfind("HEIGHT=", 0) == 0) height = line.substr(7);
-    }
-    EXPECT_EQ(width, std::to_string(294 * SCALE));  // turned: the long side lies across
-    EXPECT_EQ(height, std::to_string(240 * SCALE));
-
+    EXPECT_EQ(WindowSize(window), "588x480");  // turned: the long side lies across
     for (const char* key : {"2", "ENTER", "3", "+"}) ClickKey(window, key);
+    EXPECT_EQ(CloseAndReadX(window), 5);
+}
 
-    // Ctrl+Q as OFF: the window closes and the state is written.
-    Xdotool({"windowfocus", window});
-    Xdotool({"key", "ctrl+q"});
-    const int status = WaitExit(calculator_, 10000);
-    if (status != -1) calculator_ = -1;
-    ASSERT_EQ(status, 0) << "the calculator did not end after Ctrl+Q";
-
-    std::ifstream file(state, std::ios::binary);
-    ASSERT_TRUE(file) << "no state file";
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), 656u);
-    double x = 0;
-    std::memcpy(&x, &bytes[104], sizeof x);  // X in the stack block
-    EXPECT_EQ(x, 5);
+TEST_F(FaceDesktop, ThePhysicalKeyboardPressesTheKeysOfAnUnturnedWindow) {
+    const std::string window = StartCalculator(1, true);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    EXPECT_EQ(WindowSize(window), "240x294");
+    TypeKeys(window, {"6", "Return", "7", "asterisk", "1", "BackSpace", "Escape", "4", "minus"});
+    ClickKey(window, "2");
+    ClickKey(window, "+");
+    EXPECT_EQ(CloseAndReadX(window), 40);  // 42 - 4 + 2: Escape was CLx, BackSpace took the 1
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/calc_state.h"
+#include "engine/key_names.h"
 #include "face/face.h"
+#include "tests/keys.h"
 
 namespace {
 
@@ -82,3 +84,22 @@ TEST(FaceHitTestMirror, TurnedPointsHitTheSameKeys) {
 }
 
 }  // namespace
+
+// The physical keyboard presses a key at the point the window is given for its token.
+TEST(FaceDesktopKeyPoint, EveryKeyTokenPointsAtItsKey) {
+    FreshCalculator();
+    for (int turned = 0; turned < 2; ++turned) {
+        calc.rotated180 = turned;
+        for (int index = 0; index < 40; ++index) {
+            if (index == 19) continue;  // the lower half of ENTER has no token of its own
+            const std::string token = KeyToken(index);
+            int x = -1, y = -1, row = -1, column = -1;
+            ASSERT_TRUE(DesktopKeyPoint(token.c_str(), x, y)) << token;
+            ASSERT_TRUE(HitTestKey(x, y, row, column)) << token;
+            EXPECT_EQ(4 * row + column, index) << token << (turned ? " turned" : "");
+        }
+    }
+    calc.rotated180 = 0;
+    int x = 0, y = 0;
+    EXPECT_FALSE(DesktopKeyPoint("Q", x, y));
+}
