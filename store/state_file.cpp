@@ -13,3 +13,4 @@ void SaveStateOnExit() {}
 void ResetTransientFlags() {}
 void SetDefaultSettings() {}
 void ResetCalculator() {}
+void UseDefaultStateFile() {}

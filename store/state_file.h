@@ -12,3 +12,6 @@ void SaveStateOnExit();
 void ResetTransientFlags();
 void SetDefaultSettings();
 void ResetCalculator();
+// The window program's file: $VELLORAN_STATE, or velloran150 in $XDG_STATE_HOME/velloran/.
+// Until a path is chosen (here or with SetStateFilePath) no file is read or written.
+void UseDefaultStateFile();

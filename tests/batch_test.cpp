@@ -1,0 +1,96 @@
+// End-to-end runs of `velloran --batch`: the output forms, the JSON state and the usage errors.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct RunResult {
+    std::string out;
+    int status;
+};
+
+// Runs the batch binary through the shell with the given arguments (test-controlled text).
+RunResult RunVelloran(const std::string& args, const std::string& input = "") {
+    std::string command = std::string(VELLORAN_BINARY) + " " + args;
+    std::string inputFile;
+    if (!input.empty()) {
+        inputFile = testing::TempDir() + "velloran_batch_input.txt";
+        std::ofstream(inputFile) << input;
+        command += " < " + inputFile;
+    } else {
+        command += " < /dev/null";
+    }
+    command += " 2>&1";
+    RunResult result{"", -1};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buffer;
+    size_t count;
+    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.out.append(buffer.data(), count);
+    int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST(Batch, PrintsTheDisplayLine) {
+    RunResult r = RunVelloran("--batch 2 ENTER 3 +");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "5.00\n");
+}
+
+TEST(Batch, PrintsTheExponentAfterABlank) {
+    RunResult r = RunVelloran("--batch 12345678901 ENTER");
+    EXPECT_EQ(r.out, "1.234567890 10\n");
+}
+
+TEST(Batch, ReadsStandardInputWithComments) {
+    RunResult r = RunVelloran("--batch", "# a comment line\n2 ENTER  # two\n3 ×\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "6.00\n");
+}
+
+TEST(Batch, TraceShowsEveryToken) {
+    RunResult r = RunVelloran("--batch --trace 1 2 +");
+    EXPECT_EQ(r.out, "1\n12\n12.00\n");
+}
+
+TEST(Batch, UnknownKeyIsAUsageErrorAndRunsNothing) {
+    std::string state = testing::TempDir() + "velloran_batch_unknown.state";
+    std::remove(state.c_str());
+    RunResult r = RunVelloran("--batch --state " + state + " 360 n 1 2 3 4 PVV");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "velloran: unknown key 'PVV' (token 7)\n");
+    EXPECT_FALSE(std::ifstream(state).good()) << "nothing may run, not even the state save";
+}
+
+TEST(Batch, UnknownOptionIsAUsageError) {
+    RunResult r = RunVelloran("--batch --colour 1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("unknown option '--colour'"), std::string::npos);
+}
+
+TEST(Batch, JsonIsValidAndHoldsTheState) {
+    RunResult r = RunVelloran("--batch --json 360 n");
+    ASSERT_EQ(r.status, 0);
+    std::string file = testing::TempDir() + "velloran_batch.json";
+    std::ofstream(file) << r.out;
+    std::string check = "python3 -c \"import json,sys; d=json.load(open('" + file +
+                        "')); assert d['financial']['n']==360; assert d['stack']['X']==360; "
+                        "assert len(d['registers'])==31 and len(d['Nj'])==31; "
+                        "assert d['display']['mantissa']=='360.00'; "
+                        "assert d['settings']['displayDigits']==2; "
+                        "assert d['program']['lines']==[]\"";
+    EXPECT_EQ(std::system(check.c_str()), 0) << r.out;
+}
+
+TEST(Batch, JsonNumbersReadBackToTheSameDouble) {
+    RunResult r = RunVelloran("--batch --json 2 ENTER 3 1/x");
+    EXPECT_NE(r.out.find("\"X\": 0.3333333333,"), std::string::npos) << r.out;
+}
+
+}  // namespace
