@@ -15,7 +15,7 @@
 #include "face/scripted_input.h"
 #include "finance/amortization.h"
 #include "finance/tvm.h"
-#include "tests/keys.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -41,6 +41,7 @@ void HeldJob() {
 class BackgroundRuns : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetMachine();
         FreshCalculator();
         jobMayEnd = false;
         jobStarted = false;
@@ -102,6 +103,7 @@ TEST_F(BackgroundRuns, TouchStopsABillionPaymentAmortization) {
     EXPECT_LT(processed, 1000000000);
     EXPECT_EQ(calc.prefix, PrefixG);  // the released key ran as usual
     // The same schedule amortized for exactly the payments processed.
+    ResetMachine();
     FreshCalculator();
     PressKeys("0.5 i 100000 PV 599.55 CHS PMT 0 n");
     {
@@ -140,7 +142,7 @@ TEST_F(BackgroundRuns, WithoutThreadsTheJobRunsAtOnce) {
 }
 
 TEST_F(BackgroundRuns, ProgramRunEndsShowingX) {
-    PressKeys("5");
+    PressKeys("5 ENTER");
     {
         Guard lock(CalcLock());
         StartProgramRun();
@@ -155,7 +157,7 @@ TEST_F(BackgroundRuns, ProgramRunEndsShowingX) {
 
 TEST_F(BackgroundRuns, ProgramRunNeedsAThread) {
     RefuseWorkerThreads(true);
-    PressKeys("5");
+    PressKeys("5 ENTER");
     {
         Guard lock(CalcLock());
         StartProgramRun();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/calc_state.h"
-#include "tests/keys.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -97,28 +97,31 @@ TEST(CalendarDates, Days360RulesLookAtTheKeyedDays) {
 
 class CalendarKeys : public ::testing::Test {
 protected:
-    void SetUp() override { FreshCalculator(); }
+    void SetUp() override {
+        ResetMachine();
+        FreshCalculator();
+    }
 };
 
 TEST_F(CalendarKeys, DateAddsDaysAndShowsTheWeekday) {
     PressKeys("6.152003 ENTER 30 g CHS");
-    EXPECT_EQ(calc.X, 7.152003);
+    EXPECT_EQ(calc.X, RoundTo10Digits(7.152003));
     EXPECT_EQ(Display(), "07,15,2003 2");
     PressKeys("g 4 15.062003 ENTER 30 g CHS");
-    EXPECT_EQ(calc.X, 15.072003);
+    EXPECT_EQ(calc.X, RoundTo10Digits(15.072003));
     EXPECT_EQ(Display(), "15,07,2003 2");
 }
 
 TEST_F(CalendarKeys, DateTruncatesTheDaysTowardZero) {
     PressKeys("6.152003 ENTER 1.9 g CHS");
-    EXPECT_EQ(calc.X, 6.162003);
+    EXPECT_EQ(calc.X, RoundTo10Digits(6.162003));
     PressKeys("6.152003 ENTER 1.9 CHS g CHS");
-    EXPECT_EQ(calc.X, 6.142003);
+    EXPECT_EQ(calc.X, RoundTo10Digits(6.142003));
 }
 
 TEST_F(CalendarKeys, DateDropsTheStackAndKeepsLastX) {
     PressKeys("7 ENTER 6.152003 ENTER 30 g CHS");
-    EXPECT_EQ(calc.X, 7.152003);
+    EXPECT_EQ(calc.X, RoundTo10Digits(7.152003));
     EXPECT_EQ(calc.Y, 7);
     EXPECT_EQ(calc.LSTx, 30);
 }
@@ -143,10 +146,10 @@ TEST_F(CalendarKeys, DeltaDaysGivesActualAndThirty360) {
 TEST_F(CalendarKeys, FormatKeysChangeOnlyLaterDates) {
     PressKeys("6.152003 g 4");
     EXPECT_EQ(calc.mdyDates, 0);
-    EXPECT_EQ(calc.X, 6.152003);
+    EXPECT_EQ(calc.X, RoundTo10Digits(6.152003));
     PressKeys("g 5");
     EXPECT_EQ(calc.mdyDates, 1);
-    EXPECT_EQ(calc.X, 6.152003);
+    EXPECT_EQ(calc.X, RoundTo10Digits(6.152003));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "engine/calc_state.h"
 #include "finance/bonds.h"
-#include "tests/keys.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -44,15 +44,18 @@ TEST(BondSchedules, DatesValid) {
 
 class BondKeys : public ::testing::Test {
 protected:
-    void SetUp() override { FreshCalculator(); }
+    void SetUp() override {
+        ResetMachine();
+        FreshCalculator();
+    }
 };
 
 TEST_F(BondKeys, PriceAndYieldOfTheExample) {
     PressKeys("6.75 PMT 4.75 i 4.282004 ENTER 6.042018 f y^x");
-    EXPECT_EQ(calc.X, 120.3795648);
-    EXPECT_EQ(calc.PV, 120.3795648);
-    EXPECT_EQ(calc.Y, 2.692622951);
-    EXPECT_EQ(calc.Z, 6.042018);
+    EXPECT_EQ(calc.X, RoundTo10Digits(120.3795648));
+    EXPECT_EQ(calc.PV, RoundTo10Digits(120.3795648));
+    EXPECT_EQ(calc.Y, RoundTo10Digits(2.692622951));
+    EXPECT_EQ(calc.Z, RoundTo10Digits(6.042018));
     PressKeys("0 i 4.282004 ENTER 6.042018 f 1/x");
     EXPECT_EQ(Display(), "4.75");
     EXPECT_NEAR(calc.i, 4.75, 1e-6);
@@ -71,6 +74,7 @@ TEST_F(BondKeys, YieldInvertsPrice) {
         {"1.152003", "7.152003", "0"},     // zero coupon, settlement on a coupon date
     };
     for (const auto& c : cases) {
+        ResetMachine();
         FreshCalculator();
         PressKeys(std::string(c[2]) + " PMT 5 i " + c[0] + " ENTER " + c[1] + " f y^x");
         double price = calc.PV;
@@ -81,7 +85,7 @@ TEST_F(BondKeys, YieldInvertsPrice) {
 
 TEST_F(BondKeys, PriceOfTheFaultExample) {
     PressKeys("6 PMT 5 i 8.312005 ENTER 3.012006 f y^x");
-    EXPECT_EQ(calc.PV, 100.4902222);
+    EXPECT_EQ(calc.PV, RoundTo10Digits(100.4902222));
 }
 
 TEST_F(BondKeys, WidestDatesAreAccepted) {

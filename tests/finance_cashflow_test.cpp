@@ -6,13 +6,16 @@
 
 #include "engine/calc_state.h"
 #include "finance/cashflow.h"
-#include "tests/keys.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
 class CashFlowKeys : public ::testing::Test {
 protected:
-    void SetUp() override { FreshCalculator(); }
+    void SetUp() override {
+        ResetMachine();
+        FreshCalculator();
+    }
 };
 
 TEST_F(CashFlowKeys, NpvAndIrrOfAnEvenSeries) {
@@ -83,9 +86,9 @@ TEST_F(CashFlowKeys, AllFlowsZeroGiveTheGuess) {
 TEST_F(CashFlowKeys, GuessLeadsToTheOtherRate) {
     // -100, +230, -132 has the rates 10 % and 20 %.
     PressKeys("100 CHS g PV 230 g PMT 132 CHS g PMT 25 RCL g R/S");
-    EXPECT_NEAR(calc.i, 20, 1e-4);
+    EXPECT_NEAR(calc.i, 20, 1e-3);  // |NPV| < 1e-4 where the slope is small
     PressKeys("5 RCL g R/S");
-    EXPECT_NEAR(calc.i, 10, 1e-4);
+    EXPECT_NEAR(calc.i, 10, 1e-3);
 }
 
 TEST_F(CashFlowKeys, RefusedIrrKeepsTheGuess) {

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "engine/calc_state.h"
-#include "tests/keys.h"
+#include "engine/entry.h"
+#include "tests/engine_fixture.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ const ErrorCase ERROR_CASES[] = {
     {"5 PMT 5 i 100 PV 4.282004 ENTER 3.312010",        "f 1/x",     "Error 8", Unchanged},
     {"1 CHS PMT 5 i 100 PV 4.282004 ENTER 6.042018",    "f 1/x",     "Error 5", Unchanged},
     {"1 CHS PMT 5 i 100 PV 2.302005 ENTER 6.042018",    "f 1/x",     "Error 5", Unchanged},  // PMT first
-    {"5 PMT 5 i 0.0001 PV 4.282004 ENTER 6.042018",     "f 1/x",     "Error 3", Unchanged},
+    {"5 PMT 5 i 10 CHS PV 4.282004 ENTER 6.042018",    "f 1/x",     "Error 3", Unchanged},
     // Calendar
     {"2.292003 ENTER 30",                               "g CHS",     "Error 8", Unchanged},
     {"6.152003 ENTER 73000",                            "g CHS",     "Error 8", Unchanged},
@@ -120,8 +121,14 @@ const ErrorCase ERROR_CASES[] = {
 TEST(FinancialErrors, EachFailureShowsItsMessageAndLeavesTheState) {
     for (const ErrorCase& c : ERROR_CASES) {
         SCOPED_TRACE(std::string(c.setup) + " | " + c.keys);
+        ResetMachine();
         FreshCalculator();
         PressKeys(c.setup);
+        {
+            // The failing key completes the number being keyed before it fails.
+            std::lock_guard<std::recursive_mutex> guard(CalcLock());
+            TerminateEntry(true);
+        }
         Snapshot before = Take();
         PressKeys(c.keys);
         EXPECT_EQ(Display(), c.message);
