@@ -35,9 +35,11 @@ thread_local bool blinkEnded = false;
 // last locked block, so a tick that comes after the result leaves it alone. Under CalcLock.
 bool runShown = false;
 
-// Live workers of each kind, for the waits of the window and of scripts.
-std::mutex workerMutex;
-std::condition_variable workerChanged;
+// Live workers of each kind, for the waits of the window and of scripts. A detached worker
+// still signals after its count has dropped, possibly while the process ends, so the mutex and
+// the condition are never destroyed.
+std::mutex& workerMutex = *new std::mutex;
+std::condition_variable& workerChanged = *new std::condition_variable;
 int jobWorkers = 0;
 int programWorkers = 0;
 
@@ -56,10 +58,8 @@ void StopBlink() {
 }
 
 void CountWorker(int& count, int change) {
-    {
-        std::lock_guard<std::mutex> guard(workerMutex);
-        count += change;
-    }
+    std::lock_guard<std::mutex> guard(workerMutex);
+    count += change;
     workerChanged.notify_all();
 }
 
