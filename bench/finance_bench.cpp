@@ -81,14 +81,16 @@ void BM_AmortizeMillionPayments(benchmark::State& state) {
     Guard lock(CalcLock());
     Defaults();
     for (auto _ : state) {
-        calc.i = 0.5;
-        calc.PV = 100000;
-        calc.PMT = -599.55;
+        // A loan that lasts beyond the million payments, so each one formats its interest.
+        calc.i = 0.0001;
+        calc.PV = 1000000000;
+        calc.PMT = -1100;
         calc.n = 0;
         calc.X = 1000000;
         Amortize();
         benchmark::DoNotOptimize(calc.PV);
     }
+
     calc.runActive = 0;
 }
 BENCHMARK(BM_AmortizeMillionPayments)->Unit(benchmark::kMillisecond);
