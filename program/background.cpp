@@ -5,6 +5,7 @@
 #include "program/background.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -22,6 +23,13 @@ using StepLock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int BLINK_PERIOD_MS = 1000;
 
+// A mutex gives no turn to the thread waiting for it: a worker that takes CalcLock back at once
+// after a step can keep the window out for as long as it runs. So after every WORK_SLICE of
+// steps the worker stays off the lock for HANDOVER_PAUSE, long enough for the waiting window
+// thread to wake and take it.
+constexpr auto WORK_SLICE = std::chrono::milliseconds(2);
+constexpr auto HANDOVER_PAUSE = std::chrono::microseconds(100);
+
 enum WorkerKind { NotAWorker, JobWorker, ProgramWorker };
 
 // What the calling thread is; a job computed by a program step runs on the ProgramWorker.
@@ -30,6 +38,8 @@ thread_local WorkerKind workerKind = NotAWorker;
 thread_local bool stepHeld = false;
 // The job on this worker has already stopped the blink for its result.
 thread_local bool blinkEnded = false;
+// When this worker last stayed off the lock for the window.
+thread_local std::chrono::steady_clock::time_point lastHandover;
 
 // A run owns the display: blink ticks may write "Running" and the blank. Cleared by the worker's
 // last locked block, so a tick that comes after the result leaves it alone. Under CalcLock.
@@ -44,6 +54,17 @@ int jobWorkers = 0;
 int programWorkers = 0;
 
 std::atomic<bool> threadsRefused{false};
+
+// Called between two steps with CalcLock not held by this thread.
+void GiveWindowATurn() {
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastHandover < WORK_SLICE) {
+        std::this_thread::yield();
+        return;
+    }
+    std::this_thread::sleep_for(HANDOVER_PAUSE);
+    lastHandover = std::chrono::steady_clock::now();
+}
 
 void StartBlink() {
     ShowStatus(StatusRunning, false);
@@ -77,6 +98,7 @@ bool LaunchWorker(void (*body)(void (*)()), void (*job)()) {
 void JobWorkerBody(void (*job)()) {
     workerKind = JobWorker;
     blinkEnded = false;
+    lastHandover = std::chrono::steady_clock::now();
     job();
     {
         StepLock step(CalcLock());
@@ -90,6 +112,7 @@ void JobWorkerBody(void (*job)()) {
 // then shows X (or keeps the error a line raised), stops the blink and repaints.
 void ProgramWorkerBody(void (*)()) {
     workerKind = ProgramWorker;
+    lastHandover = std::chrono::steady_clock::now();
     {
         std::unique_lock<std::recursive_mutex> hold(CalcLock());
         while (calc.runActive.load() != 0) {
@@ -98,7 +121,7 @@ void ProgramWorkerBody(void (*)()) {
             stepHeld = false;
             if (!more) break;
             hold.unlock();
-            std::this_thread::yield();
+            GiveWindowATurn();
             hold.lock();
         }
         TerminateEntry(false);
@@ -194,11 +217,11 @@ void YieldToWindow() {
     if (workerKind == NotAWorker) return;
     if (stepHeld) {
         CalcLock().unlock();
-        std::this_thread::yield();
+        GiveWindowATurn();
         CalcLock().lock();
         return;
     }
-    std::this_thread::yield();
+    GiveWindowATurn();
 }
 
 void WorkerSleep(int ms) {
