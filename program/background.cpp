@@ -202,8 +202,12 @@ void WaitForBackgroundIdle() {
 
 void WaitForJobToFinish() {
     std::unique_lock<std::mutex> guard(workerMutex);
+    // A job stops at the touch (keyDown); a release without a touch on a key has nothing to
+    // wait for. A program still running is stopped by the release itself.
     workerChanged.wait(guard, [] {
-        return jobWorkers == 0 && (programWorkers == 0 || calc.runActive.load() != 0);
+        bool jobDone = jobWorkers == 0 || calc.keyDown.load() == 0;
+        bool programDone = programWorkers == 0 || calc.runActive.load() != 0;
+        return jobDone && programDone;
     });
 }
 

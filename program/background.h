@@ -19,10 +19,10 @@ void BackgroundTimerTick(int id);
 bool BackgroundWorkerAlive();
 // Waits until no worker is alive. The caller must not hold CalcLock.
 void WaitForBackgroundIdle();
-// Waits until a financial job's worker, or a program worker whose run was already stopped, has
-// finished (a program still running is not waited for: the release stops it). The window calls
-// it at a key release, without CalcLock, so that the released key's function never overlaps the
-// worker that its touch interrupted.
+// Waits until the financial job that a touch (keyDown) has stopped, or a program worker whose
+// run was already stopped, has finished (a program still running is not waited for: the
+// release stops it). The window calls it at a key release, before it takes CalcLock, so that
+// the released key's function never overlaps the worker that its touch interrupted.
 void WaitForJobToFinish();
 
 // Called by a financial job with CalcLock held, before it writes its result: stops the blink so

@@ -68,8 +68,7 @@ TEST_F(BackgroundRuns, BlinksWhileTheJobRunsAndKeepsItsResult) {
     Tick();
     EXPECT_EQ(Display(), "Running");
     jobMayEnd = true;
-    WaitForJobToFinish();
-    EXPECT_FALSE(BackgroundWorkerAlive());
+    WaitForBackgroundIdle();
     EXPECT_EQ(Display(), "42.00");
     // A tick that was already on its way when the job ended leaves the result alone.
     Tick();
