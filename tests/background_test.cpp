@@ -67,6 +67,9 @@ TEST_F(BackgroundRuns, BlinksWhileTheJobRunsAndKeepsItsResult) {
     EXPECT_EQ(Display(), "");
     Tick();
     EXPECT_EQ(Display(), "Running");
+    // A release without a touch on a key does not wait for the job.
+    WaitForJobToFinish();
+    EXPECT_TRUE(BackgroundWorkerAlive());
     jobMayEnd = true;
     WaitForBackgroundIdle();
     EXPECT_EQ(Display(), "42.00");
