@@ -14,6 +14,7 @@ namespace {
 using Texts = std::vector<std::string>;
 
 constexpr int ENTER_KEY = 18;
+constexpr int SST_KEY = 34;
 
 std::string Label(const char16_t* text) { return Utf16ToUtf8(text); }
 
@@ -291,6 +292,16 @@ TEST_F(EngineTest, NoTouchActionDuringARunOrAPause) {
     EXPECT_NE(calc.prefix, PrefixMantissa);
     ScriptLift();
     EXPECT_EQ(calc.pauseActive, 0);
+}
+
+TEST_F(EngineTest, NoTouchActionWhileAnErrorIsShown) {
+    Keys("5 ENTER 0 /");
+    ScriptTouch(SST_KEY);
+    EXPECT_EQ(Display(), "Error 0");
+    EXPECT_EQ(calc.singleStep, 0);
+    ScriptLift();
+    EXPECT_EQ(calc.entryState, Complete);
+    EXPECT_EQ(Display(), "0.00");
 }
 
 TEST_F(EngineTest, ProgramModeRunsTheProgramHandler) {
