@@ -98,6 +98,18 @@ TEST_F(EngineTest, AlgPendAnnunciator) {
     EXPECT_EQ(Annunciators(), (std::vector<std::string>{"ALG"}));
 }
 
+// Backspace on a finished X clears like CLx and drops the operators; on the last digit of an
+// entry it leaves a finished 0 and keeps the pending operation.
+TEST_F(EngineTest, AlgBackspace) {
+    Keys("f EEX 2 + BSP 3 ENTER");
+    EXPECT_EQ(calc.X, 3);
+    Keys("f EEX 2 + 3 BSP 4 ENTER");
+    EXPECT_EQ(calc.X, 6);
+    Keys("f EEX 2 + 3 ENTER BSP");
+    EXPECT_EQ(calc.X, 0);
+    EXPECT_EQ(Annunciators(), (std::vector<std::string>{"ALG"}));
+}
+
 TEST_F(EngineTest, AlgLastXAndModeChanges) {
     Keys("f EEX 9 g y^x");  // one-number functions leave last x alone in ALG
     EXPECT_EQ(calc.X, 3);
@@ -124,6 +136,106 @@ TEST_F(EngineTest, AlgEvaluatingKeys) {
     EXPECT_EQ(calc.X, 4.2);
     Keys("f EEX 2 + 3 STO 1 ENTER RCL 1");
     EXPECT_EQ(calc.X, 3);
+}
+
+struct MarkCase {
+    const char* key;
+    bool evaluates;
+};
+
+// Every key that completes the entry either evaluates the pending ALG operation first or works
+// on the operand being keyed, whichever module carries out its function: 100 + 50, then the
+// key, leaves the addition pending exactly when the key works on the operand.
+TEST_F(EngineTest, AlgKeysThatEvaluateFirst) {
+    // clang-format off
+    const MarkCase cases[] = {
+        // key        evaluates
+        {"STO n",     true},
+        {"f n",       true},
+        {"g n",       true},
+        {"RCL n",     false},
+        {"RCL g n",   false},
+        {"f i",       true},
+        {"g i",       true},
+        {"RCL i",     false},
+        {"RCL g i",   false},
+        {"f PV",      false},
+        {"g PV",      true},
+        {"RCL PV",    false},
+        {"STO PV",    true},
+        {"f PMT",     false},
+        {"g PMT",     true},
+        {"RCL PMT",   false},
+        {"RCL g PMT", false},
+        {"f FV",      false},
+        {"g FV",      true},
+        {"RCL FV",    false},
+        {"RCL g FV",  false},
+        {"STO g FV",  true},
+        {"g CHS",     true},
+        {"RCL g CHS", true},
+        {"g 7",       false},
+        {"g 8",       false},
+        {"g 9",       true},
+        {"g /",       false},
+        {"RCL g /",   true},
+        {"f y^x",     true},
+        {"g y^x",     false},
+        {"y^x",       true},
+        {"f 1/x",     true},
+        {"g 1/x",     false},
+        {"1/x",       false},
+        {"f %T",      true},
+        {"g %T",      false},
+        {"%T",        true},
+        {"f D%",      true},
+        {"g D%",      false},
+        {"D%",        true},
+        {"f %",       true},
+        {"g %",       false},
+        {"%",         false},
+        {"g EEX",     true},
+        {"STO EEX",   false},
+        {"g 4",       false},
+        {"g 5",       false},
+        {"g 6",       false},
+        {"g *",       false},
+        {"RCL g R/S", true},
+        {"g SST",     false},
+        {"g RDN",     false},
+        {"RDN",       false},
+        {"f x<>y",    false},
+        {"g x<>y",    false},
+        {"x<>y",      false},
+        {"g BSP",     false},
+        {"RCL g BSP", false},
+        {"STO g BSP", false},
+        {"g 1",       true},
+        {"RCL g 1",   true},
+        {"g 2",       true},
+        {"g 3",       false},
+        {"RCL g -",   true},
+        {"ENTER",     true},
+        {"g 0",       true},
+        {"RCL g 0",   true},
+        {"g .",       true},
+        {"RCL g .",   true},
+        {"f .",       false},
+        {"S+",        true},
+        {"g +",       false},
+        {"RCL g +",   true},
+        {"RCL g CLx", true},
+        {"RCL g f",   true},
+        {"STO 1",     false},
+        {"RCL + 1",   false},
+        {"f 4",       false},
+    };
+    // clang-format on
+    for (const MarkCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        Keys(std::string("f EEX 100 + 50 ") + c.key);
+        EXPECT_EQ(calc.algPendingOp, c.evaluates ? AlgNone : AlgAdd);
+    }
 }
 
 }  // namespace
