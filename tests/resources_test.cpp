@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -120,6 +122,42 @@ TEST(Resources, PressedKeysHaveRedCornersAndDifferFromTheFace) {
                 if (pressed.At(x, y) != RED && pressed.At(x, y) != face.At(key.x + x, key.y + y))
                     ++differing;
         EXPECT_GT(differing, w * h / 3) << key.id;
+    }
+}
+
+// Bitmap id of the pressed image of each key, by key table row (0 to 9) and column (0 to 3);
+// ENTER (125) covers columns 2 and 3 of row 4.
+const int PRESSED_IDS[10][4] = {
+    {109, 119, 129, 138}, {108, 118, 128, 137}, {107, 117, 127, 136}, {106, 116, 126, 135},
+    {105, 115, 125, 125}, {104, 114, 124, 134}, {103, 113, 123, 133}, {102, 112, 122, 132},
+    {101, 111, 121, 131}, {100, 110, 120, 130},
+};
+
+TEST(Resources, PressedKeysMatchTheFaceAlongTheirEdges) {
+    // Drawn at its key's place, a pressed image changes the key but not the rim around it: a
+    // turned, shifted or overflowing image shows at once along the edges.
+    Picture face = Load(200);
+    ASSERT_FALSE(face.pixels.empty());
+    for (int row = 0; row < 10; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            if (row == 4 && column == 3) continue;
+            int id = PRESSED_IDS[row][column];
+            Picture pressed = Load(id);
+            ASSERT_FALSE(pressed.pixels.empty()) << id;
+            int x0 = 66 + 48 * column, y0 = 3 + 29 * row;
+            int worst = 0;
+            for (int y = 0; y < pressed.height; ++y) {
+                for (int x = 0; x < pressed.width; ++x) {
+                    bool edge =
+                        x == 0 || y == 0 || x == pressed.width - 1 || y == pressed.height - 1;
+                    if (!edge || pressed.At(x, y) == RED) continue;
+                    Rgb a = pressed.At(x, y), b = face.At(x0 + x, y0 + y);
+                    worst = std::max(
+                        {worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+                }
+            }
+            EXPECT_LE(worst, 8) << "key image " << id;
+        }
     }
 }
 

@@ -133,6 +133,8 @@ const ToneColours TONES[] = {
 // Corner radius of a key. Its pressed image is pure red wherever the key covers less than half
 // of a pixel, so that drawing it leaves the face around the key as it is.
 constexpr double KEY_RADIUS = 3.5;
+// Rows of the sloped front of a key, below its top face, that carries the g function.
+constexpr int FRONT_HEIGHT = 10;
 
 // Font of each Print, indexed by it; the colour comes from the key's tone.
 const TextStyle PRINT_STYLES[] = {
@@ -179,7 +181,6 @@ TextStyle Fitted(const std::string& label, TextStyle style, double width) {
 void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
     const ToneColours& tone = TONES[art.tone];
     const double radius = KEY_RADIUS;
-    const double frontHeight = 9;  // the sloped front that carries the g function
     const double drop = pressed ? 1 : 0;
     Rgb cap = pressed ? Shade(tone.cap, 0.80) : tone.cap;
 
@@ -187,9 +188,9 @@ void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
     FillRoundRect(canvas, box, radius, Shade(tone.cap, 0.34), Shade(tone.cap, 0.26));
     Box body = {box.left + 1, box.top + 1, box.width - 2, box.height - 2};
     FillRoundRect(canvas, body, radius - 0.5, Shade(cap, 0.70), Shade(cap, 0.58));
-    // Top face, a little lighter at its upper edge.
-    // Pressed, the key sinks: its top face moves down a pixel over the front, in a shadow.
-    Box face = {box.left + 2, box.top + 1 + drop, box.width - 4, box.height - 2 - frontHeight};
+    // Top face, a little lighter at its upper edge. Pressed, the key sinks: its top face moves
+    // down a pixel over the front, in a shadow.
+    Box face = {box.left + 2, box.top + 1 + drop, box.width - 4, box.height - 2 - FRONT_HEIGHT};
     FillRoundRect(canvas, face, radius - 1, Shade(cap, pressed ? 0.92 : 1.10), Shade(cap, 0.96));
     if (!pressed) {
         Box gloss = {face.left + 1, face.top, face.width - 2, 1};
@@ -221,13 +222,18 @@ void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
         DrawLabelCentred(canvas, art.label, style, centreX, baseline);
     }
 
-    // g function on the front, centred between the top face and the rim.
+    // g function on the front, between the top face and the rim, made small enough to fit the
+    // front of the pressed key too, so that it keeps its size when the key goes down.
     if (art.gLabel[0] != '\0') {
+        int frontTop = static_cast<int>(face.top + face.height);
+        int frontBottom = static_cast<int>(box.top + box.height) - 1;
         TextStyle style =
             Fitted(art.gLabel, {FONT_CONDENSED_BOLD, 8, tone.gPrint, 0}, box.width - 4);
-        double frontTop = face.top + face.height;
-        double frontBottom = box.top + box.height - 1;
-        DrawLabelInBand(canvas, art.gLabel, style, centreX, (frontTop + frontBottom) / 2.0);
+        for (; style.pixelSize > 6; --style.pixelSize) {
+            InkSpan ink = LabelInk(art.gLabel, style);
+            if (ink.bottom - ink.top <= FRONT_HEIGHT - 1) break;
+        }
+        DrawLabelInBand(canvas, art.gLabel, style, centreX, frontTop, frontBottom);
     }
 }
 
@@ -336,8 +342,8 @@ Canvas DrawPanelView() {
     DrawLine(canvas, cx - 3.2, cy - 3.2, cx + 3.2, cy + 3.2, 1.6, white);
     DrawLine(canvas, cx - 3.2, cy + 3.2, cx + 3.2, cy - 3.2, 1.6, white);
     DrawLabelInBand(canvas, "?", {FONT_SANS_BOLD, 11, white, 0},
-                    hintsButton.left + hintsButton.width / 2.0,
-                    hintsButton.top + hintsButton.height / 2.0);
+                    hintsButton.left + hintsButton.width / 2.0, static_cast<int>(hintsButton.top),
+                    static_cast<int>(hintsButton.top + hintsButton.height));
     return canvas;
 }
 

@@ -103,7 +103,7 @@ InkSpan Layout(Canvas* canvas, const std::string& markup, const TextStyle& style
         int size = small ? smallSize : style.pixelSize;
         int base = baseline;
         if (item.mark == MARK_SUPERSCRIPT) base -= static_cast<int>(std::lround(capHeight * 0.5));
-        if (item.mark == MARK_SUBSCRIPT) base += static_cast<int>(std::lround(capHeight * 0.3));
+        if (item.mark == MARK_SUBSCRIPT) base += static_cast<int>(std::lround(capHeight * 0.15));
         FT_GlyphSlot glyph = RenderGlyph(style.font, size, item.code);
         if (glyph == nullptr) continue;
         int inkLeft = pen + glyph->bitmap_left;
@@ -185,9 +185,12 @@ void DrawLabelCentred(Canvas& canvas, const std::string& markup, const TextStyle
 }
 
 void DrawLabelInBand(Canvas& canvas, const std::string& markup, const TextStyle& style,
-                     double centreX, double centreY) {
+                     double centreX, int bandTop, int bandBottom) {
     InkSpan ink = LabelInk(markup, style);
     int x = static_cast<int>(std::lround(centreX - (ink.left + ink.right) * 0.5));
-    int baseline = static_cast<int>(std::lround(centreY - (ink.top + ink.bottom) * 0.5));
+    int baseline =
+        static_cast<int>(std::lround((bandTop + bandBottom) * 0.5 - (ink.top + ink.bottom) * 0.5));
+    baseline = std::min(baseline, bandBottom - ink.bottom);
+    baseline = std::max(baseline, bandTop - ink.top);
     Layout(&canvas, markup, style, x, baseline);
 }

@@ -42,6 +42,7 @@ void DrawLabel(Canvas& canvas, const std::string& markup, const TextStyle& style
 // Draws a label with its ink centred on centreX.
 void DrawLabelCentred(Canvas& canvas, const std::string& markup, const TextStyle& style,
                       double centreX, int baseline);
-// Draws a label with its ink centred on (centreX, centreY).
+// Draws a label with its ink centred on centreX and, vertically, in the band of rows from
+// bandTop to bandBottom - 1, kept inside the band when the rounding would push it out.
 void DrawLabelInBand(Canvas& canvas, const std::string& markup, const TextStyle& style,
-                     double centreX, double centreY);
+                     double centreX, int bandTop, int bandBottom);
