@@ -87,7 +87,7 @@ TEST_F(EngineTest, PrefixKeys) {
         {"5 EEX",       PrefixExponent, {}},
         {"5 EEX f",     PrefixF,        {"f"}},
         {"5 EEX 2 EEX", PrefixExponent, {}},
-        {"STO EEX 2",   PrefixNone,     {}},
+        {"STO EEX 2",   PrefixNone,     {"C"}},          // STO EEX turns the "C" mode on
     };
     // clang-format on
     for (const PrefixCase& c : cases) {
