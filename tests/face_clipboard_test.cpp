@@ -13,7 +13,7 @@
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "platform/platform.h"
-#include "tests/keys.h"
+#include "tests/face_fixture.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ class FacePaste : public ::testing::TestWithParam<PasteCase> {};
 
 TEST_P(FacePaste, KeysTheNumberOrReplacesX) {
     const PasteCase& c = GetParam();
-    FreshCalculator();
+    FreshFace();
     PressKeys("4 ENTER 7 +");
     ASSERT_TRUE(ClipboardSetText(c.text));
     PressKeys("RCL g BSP");
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, FacePaste, ::testing::ValuesIn(PASTE_CASES));
 
 TEST(FacePasteNothing, TextWithoutADigitOnlyClearsThePrefix) {
     for (const char16_t* text : {u"abc", u"", u" - . e5"}) {
-        FreshCalculator();
+        FreshFace();
         PressKeys("4 ENTER 7 +");
         ASSERT_TRUE(ClipboardSetText(text));
         PressKeys("RCL g BSP");
@@ -161,7 +161,7 @@ TEST(FacePasteNothing, TextWithoutADigitOnlyClearsThePrefix) {
 }
 
 TEST(FacePasteKeyed, ThePastedNumberStaysOpenForMoreDigits) {
-    FreshCalculator();
+    FreshFace();
     ASSERT_TRUE(ClipboardSetText(u"12"));
     PressKeys("RCL g BSP 3 CHS");
     EXPECT_EQ(Display(), "-123");
@@ -194,7 +194,7 @@ class FaceCopy : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(FaceCopy, PutsXOnTheClipboard) {
     const CopyCase& c = GetParam();
-    FreshCalculator();
+    FreshFace();
     ASSERT_TRUE(ClipboardSetText(u"old"));
     PressKeys(std::string(c.keys) + " STO g BSP");
     std::u16string text;
@@ -207,7 +207,7 @@ TEST_P(FaceCopy, PutsXOnTheClipboard) {
 INSTANTIATE_TEST_SUITE_P(Values, FaceCopy, ::testing::ValuesIn(COPY_CASES));
 
 TEST(FaceCopyPaste, ACopiedNumberPastesBackToTheSameX) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("1 ENTER 7 / CHS");
     const CalcNumber copied = calc.X;
     PressKeys("STO g BSP CLx RCL g BSP ENTER");
@@ -217,7 +217,7 @@ TEST(FaceCopyPaste, ACopiedNumberPastesBackToTheSameX) {
 // ---------------------------------------------------------------- Ctrl+C, Ctrl+V and closing
 
 TEST(FaceDesktopCommands, CopyAndPasteWorkAsTheKeysDo) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("2.5");
     EXPECT_TRUE(DesktopCommand(CommandCopy));
     std::u16string text;
@@ -232,7 +232,7 @@ TEST(FaceDesktopCommands, CopyAndPasteWorkAsTheKeysDo) {
 }
 
 TEST(FaceDesktopCommands, NoCopyWhileAnErrorIsShownOrOnTheRegisterWindow) {
-    FreshCalculator();
+    FreshFace();
     ASSERT_TRUE(ClipboardSetText(u"old"));
     PressKeys("1 ENTER 0 /");
     DesktopCommand(CommandCopy);
@@ -247,7 +247,7 @@ TEST(FaceDesktopCommands, NoCopyWhileAnErrorIsShownOrOnTheRegisterWindow) {
 }
 
 TEST(FaceDesktopCommands, ClosingCompletesTheNumberKeyed) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("12");
     EXPECT_FALSE(DesktopCommand(CommandQuit));  // the window closes itself afterwards
     EXPECT_EQ(calc.X, 12);
@@ -260,7 +260,7 @@ TEST(FaceDesktopCommands, ClosingCompletesTheNumberKeyed) {
 // Random text of digits, signs, points, exponent letters and odd characters pasted over and
 // over: no crash, and X always a number the calculator can hold.
 TEST(FacePasteFuzz, RandomTextNeverBreaksTheMachine) {
-    FreshCalculator();
+    FreshFace();
     std::mt19937 random(20261222);
     const char16_t alphabet[] = u"0123456789000.....eEdD++--  ,x\u00A0\u2212\uFFFF\U0001F600";
     std::uniform_int_distribution<size_t> pick(0, std::size(alphabet) - 2);

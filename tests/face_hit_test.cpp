@@ -5,7 +5,7 @@
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
 #include "face/face.h"
-#include "tests/keys.h"
+#include "tests/face_fixture.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST(FaceHitTestMirror, TurnedPointsHitTheSameKeys) {
 
 // The physical keyboard presses a key at the point the window is given for its token.
 TEST(FaceDesktopKeyPoint, EveryKeyTokenPointsAtItsKey) {
-    FreshCalculator();
+    FreshFace();
     for (int turned = 0; turned < 2; ++turned) {
         calc.rotated180 = turned;
         for (int index = 0; index < 40; ++index) {

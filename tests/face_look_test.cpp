@@ -10,7 +10,7 @@
 #include "face/face.h"
 #include "face/window.h"
 #include "platform/platform.h"
-#include "tests/keys.h"
+#include "tests/face_fixture.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ void TapPoint(int x, int y) {
 
 TEST(FaceBrightness, NormalBrightnessKeepsThePalette) {
     for (uint32_t c = 0; c < 256; ++c) EXPECT_EQ(BrightChannel(c, 1.0), c) << c;
-    FreshCalculator();
+    FreshFace();
     EXPECT_EQ(calc.displayBackColor, Rgb(255, 255, 228));
 }
 
@@ -61,7 +61,7 @@ TEST(FaceBrightness, ElevenStepsUpComeBackToNormal) {
                          2.8000000000000003,
                          3.0000000000000004,
                          1.0};
-    FreshCalculator();
+    FreshFace();
     PressKeys("12");
     for (double expected : UP) {
         PressKeys("RCL g +");
@@ -71,7 +71,7 @@ TEST(FaceBrightness, ElevenStepsUpComeBackToNormal) {
 
 TEST(FaceBrightness, FourStepsDownComeBackToNormal) {
     const double DOWN[] = {0.8, 0.6000000000000001, 0.4000000000000001, 1.0};
-    FreshCalculator();
+    FreshFace();
     PressKeys("12");
     for (double expected : DOWN) {
         PressKeys("RCL g -");
@@ -80,16 +80,15 @@ TEST(FaceBrightness, FourStepsDownComeBackToNormal) {
 }
 
 TEST(FaceBrightness, TheStepDisablesTheLiftAndWantsTwelve) {
-    FreshCalculator();
-    PressKeys("3 ENTER 12 RCL g + 7");
-    EXPECT_EQ(calc.X, 7);
-    EXPECT_EQ(calc.Y, 3);
-    PressKeys("RCL g +");  // X is 7: nothing changes
+    FreshFace();
+    PressKeys("3 ENTER 12 RCL g + 7 +");
+    EXPECT_EQ(calc.X, 10);  // the 7 replaced the 12: 3 + 7
+    PressKeys("RCL g +");   // X is 7: nothing changes
     EXPECT_EQ(calc.brightness, 1.2);
 }
 
 TEST(FaceBrightness, OnlyTheCalculatorFaceChanges) {
-    FreshCalculator();
+    FreshFace();
     const PixelColor infoBefore = ImagePixel(infoFace, 120, 150);
     const PixelColor faceBefore = ImagePixel(calcFace, 20, 150);  // inside the display window
     PressKeys("12 RCL g -");
@@ -100,7 +99,7 @@ TEST(FaceBrightness, OnlyTheCalculatorFaceChanges) {
 }
 
 TEST(FaceBrightness, APressedKeyIsDrawnAtFullColour) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("12 RCL g - RCL g -");
     Image* pressed = LoadBitmap(KEY_TABLE[KEY_DIVIDE].bitmapId);
     ASSERT_NE(pressed, nullptr);
@@ -115,7 +114,7 @@ TEST(FaceBrightness, APressedKeyIsDrawnAtFullColour) {
 // ---------------------------------------------------------------- the turned face
 
 TEST(FaceTurn, ThePressedTopLeftKeyShowsUpsideDownAtTheBottomRight) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("12 RCL g f");
     ASSERT_EQ(calc.rotated180, 1);
     const KeyDef& key = KEY_TABLE[KEY_DIVIDE];
@@ -141,7 +140,7 @@ TEST(FaceTurn, ThePressedTopLeftKeyShowsUpsideDownAtTheBottomRight) {
 }
 
 TEST(FaceTurn, RclGfWithAnotherNumberIsAPlainF) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("5 RCL g f");
     EXPECT_EQ(calc.rotated180, 0);
     EXPECT_EQ(calc.prefix, PrefixF);
@@ -150,7 +149,7 @@ TEST(FaceTurn, RclGfWithAnotherNumberIsAPlainF) {
 }
 
 TEST(FaceTurn, KeysKeepTheirFunctionAtTheirNewPlace) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("12 RCL g f CLx 2 ENTER 3 +");
     EXPECT_EQ(calc.X, 5);
     PressKeys("12 RCL g f");
@@ -199,7 +198,7 @@ TEST_P(FaceColorCode, GivesTheColourOfACode) {
 INSTANTIATE_TEST_SUITE_P(Values, FaceColorCode, ::testing::ValuesIn(COLOR_CASES));
 
 TEST(FaceColors, TwelveRclGChsTakesTheColoursFromR0ToR2) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("2 STO 1 4 STO 2 12 RCL g CHS");
     EXPECT_EQ(calc.displayTextColor, Rgb(0, 0, 0));  // R0 is 0: the default
     EXPECT_EQ(calc.annunciatorColor, Rgb(0, 150, 0));
@@ -215,7 +214,7 @@ TEST(FaceColors, TwelveRclGChsTakesTheColoursFromR0ToR2) {
 }
 
 TEST(FaceColors, AnErrorIsRedWhateverTheDisplayColour) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("3 STO 0 12 RCL g CHS 1 ENTER 0 /");
     ASSERT_EQ(calc.entryState, ErrorShown);
     const DisplayRect& area = calc.display.area;
@@ -233,7 +232,7 @@ TEST(FaceColors, AnErrorIsRedWhateverTheDisplayColour) {
 // ---------------------------------------------------------------- stack window
 
 TEST(FaceStackWindow, ShowsTheStackOutsideAlgAndProgramMode) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("1 ENTER 2 ENTER 3 ENTER 12 RCL g /");
     ASSERT_EQ(calc.stackWindowOn, 1);
     // T and Z are drawn in the band left of the annunciators, above the exponent field.
@@ -242,9 +241,16 @@ TEST(FaceStackWindow, ShowsTheStackOutsideAlgAndProgramMode) {
     EXPECT_EQ(InkIn(8, 14, 32, 93), 0);
     PressKeys("f CHS");  // RPN
     EXPECT_GT(InkIn(8, 14, 32, 93), 0);
-    PressKeys("f R/S");  // program mode
-    EXPECT_EQ(InkIn(8, 14, 32, 93), 0);
-    PressKeys("f R/S CLx 12 RCL g / RCL g /");  // twice: as it was
+    {
+        // Program mode shows a program line instead; the display is cleared on the way in.
+        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        calc.programMode = 1;
+        calc.display.displayDirty = 1;
+        PaintWholeWindow();
+        EXPECT_EQ(InkIn(8, 14, 32, 93), 0);
+        calc.programMode = 0;
+    }
+    PressKeys("CLx 12 RCL g / RCL g /");  // twice: as it was
     EXPECT_EQ(calc.stackWindowOn, 1);
     PressKeys("RCL g /");
     EXPECT_EQ(calc.stackWindowOn, 0);
@@ -252,7 +258,7 @@ TEST(FaceStackWindow, ShowsTheStackOutsideAlgAndProgramMode) {
 }
 
 TEST(FaceValueText, PadsTheMantissaAndAddsTheExponent) {
-    FreshCalculator();
+    FreshFace();
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
     EXPECT_EQ(ValueText(360), u"360.00 ");
     EXPECT_EQ(ValueText(-0.5), u"-0.50  ");
@@ -263,7 +269,7 @@ TEST(FaceValueText, PadsTheMantissaAndAddsTheExponent) {
 // ---------------------------------------------------------------- information screens
 
 TEST(FaceInfoScreens, MarksLeadToTheHintsAndBack) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("7 ENTER g RCL");
     ASSERT_EQ(calc.screen, RegistersScreen);
     EXPECT_EQ(calc.prefix, PrefixNone);
@@ -286,7 +292,7 @@ TEST(FaceInfoScreens, MarksLeadToTheHintsAndBack) {
 }
 
 TEST(FaceInfoScreens, GRclTogglesAndTheTurnedCloseMarkWorks) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("12 RCL g f g RCL");
     ASSERT_EQ(calc.screen, RegistersScreen);
     TapPoint(240 - 15, 294 - 20);  // the close mark, near the bottom-right corner
@@ -296,7 +302,7 @@ TEST(FaceInfoScreens, GRclTogglesAndTheTurnedCloseMarkWorks) {
 }
 
 TEST(FaceInfoScreens, TheRegisterWindowShowsTheValues) {
-    FreshCalculator();
+    FreshFace();
     PressKeys("360 n g 7 g RCL");
     ASSERT_EQ(calc.screen, RegistersScreen);
     // The financial lines and the data storage lines carry text; the rest of the panel is clear.

@@ -13,7 +13,7 @@
 #include "face/face.h"
 #include "face/window.h"
 #include "platform/platform.h"
-#include "tests/keys.h"
+#include "tests/face_fixture.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ class FaceRender : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(FaceRender, MatchesTheReferencePicture) {
     const RenderCase& c = GetParam();
-    FreshCalculator();
+    FreshFace();
     PressKeys(c.keys);
     if (c.openHints) {
         int x = 30, y = 20;
