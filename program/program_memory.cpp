@@ -15,7 +15,7 @@
 // The prefix part of a line's text, by recorded prefix type; each begins with the colon after
 // the line number. The minus sign is U+2212, × U+00D7, ÷ U+00F7.
 const char16_t PREFIX_TEXTS[21][PREFIX_TEXT_SIZE] = {
-    // text                 prefix type
+    // text           prefix type
     u":    ",            //  0 none
     u":    f",           //  1 f
     u":    g",           //  2 g
