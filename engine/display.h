@@ -1,6 +1,32 @@
 // Number display: FIX and SCI texts with grouping and the decimal mark, RND's rounding.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/calc_state.h"
 
+// The decimal mark is SEPARATOR_MARKS[decimalComma], the grouping mark
+// SEPARATOR_MARKS[2 + decimalComma].
+extern const char16_t SEPARATOR_MARKS[5];
+
+// Space for any double printed with ten decimals, its sign and the terminator.
+constexpr size_t NUMBER_TEXT_SIZE = 340;
+
+// Formats v as ShowX formats X, into a mantissa text of MANTISSA_SIZE and an exponent text of
+// EXPONENT_SIZE characters, with the current display settings. ShowX is this for X into the
+// display line; the stack window and the register windows use it for their values.
+void FormatNumber(CalcNumber v, char16_t* mantissaText, char16_t* exponentText);
+
+// v with exactly places decimals, rounded half up on its printed ten-decimal digits; "." is the
+// decimal mark and there are no grouping marks. FIX 0 keeps the point ("123.").
+void FixedText(CalcNumber v, int places, char* text, size_t size);
+// A small v cut at its first significant decimal k, rounded so that the text ends at the first
+// nonzero digit: the fewest decimals at which the rounding is not zero.
+void FirstDigitText(CalcNumber v, int k, char* text, size_t size);
+
+void SetFix(int digits);  // f and a digit
+void SetSci();            // f .
+
+// v as a FIX display of it shows it (in SCI: to ten digits). Writes the display line as a side
+// effect; the caller formats X again afterwards.
 CalcNumber RoundToDisplay(CalcNumber v);

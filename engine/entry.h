@@ -6,3 +6,13 @@
 bool TerminateEntry(bool evaluate);
 void DigitEntry(int digit);
 void PointEntry();
+void ChangeSign();     // CHS outside exponent entry
+void StartExponent();  // EEX
+void ExponentDigit(int digit);
+void ExponentSign();       // CHS during exponent entry
+void Backspace();          // <- outside exponent entry
+void ExponentBackspace();  // <- during exponent entry
+// Writes the entry buffer into the display line as typed, with the marks; empties the exponent.
+void ShowEntry(int pointPos);
+// Writes the exponent field: "00", "05", "-05", "-00" for a negative exponent still zero.
+void SetExponentText(int exponent);

@@ -9,13 +9,13 @@
 using KeyProcedure = void (*)();
 
 struct KeyDef {
-    uint32_t x, y;                    // top-left corner on the 240 x 294 face
-    KeyProcedure keyFunction;         // run at the release in run mode
-    KeyProcedure touchAction;         // run at the touch outside program mode
-    KeyProcedure programHandler;      // run at the release in program mode
-    uint16_t bitmapId;                // resource id of the pressed image
+    uint32_t x, y;                // top-left corner on the 240 x 294 face
+    KeyProcedure keyFunction;     // run at the release in run mode
+    KeyProcedure touchAction;     // run at the touch outside program mode
+    KeyProcedure programHandler;  // run at the release in program mode
+    uint16_t bitmapId;            // resource id of the pressed image
     uint16_t reserved;
-    char16_t label[TEXT_SIZE];        // primary label; digit keys read their value from it
+    char16_t label[TEXT_SIZE];  // primary label; digit keys read their value from it
     char16_t fLabel[TEXT_SIZE];
     char16_t gLabel[TEXT_SIZE];
     uint8_t width, height;
@@ -37,3 +37,14 @@ extern const KeyProcedure LIFT_HANDLERS[2];
 // handler, a pause or a run is stopped, otherwise the key function runs.
 void KeyTouch(int row, int column);
 void KeyRelease(int row, int column);
+
+// The rule of n, i, PV, PMT and FV without a prefix: the first such key stores X, the next one
+// solves for its register.
+void StoreOrSolve(int reg);
+// The function shared by the digit keys, by prefix: entry, FIX, STO, RCL, exponent, GTO.
+void DigitKey();
+void EnterTouch();           // the touch of ENTER: after f it shows the full mantissa
+void EndMantissaDisplay();   // the release that follows: one second later X is shown again
+void ExchangeCommaPeriod();  // 12 RCL g .
+void ResetCommand();         // 12 RCL g CLx
+void TurnOff();              // f CLx

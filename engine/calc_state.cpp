@@ -1,0 +1,184 @@
+// The one machine state, the number model every result passes through, the fixed display
+// messages, and the small operations that end a key function or move the stack and that every
+// module shares.
+#include "engine/calc_state.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "engine/keyboard.h"
+#include "engine/text.h"
+#include "program/program_memory.h"
+
+CalcState calc;
+
+// ORDER Status
+const char16_t STATUS_MESSAGES[STATUS_COUNT][TEXT_SIZE] = {
+    // text          code
+    u"Error 0",      // 0  improper mathematical operation
+    u"Error 1",      // 1  STO arithmetic or 12x result too large
+    u"Error 2",      // 2  statistics
+    u"Error 3",      // 3  IRR or YTM found no rate
+    u"Error 4",      // 4  program memory
+    u"Error 5",      // 5  financial calculation without a solution
+    u"Error 6",      // 6  cash-flow registers
+    u"Error 7",      // 7  IRR without a sign change
+    u"Error 8",      // 8  invalid date
+    u"Error 9",      // 9  never raised
+    u"Pr Error",     // 10 after the full reset
+    u"",             // 11 success; the blank phase of the blink
+    u"Interrupted",  // 12 a solve stopped by a touch, never shown
+    u"Error 5",      // 13 a solve that did not converge
+    u"",             // 14 never shown
+    u"Running",      // 15 a background run goes on
+    u"",             // 16 never shown
+    u"",             // 17 never shown
+    u"",             // 18 never shown
+    u"",             // 19 never shown
+    u"",             // 20 never shown
+};
+static_assert(std::size(STATUS_MESSAGES) == STATUS_COUNT);
+
+// Rounds v to 10 significant digits and clamps it to the calculator's range. NaN and +inf give
+// the largest value, -inf the most negative one, both with overflowFlag; magnitudes below
+// 9.99999999e-100 become +0 without the flag. The result is (s / 10^p) * r in exactly that
+// order, which fixes the last bit of every stored value.
+CalcNumber RoundTo10Digits(double v) {
+    calc.overflowFlag = 0;
+    if (std::isnan(v) || v == INFINITY) {
+        calc.overflowFlag = 1;
+        return CALC_MAX;
+    }
+    if (v == -INFINITY) {
+        calc.overflowFlag = 1;
+        return -CALC_MAX;
+    }
+    double a = std::fabs(v);
+    if (a < 9.99999999e-100) return 0.0;
+    if (v > CALC_MAX) {
+        calc.overflowFlag = 1;
+        return CALC_MAX;
+    }
+    if (v < -CALC_MAX) {
+        calc.overflowFlag = 1;
+        return -CALC_MAX;
+    }
+    int e = static_cast<int>(std::floor(std::log10(a)));
+    int p = 9 - e;
+    double scale = std::pow(10.0, p);
+    double r = std::floor(a * scale + 0.5);
+    double s = v < 0 ? -1.0 : 1.0;
+    return (s / scale) * r;
+}
+
+void ShowStatus(int code, bool asError) {
+    if (code < 0 || code >= STATUS_COUNT) code = StatusError0;
+    CopyText(calc.display.mantissaText, MANTISSA_SIZE, STATUS_MESSAGES[code]);
+    CopyText(calc.display.exponentText, EXPONENT_SIZE, u"");
+    calc.display.displayDirty = 1;
+    if (asError) {
+        calc.entryState = ErrorShown;
+        calc.prefix = PrefixNone;
+    }
+}
+
+// The common end of a key function: the next digit starts a new number, the prefix and the
+// financial-key memory are dropped, and lift (1 enable, 2 disable, 0 keep) sets the stack lift.
+void FinishOperation(int lift) {
+    calc.startNewEntry = 1;
+    calc.entryDigitCount = 0;
+    calc.entryPointPos = -1;
+    calc.display.displayDirty = 1;
+    calc.prefix = PrefixNone;
+    calc.lastKeyWasFinancial = 0;
+    if (lift != 0) calc.liftState = lift;
+    CopyAscii(calc.display.entryBuffer, ENTRY_SIZE, "0");
+}
+
+// Run at a key release while an error is shown, instead of the key's function. In ALG the lift
+// stays disabled, so the next number replaces the operand that failed.
+void ClearError() {
+    calc.entryState = Complete;
+    if (calc.programMode) {
+        ShowCurrentLine();
+        return;
+    }
+    ShowX();
+    FinishOperation(calc.algMode ? LiftDisabled : LiftEnabled);
+}
+
+void LiftStack() { LIFT_HANDLERS[calc.algMode ? 1 : 0](); }
+
+void LiftStackRpn() {
+    if (calc.liftState == LiftEnabled) {
+        calc.T = calc.Z;
+        calc.Z = calc.Y;
+        calc.Y = calc.X;
+    }
+    calc.lastKeyWasFinancial = 0;
+    calc.liftState = LiftEnabled;
+}
+
+// Two-operand functions drop the stack; T is copied down. ALG never touches last x here.
+void DropStack(bool saveLastX) {
+    if (saveLastX && !calc.algMode) calc.LSTx = calc.X;
+    calc.X = calc.Y;
+    calc.Y = calc.Z;
+    calc.Z = calc.T;
+}
+
+void SaveLastX() {
+    if (!calc.algMode) calc.LSTx = calc.X;
+}
+
+void RollDown() {
+    CalcNumber x = calc.X;
+    calc.X = calc.Y;
+    calc.Y = calc.Z;
+    calc.Z = calc.T;
+    calc.T = x;
+}
+
+void ClearStack() { calc.T = calc.Z = calc.Y = calc.X = 0; }
+
+// R0..R30 to zero, every cash-flow count to 1, last x to 0; n, i, PV, PMT, FV are kept.
+void ClearRegisters() {
+    for (int k = 0; k < REGISTER_COUNT; ++k) {
+        calc.registers[k] = 0;
+        calc.Nj[k] = 1;
+    }
+    calc.LSTx = 0;
+}
+
+void ClearAlgOps() { calc.algPendingOp = calc.algKeyedOp = AlgNone; }
+
+// X = 0 with the lift disabled. With resetAlg (CLx) the calculator waits as if a 0 were being
+// keyed and drops any pending ALG operation; without it X is simply a finished 0.
+void ClearX(bool resetAlg) {
+    calc.X = 0;
+    ShowX();
+    FinishOperation(LiftDisabled);
+    if (resetAlg) {
+        calc.entryState = Entering;
+        ClearAlgOps();
+    } else {
+        calc.entryState = Complete;
+    }
+}
+
+// The ten mantissa digits of |X| without point or exponent (f, then ENTER held).
+void ShowFullMantissa() {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*e", 9, std::fabs(calc.X));
+    text[11] = 0;
+    char digits[16];
+    int n = 0;
+    for (int k = 0; text[k] && n < 15; ++k)
+        if (text[k] != '.') digits[n++] = text[k];
+    digits[n] = 0;
+    CopyAscii(calc.display.mantissaText, MANTISSA_SIZE, digits);
+    CopyText(calc.display.exponentText, EXPONENT_SIZE, u"");
+    calc.display.displayDirty = 1;
+    calc.entryState = Complete;
+}

@@ -1,0 +1,719 @@
+// The keyboard: the key table with the three procedures of every key, the prefix keys and the
+// function of every key under every pending prefix, the service commands keyed as 12 RCL g and
+// a key, and the touch and release rules that the window applies to a key.
+#include "engine/keyboard.h"
+
+#include <iterator>
+
+#include "engine/alg.h"
+#include "engine/arithmetic.h"
+#include "engine/display.h"
+#include "engine/entry.h"
+#include "face/face_commands.h"
+#include "finance/amortization.h"
+#include "finance/bonds.h"
+#include "finance/calendar.h"
+#include "finance/cashflow.h"
+#include "finance/depreciation.h"
+#include "finance/tvm.h"
+#include "platform/system.h"
+#include "program/background.h"
+#include "program/execution.h"
+#include "program/program_memory.h"
+#include "stats/special.h"
+#include "stats/statistics.h"
+#include "store/state_file.h"
+
+// clang-format off
+const OperatorHandler OPERATOR_HANDLERS[2] = {RpnOperator,  AlgOperator};
+const KeyProcedure    ENTER_HANDLERS[2]    = {Enter,        AlgEquals};
+const KeyProcedure    PERCENT_HANDLERS[2]  = {RpnPercent,   AlgPercent};
+const KeyProcedure    LIFT_HANDLERS[2]     = {LiftStackRpn, LiftStackAlg};
+// clang-format on
+
+namespace {
+
+// [E]: complete the entry, in ALG also the pending operation; [e]: the entry only. Either
+// answers false when an error is shown, and the key's function is then not run.
+bool EntryAndAlgDone() { return TerminateEntry(true); }
+bool EntryDone() { return TerminateEntry(false); }
+
+int Prefix() { return calc.prefix; }
+
+bool IsFClass(int p) { return p == PrefixF || p == PrefixRclF || p == PrefixStoF; }
+bool IsGClass(int p) { return p == PrefixG || p == PrefixRclG || p == PrefixStoG; }
+bool IsGOrStoG(int p) { return p == PrefixG || p == PrefixStoG; }
+bool IsStoGroup(int p) { return p == PrefixSto || (p >= PrefixStoAdd && p <= PrefixStoDiv); }
+bool IsRclGroup(int p) { return p == PrefixRcl || (p >= PrefixRclAdd && p <= PrefixRclDiv); }
+
+int CurrentKeyIndex() {
+    int index = 4 * calc.currentKeyRow + calc.currentKeyColumn;
+    return index >= 0 && index < KEY_COUNT ? index : 0;
+}
+
+// The digit of a digit key is its label read as a number.
+int CurrentDigit() {
+    char16_t c = KEY_TABLE[CurrentKeyIndex()].label[0];
+    return c >= u'0' && c <= u'9' ? c - u'0' : 0;
+}
+
+void Operator(int op) {
+    if (EntryAndAlgDone()) OPERATOR_HANDLERS[calc.algMode ? 1 : 0](op);
+}
+
+// RCL g 0 and RCL g 1: the number is completed and shown again.
+void ShowXAgain() {
+    if (!EntryAndAlgDone()) return;
+    ShowX();
+    FinishOperation(LiftEnabled);
+}
+
+// ------------------------------------------------------------------ prefix keys
+
+void KeyF() {
+    calc.lastKeyWasF = 1;
+    switch (Prefix()) {
+    case PrefixF:
+        calc.prefix = PrefixNone;
+        calc.lastKeyWasF = 0;
+        break;
+    case PrefixRcl: calc.prefix = PrefixRclF; break;
+    case PrefixSto: calc.prefix = PrefixStoF; break;
+    case PrefixRclG:
+        // 12 RCL g f turns the face; with another X it leaves the prefix f.
+        if (!EntryAndAlgDone()) {
+            calc.lastKeyWasF = 0;
+            return;
+        }
+        RotateCommand();
+        break;
+    default: calc.prefix = PrefixF; break;
+    }
+}
+
+void KeyG() {
+    switch (Prefix()) {
+    case PrefixG: calc.prefix = PrefixNone; break;
+    case PrefixRcl: calc.prefix = PrefixRclG; break;
+    case PrefixSto: calc.prefix = PrefixStoG; break;
+    default: calc.prefix = PrefixG; break;
+    }
+}
+
+void KeySto() {
+    calc.prefix = Prefix() == PrefixSto ? PrefixNone : PrefixSto;
+    calc.registerDot = 0;
+}
+
+void KeyRcl() {
+    if (IsGClass(Prefix())) {
+        ToggleRegisterScreen();
+        calc.prefix = PrefixNone;
+        return;
+    }
+    calc.prefix = Prefix() == PrefixRcl ? PrefixNone : PrefixRcl;
+    calc.registerDot = 0;
+}
+
+// ------------------------------------------------------------------ digit keys
+
+void KeyZero() {
+    int p = Prefix();
+    if (IsGOrStoG(p)) {
+        if (EntryAndAlgDone()) Mean();
+    } else if (p == PrefixRclG) {
+        ShowXAgain();
+    } else {
+        DigitKey();
+    }
+}
+
+void KeyOne() {
+    int p = Prefix();
+    if (IsGOrStoG(p)) {
+        if (EntryAndAlgDone()) EstimateX();
+    } else if (p == PrefixRclG) {
+        ShowXAgain();
+    } else {
+        DigitKey();
+    }
+}
+
+void KeyTwo() {
+    if (!IsGClass(Prefix())) return DigitKey();
+    if (EntryAndAlgDone()) EstimateY();
+}
+
+void KeyThree() {
+    if (!IsGClass(Prefix())) return DigitKey();
+    if (EntryDone()) FactorialKey();
+}
+
+void KeyFour() {
+    if (!IsGClass(Prefix())) return DigitKey();
+    if (EntryDone()) SetDmyDates();
+}
+
+void KeyFive() {
+    if (!IsGClass(Prefix())) return DigitKey();
+    if (EntryDone()) SetMdyDates();
+}
+
+void KeySix() {
+    if (!IsGClass(Prefix())) return DigitKey();
+    if (EntryDone()) WeightedMean();
+}
+
+void KeySeven() {
+    if (!IsGClass(Prefix())) return DigitKey();
+    if (EntryDone()) SetBeginMode();
+}
+
+void KeyEight() {
+    if (!IsGClass(Prefix())) return DigitKey();
+    if (EntryDone()) SetEndMode();
+}
+
+void KeyNine() {
+    if (!IsGClass(Prefix())) return DigitKey();
+    if (EntryAndAlgDone()) NormalCdfKey();
+}
+
+void KeyPoint() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        if (EntryDone()) SetSci();
+    } else if (IsGOrStoG(p)) {
+        if (EntryAndAlgDone()) StdDeviation();
+    } else if (p == PrefixRclG) {
+        if (EntryAndAlgDone()) ExchangeCommaPeriod();
+    } else if (IsStoGroup(p) || IsRclGroup(p)) {
+        calc.registerDot = 1;  // R.0 to R.9; the prefix stays
+    } else if (p == PrefixGto) {
+        calc.prefix = PrefixGtoDot;
+    } else if (p == PrefixExponent) {
+        // no point in an exponent
+    } else {
+        PointEntry();
+    }
+}
+
+// ------------------------------------------------------------------ operator keys
+
+void KeyDivide() {
+    switch (Prefix()) {
+    case PrefixG:
+    case PrefixStoG:
+        if (EntryDone()) NormalQuantileKey();
+        break;
+    case PrefixSto: calc.prefix = PrefixStoDiv; break;
+    case PrefixRcl: calc.prefix = PrefixRclDiv; break;
+    case PrefixRclG:
+        if (EntryAndAlgDone()) ToggleStackWindow();
+        break;
+    default: Operator(AlgDivide); break;
+    }
+}
+
+// RCL g x has no function: it only drops the prefix and leaves a number being keyed as it is.
+void KeyMultiply() {
+    switch (Prefix()) {
+    case PrefixG:
+    case PrefixStoG:
+        if (EntryDone()) SquareX();
+        break;
+    case PrefixSto: calc.prefix = PrefixStoMul; break;
+    case PrefixRcl: calc.prefix = PrefixRclMul; break;
+    case PrefixRclG: calc.prefix = PrefixNone; break;
+    default: Operator(AlgMultiply); break;
+    }
+}
+
+void KeyMinus() {
+    switch (Prefix()) {
+    case PrefixSto: calc.prefix = PrefixStoSub; break;
+    case PrefixRcl: calc.prefix = PrefixRclSub; break;
+    case PrefixRclG:
+        if (EntryAndAlgDone()) StepBrightness(-1);
+        break;
+    default: Operator(AlgSubtract); break;
+    }
+}
+
+void KeyPlus() {
+    switch (Prefix()) {
+    case PrefixG:
+    case PrefixStoG:
+        if (EntryDone()) LastX();
+        break;
+    case PrefixSto: calc.prefix = PrefixStoAdd; break;
+    case PrefixRcl: calc.prefix = PrefixRclAdd; break;
+    case PrefixRclG:
+        if (EntryAndAlgDone()) StepBrightness(+1);
+        break;
+    default: Operator(AlgAdd); break;
+    }
+}
+
+void KeyPower() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        if (EntryAndAlgDone()) BondPrice();
+    } else if (IsGClass(p)) {
+        if (EntryDone()) SquareRootX();
+    } else {
+        Operator(AlgPower);
+    }
+}
+
+// ------------------------------------------------------------------ financial keys
+
+void KeyN() {
+    int p = Prefix();
+    if (p == PrefixNone) {
+        StoreOrSolve(RegN);
+    } else if (IsFClass(p)) {
+        if (EntryAndAlgDone()) Amortize();
+    } else if (IsGOrStoG(p)) {
+        if (EntryAndAlgDone() && Times12()) calc.lastKeyWasFinancial = 1;
+    } else if (p == PrefixRcl) {
+        if (EntryDone()) RecallFinancial(RegN);
+    } else if (p == PrefixRclG) {
+        if (EntryDone()) RecallNDivided12();
+    } else if (EntryAndAlgDone()) {
+        StoreFinancial(RegN);
+    }
+}
+
+void KeyI() {
+    int p = Prefix();
+    if (p == PrefixNone) {
+        StoreOrSolve(RegI);
+    } else if (IsFClass(p)) {
+        if (EntryAndAlgDone()) SimpleInterest();
+    } else if (IsGOrStoG(p)) {
+        if (!EntryAndAlgDone()) return;
+        Divide12();
+        calc.lastKeyWasFinancial = 1;
+    } else if (p == PrefixRcl) {
+        if (EntryDone()) RecallFinancial(RegI);
+    } else if (p == PrefixRclG) {
+        if (EntryDone()) RecallITimes12();
+    } else if (EntryAndAlgDone()) {
+        StoreFinancial(RegI);
+    }
+}
+
+void KeyPv() {
+    int p = Prefix();
+    if (p == PrefixNone) {
+        StoreOrSolve(RegPV);
+    } else if (IsFClass(p)) {
+        if (EntryDone()) NetPresentValue();
+    } else if (IsGClass(p)) {
+        if (EntryAndAlgDone()) CashFlowZero();
+    } else if (p == PrefixRcl) {
+        if (EntryDone()) RecallFinancial(RegPV);
+    } else if (EntryAndAlgDone()) {
+        StoreFinancial(RegPV);
+    }
+}
+
+void KeyPmt() {
+    int p = Prefix();
+    if (p == PrefixNone) {
+        StoreOrSolve(RegPMT);
+    } else if (IsFClass(p)) {
+        if (EntryDone()) RoundX();
+    } else if (IsGOrStoG(p)) {
+        if (EntryAndAlgDone()) CashFlowJ();
+    } else if (p == PrefixRcl) {
+        if (EntryDone()) RecallFinancial(RegPMT);
+    } else if (p == PrefixRclG) {
+        if (EntryDone()) RecallCashFlowJ();
+    } else if (EntryAndAlgDone()) {
+        StoreFinancial(RegPMT);
+    }
+}
+
+void KeyFv() {
+    int p = Prefix();
+    if (p == PrefixNone) {
+        StoreOrSolve(RegFV);
+    } else if (IsFClass(p)) {
+        if (EntryDone()) InternalRateOfReturn();
+    } else if (p == PrefixG) {
+        if (EntryAndAlgDone()) CashFlowCount();
+    } else if (p == PrefixRcl) {
+        if (EntryDone()) RecallFinancial(RegFV);
+    } else if (p == PrefixRclG) {
+        if (EntryDone()) RecallCashFlowCount();
+    } else if (EntryAndAlgDone()) {
+        StoreFinancial(RegFV);  // STO g included
+    }
+}
+
+// ------------------------------------------------------------------ function keys
+
+void KeyChs() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        if (EntryDone()) SetRpnMode();
+    } else if (IsGOrStoG(p)) {
+        if (EntryAndAlgDone()) DateKey();
+    } else if (p == PrefixRclG) {
+        if (EntryAndAlgDone()) SetColorsFromRegisters();
+    } else if (p == PrefixExponent) {
+        ExponentSign();
+    } else {
+        ChangeSign();
+    }
+}
+
+void KeyEex() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        if (EntryDone()) SetAlgMode();
+    } else if (IsGClass(p)) {
+        if (EntryAndAlgDone()) DeltaDays();
+    } else if (p == PrefixSto) {
+        if (EntryDone()) ToggleOddPeriod();
+    } else if (p == PrefixExponent) {
+        // EEX again during exponent entry: nothing, the prefix stays
+    } else {
+        StartExponent();
+    }
+}
+
+void KeyEnter() {
+    if (Prefix() == PrefixMantissa) {
+        EndMantissaDisplay();
+        return;
+    }
+    if (EntryAndAlgDone()) ENTER_HANDLERS[calc.algMode ? 1 : 0]();
+}
+
+void KeyReciprocal() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        if (EntryAndAlgDone()) BondYield();
+    } else if (IsGClass(p)) {
+        if (EntryDone()) ExpX();
+    } else if (EntryDone()) {
+        ReciprocalX();
+    }
+}
+
+void KeyPercentTotal() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        if (EntryAndAlgDone()) DepreciateSL();
+    } else if (IsGClass(p)) {
+        if (EntryDone()) LnX();
+    } else if (EntryAndAlgDone()) {
+        PercentTotal();
+    }
+}
+
+void KeyDeltaPercent() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        if (EntryAndAlgDone()) DepreciateSOYD();
+    } else if (IsGClass(p)) {
+        if (EntryDone()) FracX();
+    } else if (EntryAndAlgDone()) {
+        PercentChange();
+    }
+}
+
+void KeyPercent() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        if (EntryAndAlgDone()) DepreciateDB();
+    } else if (IsGClass(p)) {
+        if (EntryDone()) IntgX();
+    } else if (EntryDone()) {
+        PERCENT_HANDLERS[calc.algMode ? 1 : 0]();
+    }
+}
+
+void KeySigmaPlus() {
+    if (!EntryAndAlgDone()) return;
+    int p = Prefix();
+    if (IsGClass(p))
+        SigmaMinus();
+    else if (p == PrefixRcl)
+        RecallSums();
+    else
+        SigmaPlus();
+}
+
+// x<>y completes the entry before it looks at the prefix; the test x<=y completes it again.
+void KeySwap() {
+    if (!EntryDone()) return;
+    int p = Prefix();
+    if (IsFClass(p)) {
+        ClearFinancialKey();
+    } else if (p == PrefixG) {
+        if (EntryDone()) TestXLessEqualY();
+    } else {
+        SwapXY();
+    }
+}
+
+void KeyBackspace() {
+    switch (Prefix()) {
+    case PrefixNone: Backspace(); break;
+    case PrefixF:
+    case PrefixRclF:
+    case PrefixStoF: ClearRegisterKey(); break;
+    case PrefixG:
+        if (EntryDone()) TestXEqualZero();
+        break;
+    case PrefixRclG:
+        if (EntryDone()) PasteX();
+        break;
+    case PrefixStoG:
+        if (EntryDone()) CopyX();
+        break;
+    case PrefixExponent: ExponentBackspace(); break;
+    case PrefixMantissa: EndMantissaDisplay(); break;
+    default:
+        calc.prefix = PrefixNone;
+        Backspace();
+        break;
+    }
+}
+
+void KeyClx() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        TurnOff();
+    } else if (p == PrefixRclG) {
+        if (EntryAndAlgDone()) ResetCommand();
+    } else {
+        ClearX(true);  // the number being keyed is dropped, not completed
+    }
+}
+
+// ------------------------------------------------------------------ program keys
+
+void KeyRunStop() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        if (EntryDone()) EnterProgramMode();
+    } else if (IsGOrStoG(p)) {
+        PauseKey();
+    } else if (p == PrefixRclG) {
+        // RCL g R/S: IRR from the guess in X
+        if (!EntryAndAlgDone()) return;
+        calc.solverGuess = calc.X;
+        InternalRateOfReturn();
+    } else if (EntryDone()) {
+        RunStopKey();
+    }
+}
+
+void KeySst() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        ClearSums();
+    } else if (IsGClass(p)) {
+        if (EntryDone()) BstKey();  // X shown again after the line BST showed
+    } else {
+        SstKey();
+    }
+}
+
+void KeyRollDown() {
+    int p = Prefix();
+    if (IsFClass(p)) {
+        ClearProgramPointer();
+    } else if (IsGClass(p)) {
+        if (EntryDone()) StartGotoKey();
+    } else if (p == PrefixGto) {
+        GotoKeyed();
+    } else if (EntryDone()) {
+        RollDownKey();
+    }
+}
+
+void NoTouch() {}
+
+// x of the four columns; y is 3 + 29 x row.
+constexpr uint32_t COLUMN_X[4] = {66, 114, 162, 210};
+
+}  // namespace
+
+void StoreOrSolve(int reg) {
+    if (!EntryAndAlgDone()) return;
+    if (calc.lastKeyWasFinancial)
+        SolveFinancial(reg);
+    else
+        StoreFinancial(reg);
+    calc.lastKeyWasFinancial = 1;
+}
+
+void DigitKey() {
+    int d = CurrentDigit();
+    int p = Prefix();
+    if (p == PrefixNone) {
+        DigitEntry(d);
+    } else if (p == PrefixF) {
+        if (EntryDone()) SetFix(d);
+    } else if (IsStoGroup(p)) {
+        if (EntryDone()) StoreRegister(d);
+    } else if (IsRclGroup(p)) {
+        if (EntryDone()) RecallRegister(d);
+    } else if (p == PrefixExponent) {
+        ExponentDigit(d);
+    } else if (p == PrefixGto || p == PrefixGtoDot) {
+        GotoDigit(d);
+    }
+    // RCL f, STO f and the full-mantissa display ignore digits and keep their prefix.
+}
+
+void EnterTouch() {
+    if (!calc.lastKeyWasF) return;
+    TerminateEntry(false);
+    ShowFullMantissa();
+    calc.lastKeyWasF = 0;
+    calc.prefix = PrefixMantissa;
+}
+
+// The mantissa stays for one second after the release; ENTER itself is not executed.
+void EndMantissaDisplay() {
+    PlatformSleep(1000);
+    calc.display.displayDirty = 1;
+    ShowX();
+    FinishOperation(0);
+}
+
+void ExchangeCommaPeriod() {
+    if (calc.X == 12) calc.decimalComma = !calc.decimalComma;
+    ShowX();
+    FinishOperation(LiftEnabled);
+}
+
+void ResetCommand() {
+    if (calc.X == 12) {
+        ResetCalculator();
+        ShowStatus(StatusPrError, true);
+        return;
+    }
+    calc.display.displayDirty = 1;
+    ShowX();
+    FinishOperation(LiftEnabled);
+}
+
+// The state is saved when the window is destroyed.
+void TurnOff() {
+    if (!TerminateEntry(false)) return;
+    PlatformKillTimer(PAUSE_TIMER);
+    PlatformKillTimer(BLINK_TIMER);
+    PlatformRequestClose();
+}
+
+// clang-format off
+// ORDER KEY_TABLE (engine/key_names.cpp lists the same keys in the same order)
+constexpr KeyDef KEY_TABLE[KEY_COUNT] = {
+    // x    y    key function     touch action    program handler    bmp  res  label      fLabel    gLabel      w   h        index
+    { 66,   3, KeyDivide,       NoTouch,        PrgmOperatorKey,   109, 0, u"÷",      u"",      u"z",       25, 26},  // 0
+    {114,   3, KeyMultiply,     NoTouch,        PrgmOperatorKey,   119, 0, u"×",      u"",      u"x²",      25, 26},  // 1
+    {162,   3, KeyMinus,        NoTouch,        PrgmMinusKey,      129, 0, u"−",      u"",      u"",        25, 26},  // 2
+    {210,   3, KeyPlus,         NoTouch,        PrgmOperatorKey,   138, 0, u"+",      u"",      u"LST x",   25, 26},  // 3
+    { 66,  32, KeyNine,         NoTouch,        PrgmDigitKey,      108, 0, u"9",      u"9",     u"N(z)",    25, 26},  // 4
+    {114,  32, KeySix,          NoTouch,        PrgmDigitKey,      118, 0, u"6",      u"6",     u"xw",      25, 26},  // 5
+    {162,  32, KeyThree,        NoTouch,        PrgmDigitKey,      128, 0, u"3",      u"3",     u"n!",      25, 26},  // 6
+    {210,  32, KeySigmaPlus,    NoTouch,        PrgmSigmaKey,      137, 0, u"Σ+",     u"",      u"Σ-",      25, 26},  // 7
+    { 66,  61, KeyEight,        NoTouch,        PrgmDigitKey,      107, 0, u"8",      u"8",     u"END",     25, 26},  // 8
+    {114,  61, KeyFive,         NoTouch,        PrgmDigitKey,      117, 0, u"5",      u"5",     u"M.DY",    25, 26},  // 9
+    {162,  61, KeyTwo,          NoTouch,        PrgmDigitKey,      127, 0, u"2",      u"2",     u"y-hat,r", 25, 26},  // 10
+    {210,  61, KeyPoint,        NoTouch,        PrgmPointKey,      136, 0, u".",      u".",     u"s",       25, 26},  // 11
+    { 66,  90, KeySeven,        NoTouch,        PrgmDigitKey,      106, 0, u"7",      u"7",     u"BEG",     25, 26},  // 12
+    {114,  90, KeyFour,         NoTouch,        PrgmDigitKey,      116, 0, u"4",      u"4",     u"D.MY",    25, 26},  // 13
+    {162,  90, KeyOne,          NoTouch,        PrgmDigitKey,      126, 0, u"1",      u"1",     u"x-hat,r", 25, 26},  // 14
+    {210,  90, KeyZero,         NoTouch,        PrgmDigitKey,      135, 0, u"0",      u"0",     u"x-bar",   25, 26},  // 15
+    { 66, 119, KeyChs,          NoTouch,        PrgmFunctionKey,   105, 0, u"CHS",    u"RPN",   u"DATE",    25, 26},  // 16
+    {114, 119, KeyEex,          NoTouch,        PrgmEexKey,        115, 0, u"EEX",    u"ALG",   u"Δ DYS",   25, 26},  // 17
+    {162, 119, KeyEnter,        EnterTouch,     PrgmEnterKey,      125, 0, u"ENTER",  u"",      u"=",       73, 26},  // 18
+    {162, 119, KeyEnter,        EnterTouch,     PrgmEnterKey,      125, 0, u"ENTER",  u"",      u"=",       73, 26},  // 19, repeats 18
+    { 66, 148, KeyFv,           NoTouch,        PrgmFinancialKey,  104, 0, u"FV",     u"IRR",   u"Nj",      25, 26},  // 20
+    {114, 148, KeyPercent,      NoTouch,        PrgmFunctionKey,   114, 0, u"%",      u"DB",    u"INTG",    25, 26},  // 21
+    {162, 148, KeyBackspace,    NoTouch,        PrgmBackspaceKey,  124, 0, u"",       u"",      u"x=0",     25, 26},  // 22
+    {210, 148, KeyRcl,          NoTouch,        PrgmRclKey,        134, 0, u"RCL",    u"",      u"",        25, 26},  // 23
+    { 66, 177, KeyPmt,          NoTouch,        PrgmFinancialKey,  103, 0, u"PMT",    u"RND",   u"CFj",     25, 26},  // 24
+    {114, 177, KeyDeltaPercent, NoTouch,        PrgmFunctionKey,   113, 0, u"Δ%",     u"SOYD",  u"FRAC",    25, 26},  // 25
+    {162, 177, KeySwap,         NoTouch,        PrgmFunctionKey,   123, 0, u"x<>y",   u"FIN",   u"x≤y",     25, 26},  // 26
+    {210, 177, KeySto,          NoTouch,        PrgmStoKey,        133, 0, u"STO",    u"",      u"",        25, 26},  // 27
+    { 66, 206, KeyPv,           NoTouch,        PrgmFinancialKey,  102, 0, u"PV",     u"NPV",   u"CFo",     25, 26},  // 28
+    {114, 206, KeyPercentTotal, NoTouch,        PrgmFunctionKey,   112, 0, u"%T",     u"SL",    u"LN",      25, 26},  // 29
+    {162, 206, KeyRollDown,     NoTouch,        PrgmRollDownKey,   122, 0, u"R-DOWN", u"",      u"GTO",     25, 26},  // 30
+    {210, 206, KeyG,            NoTouch,        PrgmGKey,          132, 0, u"",       u"",      u"",        25, 26},  // 31
+    { 66, 235, KeyI,            NoTouch,        PrgmFinancialKey,  101, 0, u"i",      u"INT",   u"12÷",     25, 26},  // 32
+    {114, 235, KeyReciprocal,   NoTouch,        PrgmFunctionKey,   111, 0, u"1/x",    u"YTM",   u"e^x",     25, 26},  // 33
+    {162, 235, KeySst,          SstTouchAction, PrgmSstKey,        121, 0, u"",       u"Σ",     u"",        25, 26},  // 34
+    {210, 235, KeyF,            NoTouch,        PrgmFKey,          131, 0, u"",       u"",      u"",        25, 26},  // 35
+    { 66, 264, KeyN,            NoTouch,        PrgmFinancialKey,  100, 0, u"n",      u"AMORT", u"12×",     25, 26},  // 36
+    {114, 264, KeyPower,        NoTouch,        PrgmFunctionKey,   110, 0, u"y^x",    u"PRICE", u"√x",      25, 26},  // 37
+    {162, 264, KeyRunStop,      NoTouch,        PrgmRunStopKey,    120, 0, u"R/S",    u"",      u"PSE",     25, 26},  // 38
+    {210, 264, KeyClx,          NoTouch,        PrgmClxKey,        130, 0, u"CL x",   u"",      u"",        25, 26},  // 39
+};
+// clang-format on
+static_assert(std::size(KEY_TABLE) == KEY_COUNT);
+
+namespace {
+
+// Every row sits where its index puts it (x by column, y = 3 + 29 x row), so a row moved or
+// left out shows at compile time. Index 19 repeats ENTER.
+constexpr bool RowsMatchTheirIndex() {
+    for (int index = 0; index < KEY_COUNT; ++index) {
+        const KeyDef& key = KEY_TABLE[index];
+        int row = index / 4;
+        int column = index == 19 ? 2 : index % 4;
+        if (key.x != COLUMN_X[column] || key.y != static_cast<uint32_t>(3 + 29 * row)) return false;
+        if (key.keyFunction == nullptr || key.touchAction == nullptr ||
+            key.programHandler == nullptr)
+            return false;
+        if (key.width != (index == 18 || index == 19 ? 73 : 25) || key.height != 26) return false;
+    }
+    return KEY_TABLE[19].keyFunction == KEY_TABLE[18].keyFunction &&
+           KEY_TABLE[19].x == KEY_TABLE[18].x;
+}
+static_assert(RowsMatchTheirIndex());
+
+}  // namespace
+
+void KeyTouch(int row, int column) {
+    calc.pressedKeyRow = row;
+    calc.pressedKeyColumn = column;
+    bool hit = row >= 0 && row < 10 && column >= 0 && column < 4;
+    calc.keyDown = hit ? 1 : 0;
+    if (!hit || calc.programMode) return;
+    // While a program runs or pauses the release only stops it; the touch must not act either
+    // (SST's touch would move the program position under the running worker).
+    if (calc.runActive || calc.pauseActive) return;
+    KEY_TABLE[4 * row + column].touchAction();
+}
+
+void KeyRelease(int row, int column) {
+    calc.lastKeyWasF = 0;
+    calc.keyDown = 0;
+    if (row < 0 || row >= 10 || column < 0 || column >= 4) return;
+    const KeyDef& key = KEY_TABLE[4 * row + column];
+    if (calc.entryState == ErrorShown) {
+        ClearError();
+    } else if (calc.programMode) {
+        key.programHandler();
+    } else if (calc.pauseActive) {
+        calc.pauseActive = 0;
+        PlatformKillTimer(PAUSE_TIMER);
+    } else if (calc.runActive) {
+        PlatformKillTimer(BLINK_TIMER);
+        calc.runActive = 0;
+    } else {
+        calc.currentKeyRow = row;
+        calc.currentKeyColumn = column;
+        key.keyFunction();
+    }
+}
