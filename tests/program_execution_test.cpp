@@ -245,8 +245,11 @@ TEST(ProgramSst, WithARegisterPrefixExecutesNothing) {
 // A touch on SST while a program runs does not move the program or save the display.
 TEST(ProgramSst, ATouchDuringARunIsIgnored) {
     FreshCalculator();
-    Record("1 + g RDN 001");  // runs until stopped
+    Record("1 + g RDN 001");  // counts up until stopped
     TapWithoutWaiting("R/S");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (X() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ScriptTouch(KeyIndexFromToken("SST"));
     {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());
@@ -258,7 +261,8 @@ TEST(ProgramSst, ATouchDuringARunIsIgnored) {
     EXPECT_EQ(Read(calc.runActive), 0);
     std::string shown = Display();
     EXPECT_EQ(shown.find(':'), std::string::npos) << shown;
-    EXPECT_GT(X(), 0);
+    EXPECT_GE(X(), 1);  // a sum, or the 1 of a line that the stop completed
+    EXPECT_GE(Read(calc.programLine), 1);
 }
 
 }  // namespace
