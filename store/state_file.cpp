@@ -315,13 +315,13 @@ ReadResult ReadState(const std::string& path) {
 
 // Renames a file that did not load out of the way, to the first free name of FILE.bad,
 // FILE.bad.1 ... FILE.bad.9 (the last is replaced when all are taken).
-bool KeepAside(const std::string& path) {
+bool KeepAside(const std::string& path, const char* why) {
     for (int k = 0; k <= 9; ++k) {
         std::string name = path + ".bad" + (k ? "." + std::to_string(k) : std::string());
         if (k < 9 && Exists(name)) continue;
         if (rename(path.c_str(), name.c_str()) != 0) return false;
-        std::fprintf(stderr, "velloran: the state file %s did not load; it is kept as %s\n",
-                     path.c_str(), name.c_str());
+        std::fprintf(stderr, "velloran: the state file %s %s; it is kept as %s\n", path.c_str(),
+                     why, name.c_str());
         return true;
     }
     return false;
@@ -442,12 +442,18 @@ void LoadState() {
         ReadResult result = ReadState(path);
         loaded = result == ReadResult::Loaded || result == ReadResult::Oversized;
         bool keepAside = result == ReadResult::Damaged || result == ReadResult::Oversized;
-        if ((keepAside && !KeepAside(path)) || result == ReadResult::NotAFile) {
+        const char* why =
+            result == ReadResult::Oversized ? "holds more than its program" : "did not load";
+        if (result == ReadResult::NotAFile) {
+            fileProtected = true;
+            std::fprintf(stderr, "velloran: %s is not a regular file; no state is saved there\n",
+                         path.c_str());
+        } else if (keepAside && !KeepAside(path, why)) {
             fileProtected = true;
             std::fprintf(stderr,
-                         "velloran: the state file %s did not load and is left as it is; the "
-                         "state will not be saved\n",
-                         path.c_str());
+                         "velloran: the state file %s %s and cannot be kept aside; it is left "
+                         "as it is and no state is saved there\n",
+                         path.c_str(), why);
         }
     }
     if (!loaded) {
