@@ -21,15 +21,16 @@ constexpr int SURFACE_HEIGHT = 294;
 struct Image;
 
 // Builds a palette image from the bytes of an 8-bit BMP file (file header, info header,
-// 256-entry palette, bottom-up rows padded to four bytes). Null when the bytes are no such file.
+// 256-entry palette, bottom-up rows padded to four bytes; a shorter palette is filled up with
+// black). Null when the bytes are no such file.
 Image* ImageFromBmp(const uint8_t* bytes, size_t size);
-Image* ImageCreateDirect(int width, int height);         // filled with white
-Image* ImageCopy(const Image* source);                   // deep copy, same kind
+Image* ImageCreateDirect(int width, int height);  // filled with white
+Image* ImageCopy(const Image* source);            // deep copy, same kind
 void ImageFree(Image* image);
 int ImageWidth(const Image* image);
 int ImageHeight(const Image* image);
 bool ImageHasPalette(const Image* image);
-PixelColor* ImagePalette(Image* image);                  // 256 entries; null for direct images
+PixelColor* ImagePalette(Image* image);                   // 256 entries; null for direct images
 PixelColor ImagePixel(const Image* image, int x, int y);  // resolved through the palette
 
 // The window surface every backend shows.
@@ -42,29 +43,42 @@ void CopyRect(Image* target, int dx, int dy, int w, int h, const Image* source, 
 void CopyRectTurned(Image* target, int dx, int dy, int w, int h, const Image* source, int sx,
                     int sy);
 // Copies the rectangle but skips source pixels of the key colour (pure red for key images).
-void CopyRectKeyed(Image* target, int dx, int dy, int w, int h, const Image* source, int sx,
-                   int sy, PixelColor key);
+void CopyRectKeyed(Image* target, int dx, int dy, int w, int h, const Image* source, int sx, int sy,
+                   PixelColor key);
+// The turned copy that skips the key colour: a pressed key drawn on the turned face.
+void CopyRectTurnedKeyed(Image* target, int dx, int dy, int w, int h, const Image* source, int sx,
+                         int sy, PixelColor key);
 // Fills the pixels left..right-1, top..bottom-1.
 void FillRect(Image* target, int left, int top, int right, int bottom, PixelColor color);
 
 // Writes a direct or palette image as an RGB PNG file.
 bool WritePng(const Image* image, const std::string& path);
+// Reads a PNG file (any colour type) into a direct image; null when it cannot be read.
+Image* ImageFromPng(const std::string& path);
 
 // ---------------------------------------------------------------- fonts and text
 struct Font;
 
 // A sans-serif font at a pixel height: cellHeight true takes the height as the whole cell
 // (ascent + descent), false as the character height. escapement is the text direction in tenths
-// of a degree: 900 runs the text upwards (turned 90 degrees anticlockwise), 2700 downwards.
+// of a degree: 900 runs the text upwards (turned 90 degrees anticlockwise), 2700 downwards, 0
+// and 1800 are the unturned and upside-down texts. The face is DejaVu Sans Condensed when
+// fontconfig has it, else its best sans-serif. Null when there is no font or the escapement is
+// no multiple of 900; the text procedures draw nothing and measure 0 for a null font.
 Font* FontCreate(int pixelHeight, bool cellHeight, int escapement);
 void FontFree(Font* font);
 
 // Draws text with its reference point (the top-left corner of the unturned text cell) at (x, y),
-// turned by the font's escapement, with an opaque background box behind every character cell.
+// turned by the font's escapement, with an opaque background box behind every character cell:
+// with 900 the box covers x .. x + cell - 1 and y - advance .. y - 1, with 2700 x - cell ..
+// x - 1 and y .. y + advance - 1. Glyph edges are blended between the two colours; ink that
+// overhangs the box is blended over what is there.
 void DrawText(Image* target, Font* font, int x, int y, const char16_t* text, size_t length,
               PixelColor textColor, PixelColor backColor);
 // Advance of the text along its direction, in pixels.
 int TextAdvance(Font* font, const char16_t* text, size_t length);
+// Height of the text cell (ascent + descent) in pixels: the width of turned text.
+int FontCellHeight(Font* font);
 
 // ---------------------------------------------------------------- window and messages
 // Message codes of the window procedure.
@@ -82,34 +96,60 @@ enum WindowMessage : int {
 // The window procedure: code, the point (stylus messages, surface coordinates) or the timer id.
 using WindowProcedure = void (*)(int code, int x, int y, int timerId);
 
-// Opens the headless surface or the SDL window and sends MsgCreate. scale and portrait are the
-// desktop window's presentation (integer scale; portrait shows the surface unturned). Answers
-// false when the window cannot be made (no display, no SDL in this build).
+// Opens the headless surface or the SDL window, sends MsgCreate and then the first MsgPaint.
+// scale and portrait are the desktop window's presentation (integer scale from 1 to 8;
+// portrait shows the surface unturned, otherwise it is turned 90 degrees clockwise so that the
+// display lies at the top). Answers false when the window cannot be made (no display). The
+// headless window may be opened again: the virtual clock, the timers and the close request
+// start afresh.
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait);
-// Runs the message loop until the window is destroyed; returns the quit code.
+// Runs the message loop until the window is destroyed; returns the quit code (0). Headless it
+// returns 0 at once: the caller drives that window with HeadlessSend and HeadlessAdvance.
 int WindowRunLoop();
-// Marks the whole window for repainting (a MsgPaint follows on the window thread).
+// Marks the whole window for repainting (a MsgPaint follows on the window thread, after the
+// message being handled; headless, at the end of the HeadlessSend or HeadlessAdvance at hand or
+// at the start of the next one).
 void WindowInvalidate();
 // Registers the painter used by PlatformRepaint (the current screen's content).
 void WindowSetRepaintHook(void (*paint)());
+// Registers the face's key finder for the physical keyboard: given a key token of the batch
+// mode ("0" to "9", ".", "ENTER", "BSP", "+", "-", "*", "/", "CLx", "f", "g") it gives the
+// surface point of that key and answers true. The window then presses and lifts the key there
+// as MsgStylusDown and MsgStylusUp. Called on the window thread without CalcLock.
+void WindowSetKeyHook(bool (*keyToPoint)(const char* keyToken, int& x, int& y));
+// Commands of the desktop window: Ctrl+C, Ctrl+V, F1, and Ctrl+Q or the close button.
+enum WindowCommand : int { CommandCopy = 1, CommandPaste = 2, CommandHelp = 3, CommandQuit = 4 };
+// Registers the face's handler of the commands, called on the window thread without CalcLock.
+// When it answers false (or none is registered) the window does the default: nothing for Copy
+// and Paste, MsgHelp for Help, PlatformRequestClose for Quit.
+void WindowSetCommandHook(bool (*command)(int command));
+// The window's icon; pure red pixels are transparent. Kept for a window opened later.
+void WindowSetIcon(const Image* icon);
 
-// Headless only: delivers one message now on the calling thread, as the loop would.
+// Headless only: delivers one message now on the calling thread, as the loop would; nothing
+// once the window is destroyed.
 void HeadlessSend(int code, int x, int y, int timerId);
 // Headless only: the virtual clock. Advance moves it by ms and delivers every timer tick that
-// falls due on the way; NextTimerDue gives the ms until the next tick, or -1 when none is armed.
+// falls due on the way, in time order, on the calling thread (a repeating timer ticks every
+// period; ticks that a PlatformSleep passed by come first); NextTimerDue gives the ms until the
+// next tick (0 when one is overdue), or -1 when none is armed.
 void HeadlessAdvance(int ms);
 int HeadlessNextTimerDue();
 bool HeadlessTimerArmed(int id);
 bool HeadlessCloseRequested();
 
 // ---------------------------------------------------------------- host services
+// The desktop's clipboard while the SDL window is open, an in-memory one otherwise (kept across
+// WindowOpen, so batch mode may fill it before the window opens).
 bool ClipboardSetText(const std::u16string& text);
 bool ClipboardGetText(std::u16string& text);  // false when the clipboard holds no text
 
 // Opens the help file at the address given (file://...#anchor) with the desktop's viewer,
-// started with an argument vector, never through a shell.
+// xdg-open, started with an argument vector, never through a shell, and not waited for. False
+// when it cannot be started (or the address is empty or looks like an option).
 bool OpenHelpViewer(const std::string& address);
 
-// Single instance: true when this process is the only calculator. Otherwise asks the running one
-// to raise its window and answers false.
+// Single instance: true when this process is the only calculator (it then holds the lock
+// velloran.lock in $XDG_RUNTIME_DIR, or /tmp/velloran-UID, until it ends). Otherwise asks the
+// running one to raise its window and answers false.
 bool AcquireSingleInstance();

@@ -1,0 +1,61 @@
+// Inside the platform layer: what a window backend provides, and the state every backend
+// shares (the window procedure and the face's hooks). window.cpp sends each window call to the
+// backend that is open; with no window open the headless one serves.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+struct WindowBackend {
+    bool (*open)(int scale, bool portrait);  // makes the window; the caller then sends MsgCreate
+    void (*show)();                          // shows it: the first MsgPaint
+    int (*runLoop)();
+    void (*invalidate)();
+    void (*setTimer)(int id, int periodMs);
+    void (*killTimer)(int id);
+    void (*sleep)(int ms);
+    void (*repaint)();
+    void (*requestClose)();
+    bool (*clipboardSet)(const std::u16string& text);
+    bool (*clipboardGet)(std::u16string& text);
+    void (*iconChanged)();  // WindowIcon() was replaced
+};
+
+extern const WindowBackend HEADLESS_BACKEND;
+extern const WindowBackend SDL_BACKEND;
+
+// Hands a message to the window procedure on the calling thread (nothing when none is set).
+void DeliverMessage(int code, int x, int y, int timerId);
+// The painter of PlatformRepaint, or null.
+void (*RepaintHook())();
+// The face's hooks for the physical keyboard and the window commands, or null.
+bool (*KeyHook())(const char* keyToken, int& x, int& y);
+bool (*CommandHook())(int command);
+// The icon given with WindowSetIcon, or null. Read on the window thread.
+const Image* WindowIcon();
+
+// The in-memory clipboard of the headless window.
+bool MemoryClipboardSet(const std::u16string& text);
+bool MemoryClipboardGet(std::u16string& text);
+// UTF-8 and UTF-16 texts for the desktop's clipboard; damaged sequences become U+FFFD.
+std::string Utf16ToUtf8Text(const std::u16string& text);
+std::u16string Utf8ToUtf16Text(const std::string& text);
+
+// True once for each request of a second start to raise the window (single_instance.cpp).
+bool SingleInstanceRaiseRequested();
+// The single-instance lock in a given directory, as AcquireSingleInstance takes it in the
+// runtime directory: the lock file and the socket a second start writes to.
+struct InstanceLock {
+    int lockFile = -1;
+    int raiseSocket = -1;
+};
+bool AcquireInstanceLock(const std::string& directory, InstanceLock& lock);
+bool InstanceRaiseRequested(InstanceLock& lock);
+void ReleaseInstanceLock(InstanceLock& lock);
+
+// The desktop window's presentation: the surface turned 90 degrees clockwise (unless portrait)
+// and scaled. A window pixel gives the surface pixel shown there; false outside the surface.
+bool WindowPointToSurface(int windowX, int windowY, int scale, bool portrait, int& x, int& y);
+// The window pixel at the top-left of the square that shows surface pixel (x, y).
+void SurfacePointToWindow(int x, int y, int scale, bool portrait, int& windowX, int& windowY);

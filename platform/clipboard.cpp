@@ -1,0 +1,100 @@
+// The clipboard texts: the in-memory clipboard of the headless window, and the conversion of
+// the calculator's UTF-16 texts to and from the UTF-8 of the desktop's clipboard.
+#include <mutex>
+
+#include "platform/backend.h"
+
+namespace {
+
+std::mutex clipboardLock;
+std::u16string clipboardText;
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+void AppendUtf16(std::u16string& out, char32_t c) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+
+}  // namespace
+
+bool MemoryClipboardSet(const std::u16string& text) {
+    std::lock_guard<std::mutex> guard(clipboardLock);
+    clipboardText = text;
+    return true;
+}
+
+bool MemoryClipboardGet(std::u16string& text) {
+    std::lock_guard<std::mutex> guard(clipboardLock);
+    if (clipboardText.empty()) return false;
+    text = clipboardText;
+    return true;
+}
+
+std::string Utf16ToUtf8Text(const std::u16string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size(); ++at) {
+        char32_t c = text[at];
+        if (c >= 0xD800 && c <= 0xDBFF && at + 1 < text.size() && text[at + 1] >= 0xDC00 &&
+            text[at + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++at] - 0xDC00);
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = REPLACEMENT;
+        }
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// A byte that starts no valid sequence, a sequence cut short, an overlong form, a surrogate or
+// a value beyond U+10FFFF each give one replacement character, and decoding goes on after it.
+std::u16string Utf8ToUtf16Text(const std::string& text) {
+    std::u16string out;
+    size_t at = 0;
+    while (at < text.size()) {
+        unsigned char lead = static_cast<unsigned char>(text[at]);
+        int length = lead < 0x80           ? 1
+                     : (lead >> 5) == 0x6  ? 2
+                     : (lead >> 4) == 0xE  ? 3
+                     : (lead >> 3) == 0x1E ? 4
+                                           : 0;
+        if (length == 0) {
+            out += static_cast<char16_t>(REPLACEMENT);
+            ++at;
+            continue;
+        }
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        int taken = 1;
+        while (taken < length && at + taken < text.size() &&
+               (static_cast<unsigned char>(text[at + taken]) & 0xC0) == 0x80)
+            c = (c << 6) | (static_cast<unsigned char>(text[at + taken++]) & 0x3F);
+        static constexpr char32_t SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (taken < length || c < SMALLEST[length] || c > 0x10FFFF ||
+            (c >= 0xD800 && c <= 0xDFFF)) {
+            out += static_cast<char16_t>(REPLACEMENT);
+        } else {
+            AppendUtf16(out, c);
+        }
+        at += taken;
+    }
+    return out;
+}

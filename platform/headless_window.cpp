@@ -1,0 +1,174 @@
+// The headless window, for tests and batch mode. Implemented: messages delivered synchronously
+// on the calling thread, which plays the window thread; timers by id on a virtual clock that
+// only HeadlessAdvance moves through ticks (waits move it without ticks); invalidation as a
+// paint after the message at hand; the close request; the in-memory clipboard.
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+#include "platform/backend.h"
+
+namespace {
+
+struct VirtualTimer {
+    int periodMs;
+    int64_t dueMs;   // virtual time of the next tick
+    uint64_t order;  // when it was started: ticks due at the same time come in this order
+};
+
+std::mutex timerLock;  // guards the clock and the timers, never held across a message
+int64_t clockMs = 0;
+uint64_t timersStarted = 0;
+std::map<int, VirtualTimer> timers;
+
+std::atomic<bool> closeRequested{false};
+std::atomic<bool> destroyed{false};
+std::atomic<bool> paintPending{false};
+thread_local int messagesInHand = 0;  // messages this thread is handling, nested ones counted
+
+void FlushPaint();
+
+void Deliver(int code, int x, int y, int timerId) {
+    if (destroyed) return;
+    ++messagesInHand;
+    DeliverMessage(code, x, y, timerId);
+    --messagesInHand;
+    if (messagesInHand == 0) FlushPaint();
+}
+
+// A pending invalidation becomes one MsgPaint once no message is being handled.
+void FlushPaint() {
+    while (paintPending.exchange(false) && !destroyed) {
+        ++messagesInHand;
+        DeliverMessage(MsgPaint, 0, 0, 0);
+        --messagesInHand;
+    }
+}
+
+bool Open(int, bool) {
+    std::lock_guard<std::mutex> guard(timerLock);
+    clockMs = 0;
+    timersStarted = 0;
+    timers.clear();
+    closeRequested = false;
+    destroyed = false;
+    paintPending = false;
+    return true;
+}
+
+void Show() { Deliver(MsgPaint, 0, 0, 0); }
+int RunLoop() { return 0; }
+void Invalidate() { paintPending = true; }
+
+void SetTimer(int id, int periodMs) {
+    std::lock_guard<std::mutex> guard(timerLock);
+    if (destroyed) return;
+    periodMs = std::max(periodMs, 1);
+    timers[id] = VirtualTimer{periodMs, clockMs + periodMs, ++timersStarted};
+}
+
+void KillTimer(int id) {
+    std::lock_guard<std::mutex> guard(timerLock);
+    timers.erase(id);
+}
+
+void Sleep(int ms) {
+    std::lock_guard<std::mutex> guard(timerLock);
+    clockMs += std::max(ms, 0);
+}
+
+void Repaint() {
+    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    if (void (*paint)() = RepaintHook()) paint();
+}
+
+// The destroy message is the window's last: no paint follows it, even one it asked for.
+void RequestClose() {
+    if (closeRequested.exchange(true)) return;
+    ++messagesInHand;
+    DeliverMessage(MsgDestroy, 0, 0, 0);
+    --messagesInHand;
+    destroyed = true;
+    paintPending = false;
+    std::lock_guard<std::mutex> guard(timerLock);
+    timers.clear();
+}
+
+void IconChanged() {}
+
+// The timer whose tick comes first, or timers.end().
+std::map<int, VirtualTimer>::iterator FirstDue() {
+    return std::min_element(timers.begin(), timers.end(), [](const auto& a, const auto& b) {
+        const VirtualTimer &first = a.second, &second = b.second;
+        return first.dueMs != second.dueMs ? first.dueMs < second.dueMs
+                                           : first.order < second.order;
+    });
+}
+
+}  // namespace
+
+// clang-format off
+const WindowBackend HEADLESS_BACKEND = {
+    Open,               // open
+    Show,               // show
+    RunLoop,            // runLoop
+    Invalidate,         // invalidate
+    SetTimer,           // setTimer
+    KillTimer,          // killTimer
+    Sleep,              // sleep
+    Repaint,            // repaint
+    RequestClose,       // requestClose
+    MemoryClipboardSet, // clipboardSet
+    MemoryClipboardGet, // clipboardGet
+    IconChanged,        // iconChanged
+};
+// clang-format on
+
+void HeadlessSend(int code, int x, int y, int timerId) {
+    if (messagesInHand == 0) FlushPaint();
+    Deliver(code, x, y, timerId);
+}
+
+// Each tick is taken from the timers under the lock and delivered without it, so that the
+// window procedure may start and stop timers; a timer stopped meanwhile does not tick. A tick
+// that a wait already passed by is delivered at once.
+void HeadlessAdvance(int ms) {
+    if (messagesInHand == 0) FlushPaint();
+    int64_t target;
+    {
+        std::lock_guard<std::mutex> guard(timerLock);
+        target = clockMs + std::max(ms, 0);
+    }
+    for (;;) {
+        int id;
+        {
+            std::lock_guard<std::mutex> guard(timerLock);
+            auto first = FirstDue();
+            if (first == timers.end() || first->second.dueMs > target) {
+                clockMs = std::max(clockMs, target);
+                return;
+            }
+            clockMs = std::max(clockMs, first->second.dueMs);
+            first->second.dueMs += first->second.periodMs;
+            id = first->first;
+        }
+        Deliver(MsgTimer, 0, 0, id);
+    }
+}
+
+int HeadlessNextTimerDue() {
+    std::lock_guard<std::mutex> guard(timerLock);
+    auto first = FirstDue();
+    if (first == timers.end()) return -1;
+    return static_cast<int>(std::clamp<int64_t>(first->second.dueMs - clockMs, 0, INT_MAX));
+}
+
+bool HeadlessTimerArmed(int id) {
+    std::lock_guard<std::mutex> guard(timerLock);
+    return timers.count(id) != 0;
+}
+
+bool HeadlessCloseRequested() { return closeRequested; }

@@ -1,0 +1,93 @@
+// The window calls of the calculator, sent to the backend that is open: SDL2 for the desktop
+// window, headless for tests and batch mode (also when no window is open yet). Holds the state
+// both share: the guard of the machine state, the window procedure and the face's hooks.
+#include <atomic>
+
+#include "platform/backend.h"
+#include "platform/image.h"
+
+namespace {
+
+std::atomic<const WindowBackend*> activeBackend{&HEADLESS_BACKEND};
+std::atomic<WindowProcedure> windowProcedure{nullptr};
+std::atomic<void (*)()> repaintHook{nullptr};
+std::atomic<bool (*)(const char*, int&, int&)> keyHook{nullptr};
+std::atomic<bool (*)(int)> commandHook{nullptr};
+Image* windowIcon = nullptr;
+
+const WindowBackend& Backend() { return *activeBackend.load(); }
+
+}  // namespace
+
+std::recursive_mutex& CalcLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+void DeliverMessage(int code, int x, int y, int timerId) {
+    if (WindowProcedure procedure = windowProcedure.load()) procedure(code, x, y, timerId);
+}
+
+void (*RepaintHook())() { return repaintHook.load(); }
+bool (*KeyHook())(const char*, int&, int&) { return keyHook.load(); }
+bool (*CommandHook())(int) { return commandHook.load(); }
+const Image* WindowIcon() { return windowIcon; }
+
+bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
+    if (scale < 1 || scale > 8) return false;
+    const WindowBackend* backend = headless ? &HEADLESS_BACKEND : &SDL_BACKEND;
+    windowProcedure.store(procedure);
+    if (!backend->open(scale, portrait)) {
+        activeBackend.store(&HEADLESS_BACKEND);
+        return false;
+    }
+    activeBackend.store(backend);
+    DeliverMessage(MsgCreate, 0, 0, 0);
+    backend->show();
+    return true;
+}
+
+int WindowRunLoop() {
+    int code = Backend().runLoop();
+    activeBackend.store(&HEADLESS_BACKEND);
+    return code;
+}
+
+void WindowInvalidate() { Backend().invalidate(); }
+void WindowSetRepaintHook(void (*paint)()) { repaintHook.store(paint); }
+void WindowSetKeyHook(bool (*keyToPoint)(const char*, int&, int&)) { keyHook.store(keyToPoint); }
+void WindowSetCommandHook(bool (*command)(int)) { commandHook.store(command); }
+
+void WindowSetIcon(const Image* icon) {
+    ImageFree(windowIcon);
+    windowIcon = ImageCopy(icon);
+    Backend().iconChanged();
+}
+
+void PlatformSetTimer(int id, int periodMs) { Backend().setTimer(id, periodMs); }
+void PlatformKillTimer(int id) { Backend().killTimer(id); }
+void PlatformSleep(int ms) { Backend().sleep(ms); }
+void PlatformRepaint() { Backend().repaint(); }
+void PlatformRequestClose() { Backend().requestClose(); }
+bool ClipboardSetText(const std::u16string& text) { return Backend().clipboardSet(text); }
+bool ClipboardGetText(std::u16string& text) { return Backend().clipboardGet(text); }
+
+// Turned, surface pixel (x, y) is shown at (SURFACE_HEIGHT - 1 - y, x) of the unscaled window:
+// the surface's left edge, the display, becomes the top edge.
+bool WindowPointToSurface(int windowX, int windowY, int scale, bool portrait, int& x, int& y) {
+    if (windowX < 0 || windowY < 0 || scale < 1) return false;
+    int column = windowX / scale, row = windowY / scale;
+    if (portrait) {
+        x = column;
+        y = row;
+    } else {
+        x = row;
+        y = SURFACE_HEIGHT - 1 - column;
+    }
+    return x >= 0 && y >= 0 && x < SURFACE_WIDTH && y < SURFACE_HEIGHT;
+}
+
+void SurfacePointToWindow(int x, int y, int scale, bool portrait, int& windowX, int& windowY) {
+    windowX = (portrait ? x : SURFACE_HEIGHT - 1 - y) * scale;
+    windowY = (portrait ? y : x) * scale;
+}

@@ -1,0 +1,119 @@
+// The host services: the help viewer started with an argument vector, and the single-instance
+// lock that sends a second start's raise request to the first.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string FreshDirectory(const char* name) {
+    std::string directory =
+        testing::TempDir() + "/velloran-" + name + "-" + std::to_string(getpid());
+    std::string command = "rm -rf '" + directory + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(mkdir(directory.c_str(), 0700), 0);
+    return directory;
+}
+
+std::string ReadWhenWritten(const std::string& path) {
+    for (int wait = 0; wait < 500; ++wait) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (text.str().find("end\n") != std::string::npos) return text.str();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return {};
+}
+
+// A stand-in opener on the PATH records the arguments it was given, one per line.
+class PlatformHelp : public testing::Test {
+protected:
+    void SetUp() override {
+        directory = FreshDirectory("help");
+        std::string opener = directory + "/xdg-open";
+        std::ofstream script(opener);
+        script << "#!/bin/sh\n"  // shell built-ins only: the PATH holds nothing else
+                  "printf '%s\\n' \"$#\" \"$@\" end > \"${0%/*}/arguments\"\n";
+        script.close();
+        chmod(opener.c_str(), 0700);
+        const char* path = std::getenv("PATH");
+        savedPath = path ? path : "";
+        setenv("PATH", directory.c_str(), 1);
+    }
+    void TearDown() override { setenv("PATH", savedPath.c_str(), 1); }
+    std::string directory, savedPath;
+};
+
+TEST_F(PlatformHelp, StartsTheOpenerWithTheAddressAsOneArgument) {
+    struct Case {
+        std::string address;
+    };
+    const Case CASES[] = {
+        {"file:///usr/share/doc/velloran/Velloran.htm#Main_Contents"},
+        {"file:///tmp/a b;touch \"$HOME/x\" `id`|cat#Main_Contents"},  // nothing is a shell here
+    };
+    for (const Case& test : CASES) {
+        std::string recorded = directory + "/arguments";
+        std::remove(recorded.c_str());
+        ASSERT_TRUE(OpenHelpViewer(test.address));
+        EXPECT_EQ(ReadWhenWritten(recorded), "1\n" + test.address + "\nend\n");
+    }
+}
+
+TEST_F(PlatformHelp, AnswersFalseWhenItCannotStart) {
+    setenv("PATH", (directory + "/nothing-here").c_str(), 1);
+    EXPECT_FALSE(OpenHelpViewer("file:///usr/share/doc/velloran/Velloran.htm#Main_Contents"));
+    setenv("PATH", directory.c_str(), 1);
+    EXPECT_FALSE(OpenHelpViewer(""));
+    EXPECT_FALSE(OpenHelpViewer("--version"));  // would be an option of the opener
+}
+
+TEST(PlatformSingleInstance, SecondStartAsksTheFirstToRaise) {
+    std::string directory = FreshDirectory("instance");
+    setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
+    ASSERT_TRUE(AcquireSingleInstance());
+    EXPECT_TRUE(AcquireSingleInstance());  // this process already is the calculator
+    struct stat status;
+    EXPECT_EQ(stat((directory + "/velloran.lock").c_str(), &status), 0);
+    EXPECT_FALSE(SingleInstanceRaiseRequested());
+
+    InstanceLock second;  // a second start: its own open of the same lock file
+    EXPECT_FALSE(AcquireInstanceLock(directory, second));
+    EXPECT_TRUE(SingleInstanceRaiseRequested());
+    EXPECT_FALSE(SingleInstanceRaiseRequested());  // one request, seen once
+
+    // Another directory is another user's session: no conflict.
+    std::string other = FreshDirectory("instance-other");
+    InstanceLock elsewhere;
+    EXPECT_TRUE(AcquireInstanceLock(other, elsewhere));
+    ReleaseInstanceLock(elsewhere);
+}
+
+TEST(PlatformSingleInstance, LockEndsWithItsHolder) {
+    std::string directory = FreshDirectory("instance-release");
+    InstanceLock first, second, third;
+    ASSERT_TRUE(AcquireInstanceLock(directory, first));
+    EXPECT_FALSE(AcquireInstanceLock(directory, second));
+    EXPECT_TRUE(InstanceRaiseRequested(first));
+    ReleaseInstanceLock(first);  // the first calculator ended (or crashed)
+    EXPECT_TRUE(AcquireInstanceLock(directory, third));
+    EXPECT_FALSE(InstanceRaiseRequested(third));  // its own socket, fresh
+    InstanceLock fourth;
+    EXPECT_FALSE(AcquireInstanceLock(directory, fourth));
+    EXPECT_TRUE(InstanceRaiseRequested(third));
+    ReleaseInstanceLock(third);
+}
+
+}  // namespace
