@@ -36,6 +36,7 @@ std::string statePath;       // "" : no state file
 bool makeDirectory = false;  // the default location: its directory is made when missing
 bool fileProtected = false;  // a file that did not load stays as it is: nothing is written
 long writeLimit = -1;        // test seam: bytes the writer may store
+ResetFollower resetFollower = nullptr;  // the face's part of a reset
 
 // ------------------------------------------------------------------ the byte image
 
@@ -518,4 +519,11 @@ void ResetCalculator() {
     ClearProgram();
     WriteStateFile();
     GoToLine(calc.programLine);
+    if (resetFollower) resetFollower();
+}
+
+ResetFollower SetResetFollower(ResetFollower follow) {
+    ResetFollower previous = resetFollower;
+    resetFollower = follow;
+    return previous;
 }

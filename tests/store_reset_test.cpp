@@ -15,6 +15,15 @@
 
 namespace {
 
+// What the face's follower of a reset finds when it runs.
+int followerCalls = 0;
+bool followerSawDefaults = false;
+
+void RecordFollower() {
+    ++followerCalls;
+    followerSawDefaults = calc.rotated180 == 0 && calc.brightness == 1.0;
+}
+
 class StoreReset : public testing::Test {
 protected:
     void SetUp() override {
@@ -47,8 +56,13 @@ TEST_F(StoreReset, ResetRestoresTheDefaultsAndKeepsTheFinancialRegisters) {
         calc.brightness = 1.6;
         calc.rotated180 = 1;
     }
+    followerCalls = 0;
+    ResetFollower face = SetResetFollower(RecordFollower);
     PressKeys("12 RCL g CLx");
+    SetResetFollower(face);
     EXPECT_EQ(Display(), "Pr Error");
+    EXPECT_EQ(followerCalls, 1);
+    EXPECT_TRUE(followerSawDefaults) << "the face is made again for the default settings";
     {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());
         EXPECT_EQ(calc.entryState, ErrorShown);
@@ -75,7 +89,11 @@ TEST_F(StoreReset, ResetRestoresTheDefaultsAndKeepsTheFinancialRegisters) {
 }
 
 TEST_F(StoreReset, ResetKeysWithXNot12ChangeNothing) {
+    followerCalls = 0;
+    ResetFollower face = SetResetFollower(RecordFollower);
     PressKeys("f 4 f R/S 1 f R/S 11 RCL g CLx");
+    SetResetFollower(face);
+    EXPECT_EQ(followerCalls, 0);
     EXPECT_EQ(Display(), "11.0000");
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
     EXPECT_EQ(calc.displayDigits, 4);
