@@ -5,10 +5,7 @@
 #include "engine/calc_state.h"
 
 void StartBackgroundJob(void (*job)()) { job(); }
-void StartProgramRun() {
-    ShowX();
-    FinishOperation(0);
-}
+void StartProgramRun() { ShowX(); FinishOperation(0); }
 void BackgroundTimerTick(int) {}
 bool BackgroundWorkerAlive() { return false; }
 void WaitForBackgroundIdle() {}
