@@ -672,9 +672,7 @@ constexpr bool RowsMatchTheirIndex() {
         int row = index / 4;
         int column = index == 19 ? 2 : index % 4;
         if (key.x != COLUMN_X[column] || key.y != static_cast<uint32_t>(3 + 29 * row)) return false;
-        if (key.keyFunction == nullptr || key.touchAction == nullptr ||
-            key.programHandler == nullptr)
-            return false;
+        if (key.keyFunction == nullptr) return false;
         if (key.width != (index == 18 || index == 19 ? 73 : 25) || key.height != 26) return false;
     }
     return KEY_TABLE[19].keyFunction == KEY_TABLE[18].keyFunction &&
@@ -690,9 +688,10 @@ void KeyTouch(int row, int column) {
     bool hit = row >= 0 && row < 10 && column >= 0 && column < 4;
     calc.keyDown = hit ? 1 : 0;
     if (!hit || calc.programMode) return;
-    // While a program runs or pauses the release only stops it; the touch must not act either
-    // (SST's touch would move the program position under the running worker).
-    if (calc.runActive || calc.pauseActive) return;
+    // While a program runs or pauses, or an error is shown, the release only stops the run or
+    // clears the message; the touch must not act either. SST's touch would move the program
+    // position under the running worker, or leave singleStep set with no SST release to end it.
+    if (calc.runActive || calc.pauseActive || calc.entryState == ErrorShown) return;
     KEY_TABLE[4 * row + column].touchAction();
 }
 

@@ -1,8 +1,196 @@
-// Pending: bond price and yield are not built yet. Each key ends the operation and leaves the
-// machine state as it was.
+// Bond price and yield. The coupon period that holds the settlement date is found from the
+// maturity's day and month (coupons fall on that day, six months apart). PRICE is a closed
+// form; YTM inverts it with the solver in the background, or with the closed form of the last
+// coupon period when only the maturity coupon is left.
 #include "finance/bonds.h"
 
-#include "engine/calc_state.h"
+#include <cmath>
+#include <mutex>
 
-void BondPrice() { ShowX(); FinishOperation(0); }
-void BondYield() { ShowX(); FinishOperation(0); }
+#include "engine/calc_state.h"
+#include "finance/solver.h"
+#include "program/background.h"
+
+namespace {
+
+// The schedule of the calculation in progress; YTM's solver function reads it and PV. Written
+// and read under CalcLock.
+BondPeriods yieldPeriods;
+
+void Finish(int lift) {
+    ShowX();
+    FinishOperation(lift);
+}
+
+// The accrued interest is subtracted the same way by both formulas.
+double AccruedPart(const BondPeriods& s, double coupon) {
+    return (((1 / s.E) * coupon) * s.A) * 0.5;
+}
+
+// Price with only the maturity coupon left: simple interest over the days to maturity.
+double OneCouponPrice(const BondPeriods& s, double yield, double coupon) {
+    return ((s.RV * 2 + coupon) * 50) / ((((1 / s.E) * yield) * s.DSM) * 0.5 + 100) -
+           AccruedPart(s, coupon);
+}
+
+// Price with accrued interest: the redemption value and N half coupons, each discounted to the
+// settlement date over its half-years at the half-year rate. exponent is the half-years to the
+// redemption, which PRICE and YTM form differently.
+double DirtyPrice(const BondPeriods& s, double yield, double coupon, double exponent) {
+    double b = yield * 0.005 + 1;
+    if (yield == 0) return ((coupon * s.N) * 0.5 + s.RV) / std::pow(b, exponent);
+    return (((b * s.RV - s.RV) + (std::pow(b, s.N) * coupon) * 0.5) - coupon * 0.5) /
+           ((std::pow(b, exponent) * yield) * 0.005);
+}
+
+// Decodes both dates and checks them as a pair; StatusError8 when they are no bond.
+int DecodeBondDates(CalendarDate& settlement, CalendarDate& maturity) {
+    if (ParseDate(calc.Y, settlement) != StatusOk) return StatusError8;
+    if (ParseDate(calc.X, maturity) != StatusOk) return StatusError8;
+    if (!BondDatesValid(settlement, maturity)) return StatusError8;
+    return StatusOk;
+}
+
+// YTM's function: PV less the price at the yield x (the accrued interest added back).
+double PriceGap(double x) {
+    const BondPeriods& s = yieldPeriods;
+    double exponent = s.DSC / s.E + (s.N - 1);
+    return (calc.PV - DirtyPrice(s, x, calc.PMT, exponent)) + ((0.5 / s.E) * s.A) * calc.PMT;
+}
+
+bool YieldAccepted(double x) { return x >= -100 && x <= 2000; }
+
+// The YTM job: its checks, then the yield. Nothing is stored after an error; a touch during
+// the first solve stores the yield reached so far, without a message.
+void YieldJob() {
+    int status = StatusOk;
+    double yield = 0;
+    bool solve = false;
+    {
+        std::lock_guard<std::recursive_mutex> step(CalcLock());
+        CalendarDate settlement;
+        CalendarDate maturity;
+        if (calc.PMT < 0) {
+            status = StatusError5;
+        } else {
+            status = DecodeBondDates(settlement, maturity);
+        }
+        if (status == StatusOk) {
+            BondPeriods s = BondSchedule(settlement, maturity);
+            // With only the maturity coupon left (the test PRICE makes) the price equation is
+            // linear in the yield. With two or more coupons left it is not: the closed form would
+            // give a yield whose PRICE is not the price keyed.
+            if (s.DSM <= s.DSC) {
+                double coupon = calc.PMT;
+                yield = RoundTo10Digits(
+                    ((((coupon * 50 + s.RV * 100) / ((((s.A / s.E) * coupon) * 0.5) + calc.PV)) -
+                      100) /
+                     s.DSM) *
+                    s.E * 2);
+                status = Converged;
+            } else {
+                yieldPeriods = s;
+                solve = true;
+            }
+        }
+    }
+    if (solve) {
+        SolverResult result = SolveWithRetries(PriceGap, YieldAccepted, 1e-7);
+        std::lock_guard<std::recursive_mutex> step(CalcLock());
+        status = Interrupted;
+        if (!result.firstInterrupted)
+            status = YieldAccepted(result.x) ? result.status : StatusError3;
+        yield = RoundTo10Digits(result.x);
+    }
+    std::lock_guard<std::recursive_mutex> step(CalcLock());
+    EndJobBlink();
+    if (status != Converged && status != Interrupted) {
+        ShowStatus(status, true);
+        return;
+    }
+    LiftStack();
+    calc.X = yield;
+    calc.i = yield;
+    Finish(1);
+}
+
+}  // namespace
+
+bool BondDatesValid(const CalendarDate& settlement, const CalendarDate& maturity) {
+    double DSM = ActualDayNumber(maturity.day, maturity.month, maturity.year) -
+                 ActualDayNumber(settlement.day, settlement.month, settlement.year);
+    if (!(DSM > 0 && DSM <= 73000)) return false;
+    int m = maturity.month;
+    if (maturity.day == 31 && (m == 3 || m == 5 || m == 8 || m == 10 || m == 12)) return false;
+    if (maturity.day == 30 && m == 8) return false;
+    if (maturity.day == 29 && m == 8 && !IsLeapYear(maturity.year)) return false;
+    return true;
+}
+
+BondPeriods BondSchedule(const CalendarDate& settlement, const CalendarDate& maturity) {
+    int d2 = maturity.day;
+    int m2 = maturity.month;
+    int y1 = settlement.year;
+    int h = m2 > 6 ? m2 : m2 + 6;
+    double c1 = ActualDayNumber(d2, h - 6, y1);
+    double c2 = ActualDayNumber(d2, h, y1);
+    double s = ActualDayNumber(settlement.day, settlement.month, y1);
+    double delta = maturity.year - y1;
+    BondPeriods p;
+    if (c2 <= s) {
+        p.prev = c2;
+        p.next = ActualDayNumber(d2, h - 6, y1 + 1);
+        p.N = m2 > 6 ? 2 * delta : 2 * (delta - 1) + 1;
+    } else if (c1 <= s) {
+        p.prev = c1;
+        p.next = c2;
+        p.N = m2 > 6 ? 2 * delta + 1 : 2 * delta;
+    } else {
+        p.prev = ActualDayNumber(d2, h, y1 - 1);
+        p.next = c1;
+        p.N = m2 > 6 ? 2 * (delta + 1) : 2 * delta + 1;
+    }
+    p.E = p.next - p.prev;
+    p.A = s - p.prev;
+    p.DSC = p.E - p.A;
+    p.DSM = ActualDayNumber(maturity.day, maturity.month, maturity.year) - s;
+    p.RV = 100;
+    return p;
+}
+
+void BondPrice() {
+    CalendarDate settlement;
+    CalendarDate maturity;
+    if (DecodeBondDates(settlement, maturity) != StatusOk) {
+        ShowStatus(StatusError8, true);
+        return;
+    }
+    if (calc.PMT < 0) {
+        ShowStatus(StatusError5, true);
+        return;
+    }
+    BondPeriods s = BondSchedule(settlement, maturity);
+    double price;
+    if (s.DSM <= s.DSC) {
+        price = OneCouponPrice(s, calc.i, calc.PMT);
+    } else {
+        double exponent = (1 / s.E) * s.DSC + (s.N - 1);
+        price = DirtyPrice(s, calc.i, calc.PMT, exponent) - AccruedPart(s, calc.PMT);
+    }
+    price = RoundTo10Digits(price);
+    double accrued = RoundTo10Digits(((calc.PMT / s.E) * s.A) * 0.5);
+    LiftStack();
+    calc.X = accrued;
+    LiftStack();
+    calc.X = price;
+    calc.PV = price;
+    Finish(1);
+}
+
+void BondYield() {
+    if (calc.runActive) {
+        YieldJob();
+    } else {
+        StartBackgroundJob(YieldJob);
+    }
+}

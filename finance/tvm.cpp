@@ -1,18 +1,301 @@
-// Pending: time value of money are not built yet. Each key ends the operation and leaves the
-// machine state as it was.
+// Time value of money over the registers n, i, PV, PMT and FV:
+//   PV*K*(1 + r)^N + (1 + r*S)*PMT*((1 + r)^N - 1)/r + FV = 0
+// with r = i*0.01, N and f the integer and fractional parts of n, S = 1 in BEGIN mode, and K the
+// growth over the odd fraction f (simple or, with "C" shown, compound). n, PV, PMT and FV are
+// solved at once; i needs the iterative solver and runs in the background.
 #include "finance/tvm.h"
 
-#include "engine/calc_state.h"
+#include <cmath>
+#include <mutex>
 
-void StoreFinancial(int) { ShowX(); FinishOperation(0); }
-void SolveFinancial(int) { ShowX(); FinishOperation(0); }
-void RecallFinancial(int) { ShowX(); FinishOperation(0); }
-bool Times12() { return false; }
-void Divide12() { ShowX(); FinishOperation(0); }
-void RecallNDivided12() { ShowX(); FinishOperation(0); }
-void RecallITimes12() { ShowX(); FinishOperation(0); }
-void SetBeginMode() { ShowX(); FinishOperation(0); }
-void SetEndMode() { ShowX(); FinishOperation(0); }
-void ToggleOddPeriod() { ShowX(); FinishOperation(0); }
-void ClearFinancialKey() { ShowX(); FinishOperation(0); }
-void ClearFinancialRegisters() {}
+#include "engine/arithmetic.h"
+#include "engine/calc_state.h"
+#include "engine/entry.h"
+#include "finance/solver.h"
+#include "program/background.h"
+
+namespace {
+
+// The quantities every solve derives from the registers and modes.
+struct Terms {
+    double r;  // rate as a fraction, always i*0.01
+    double N;  // whole periods
+    double f;  // odd fraction of a period
+    double S;  // 1 for payments at the beginning
+    double K;  // growth of PV over the odd fraction
+};
+
+Terms TermsAt(double rate) {
+    Terms t;
+    t.r = rate * 0.01;
+    t.N = IntegerPart(calc.n);
+    t.f = FractionPart(calc.n);
+    t.S = calc.endMode ? 0 : 1;
+    t.K = calc.simpleOddPeriod ? t.r * t.f + 1 : std::pow(t.r + 1, t.f);
+    return t;
+}
+
+double& Register(int reg) {
+    switch (reg) {
+    case RegN: return calc.n;
+    case RegI: return calc.i;
+    case RegPV: return calc.PV;
+    case RegPMT: return calc.PMT;
+    default: return calc.FV;
+    }
+}
+
+void Finish(int lift) {
+    ShowX();
+    FinishOperation(lift);
+}
+
+// A financial key's error: the message, nothing stored, and the next financial key still solves.
+void ReportFinancial(int code) {
+    ShowStatus(code, true);
+    calc.lastKeyWasFinancial = 1;
+}
+
+int SolveN() {
+    if (calc.i <= -100) return StatusError5;
+    Terms t = TermsAt(calc.i);
+    double periods;
+    if (calc.i == 0) {
+        if (calc.PMT == 0) return StatusError5;
+        periods = -((calc.FV + calc.PV) / calc.PMT);
+    } else {
+        double num = (t.S * t.r + 1) * calc.PMT - calc.FV * t.r;
+        double den = ((calc.PMT * t.S) * t.r + calc.PV * t.r) + calc.PMT;
+        if (den == 0) return StatusError5;
+        double x = num / den;
+        if (!(x > 0)) return StatusError5;
+        periods = std::log(x) / LnOnePlus(t.r);
+    }
+    // A last part-period of less than 0.005 is dropped; any more counts as a whole period.
+    double whole = IntegerPart(periods);
+    if (!(std::fabs(FractionPart(periods)) < 0.005)) whole = whole + 1;
+    calc.n = RoundTo10Digits(whole);
+    calc.X = calc.n;
+    calc.Y = RoundTo10Digits(periods);
+    return StatusOk;
+}
+
+int SolvePV() {
+    if (calc.i <= -100) return StatusError5;
+    Terms t = TermsAt(calc.i);
+    double v;
+    if (calc.i == 0) {
+        v = t.N * calc.PMT + calc.FV;
+    } else {
+        v = (((t.S * t.r + 1) * AnnuityFactor(calc.i, t.N)) * calc.PMT +
+             DiscountFactor(calc.i, t.N) * calc.FV) /
+            t.K;
+    }
+    calc.PV = -RoundTo10Digits(v);
+    calc.X = calc.PV;
+    return StatusOk;
+}
+
+int SolvePMT() {
+    if (calc.i <= -100) return StatusError5;
+    Terms t = TermsAt(calc.i);
+    double v;
+    double u;
+    if (calc.i == 0) {
+        if (calc.n == 0) return StatusError5;
+        v = calc.FV + calc.PV;
+        u = t.N;
+    } else {
+        v = DiscountFactor(calc.i, t.N) * calc.FV + calc.PV * t.K;
+        u = AnnuityFactor(calc.i, t.N) * (t.S * t.r + 1);
+        if (u == 0) return StatusError5;
+    }
+    calc.PMT = -RoundTo10Digits(v / u);
+    calc.X = calc.PMT;
+    return StatusOk;
+}
+
+int SolveFV() {
+    if (calc.i <= -100) return StatusError5;
+    Terms t = TermsAt(calc.i);
+    if (calc.i == 0) {
+        calc.FV = -AddRounded(calc.PV, t.N * calc.PMT);
+    } else {
+        double growth = DiscountFactor(calc.i, -t.N);
+        calc.FV = -RoundTo10Digits(((t.S * t.r + 1) * ((growth - 1) / t.r)) * calc.PMT +
+                                   (calc.PV * t.K) * growth);
+    }
+    calc.X = calc.FV;
+    return StatusOk;
+}
+
+// What the i solve drives to zero: the FV residual, rounded like every result.
+double RateResidual(double x) { return RoundTo10Digits(ImpliedFV(x) - calc.FV); }
+
+// The rate must lie in (-100, 2000) and make the equation hold: its FV residual within 1e-4, or
+// within 1e-4 of FV itself when FV is not 0. (Testing |ImpliedFV| alone would accept the rates
+// near -100 %, where ImpliedFV vanishes, for equations that have no rate at all.)
+bool RateAccepted(double x) {
+    if (!(x > -100 && x < 2000)) return false;
+    double residual = ImpliedFV(x) - calc.FV;
+    return std::fabs(residual) <= 1e-4 || (calc.FV != 0 && std::fabs(residual / calc.FV) <= 1e-4);
+}
+
+// The i solve, on its worker or on the program's. The rate reached is stored even when it is
+// not accepted; "Error 5" then covers it. A touch during the first solve stores it silently.
+void RateJob() {
+    SolverResult result = SolveWithRetries(RateResidual, RateAccepted, 1e-4);
+    std::lock_guard<std::recursive_mutex> step(CalcLock());
+    EndJobBlink();
+    int status = Interrupted;
+    if (!result.firstInterrupted)
+        status = RateAccepted(result.x) ? int{Converged} : int{StatusError5};
+    calc.i = RoundTo10Digits(result.x);
+    calc.X = calc.i;
+    calc.display.displayDirty = 1;
+    Finish(1);
+    calc.lastKeyWasFinancial = 1;
+    if (status != Converged && status != Interrupted) ShowStatus(StatusError5, true);
+}
+
+void SolveI() {
+    bool anyValue = calc.PMT != 0 || calc.PV != 0 || calc.FV != 0;
+    if (!(calc.n > 0.99999 && calc.n < 1e10 && anyValue)) {
+        ReportFinancial(StatusError5);
+        return;
+    }
+    if (calc.runActive) {
+        RateJob();
+    } else {
+        StartBackgroundJob(RateJob);
+    }
+    calc.lastKeyWasFinancial = 1;
+}
+
+}  // namespace
+
+double LnOnePlus(double r) {
+    if (r <= -1) return 0;
+    double x = r + 1;
+    if (x == 1) return r;
+    return (std::log(x) * r) / (x - 1);
+}
+
+double DiscountFactor(double i, double m) {
+    double r = i * 0.01;
+    if (r == 0 || m == 0) return 1;
+    if (r <= -1) return CALC_MAX;
+    double lambda = LnOnePlus(r);
+    return std::exp(-(lambda * m));
+}
+
+double AnnuityFactor(double i, double m) {
+    double r = i * 0.01;
+    if (r == 0) return m;
+    if (r <= -1) return CALC_MAX;
+    double lambda = LnOnePlus(r);
+    return (1 - std::exp(-(lambda * m))) / r;
+}
+
+double ImpliedFV(double x) {
+    if (x <= -100) return 0;
+    Terms t = TermsAt(x);
+    if (x == 0) return -calc.PV - t.N * calc.PMT;
+    double growth = DiscountFactor(x, -t.N);
+    return -((t.K * growth) * calc.PV) - ((t.S * t.r + 1) * (calc.PMT / t.r)) * (growth - 1);
+}
+
+void StoreFinancial(int reg) {
+    Register(reg) = calc.X;
+    Finish(2);
+    calc.lastKeyWasFinancial = 1;
+}
+
+void SolveFinancial(int reg) {
+    int status = StatusOk;
+    switch (reg) {
+    case RegN: status = SolveN(); break;
+    case RegI: SolveI(); return;
+    case RegPV: status = SolvePV(); break;
+    case RegPMT: status = SolvePMT(); break;
+    default: status = SolveFV(); break;
+    }
+    if (status != StatusOk) {
+        ReportFinancial(status);
+        return;
+    }
+    Finish(1);
+    calc.lastKeyWasFinancial = 1;
+}
+
+void RecallFinancial(int reg) {
+    LiftStack();
+    calc.X = Register(reg);
+    calc.entryState = Complete;
+    Finish(1);
+}
+
+bool Times12() {
+    CalcNumber v = RoundTo10Digits(12 * calc.X);
+    if (calc.overflowFlag) {
+        ShowStatus(StatusError1, true);
+        return false;
+    }
+    calc.X = v;
+    calc.n = v;
+    Finish(2);
+    calc.lastKeyWasFinancial = 1;
+    return true;
+}
+
+void Divide12() {
+    calc.i = RoundTo10Digits(calc.X / 12);
+    calc.X = calc.i;
+    Finish(2);
+    calc.lastKeyWasFinancial = 1;
+}
+
+void RecallNDivided12() {
+    LiftStack();
+    calc.X = RoundTo10Digits(calc.n / 12);
+    Finish(1);
+}
+
+void RecallITimes12() {
+    LiftStack();
+    calc.X = RoundTo10Digits(calc.i * 12);
+    Finish(1);
+}
+
+// BEG and END sit between two financial keys without breaking the solve that follows.
+void SetBeginMode() {
+    Flag financial = calc.lastKeyWasFinancial;
+    calc.endMode = 0;
+    Finish(1);
+    calc.lastKeyWasFinancial = financial;
+}
+
+void SetEndMode() {
+    Flag financial = calc.lastKeyWasFinancial;
+    calc.endMode = 1;
+    Finish(1);
+    calc.lastKeyWasFinancial = financial;
+}
+
+void ToggleOddPeriod() {
+    calc.simpleOddPeriod = calc.simpleOddPeriod ? 0 : 1;
+    Finish(1);
+}
+
+void ClearFinancialKey() {
+    ClearFinancialRegisters();
+    if (TerminateEntry(false)) Finish(1);
+}
+
+void ClearFinancialRegisters() {
+    calc.n = 0;
+    calc.i = 0;
+    calc.PV = 0;
+    calc.PMT = 0;
+    calc.FV = 0;
+}

@@ -1,18 +1,28 @@
 // Time value of money: the five financial registers n, i, PV, PMT, FV, their store, solve and
-// recall keys, 12x and 12/, BEGIN/END, the "C" odd-period mode and CLEAR FIN.
+// recall keys, 12x and 12/, BEGIN/END, the "C" odd-period mode and CLEAR FIN, with the discount
+// helpers that the cash flows share. Rates are in percent per period.
 #pragma once
 
 enum FinancialRegister { RegN = 0, RegI = 1, RegPV = 2, RegPMT = 3, RegFV = 4 };
 
-void StoreFinancial(int reg);   // X into the register; sets lastKeyWasFinancial
-void SolveFinancial(int reg);   // computes the register from the other four
-void RecallFinancial(int reg);  // RCL n, i, PV, PMT, FV
-bool Times12();                 // g n: n = 12 X; false when it failed
-void Divide12();                // g i: i = X / 12
-void RecallNDivided12();        // RCL g n
-void RecallITimes12();          // RCL g i
-void SetBeginMode();            // g 7
-void SetEndMode();              // g 8
-void ToggleOddPeriod();         // STO EEX
-void ClearFinancialKey();       // f x<>y, CLEAR FIN
-void ClearFinancialRegisters(); // n = i = PV = PMT = FV = 0, no display change
+void StoreFinancial(int reg);    // X into the register; sets lastKeyWasFinancial
+void SolveFinancial(int reg);    // computes the register from the other four
+void RecallFinancial(int reg);   // RCL n, i, PV, PMT, FV
+bool Times12();                  // g n: n = 12 X; false when it failed
+void Divide12();                 // g i: i = X / 12
+void RecallNDivided12();         // RCL g n
+void RecallITimes12();           // RCL g i
+void SetBeginMode();             // g 7
+void SetEndMode();               // g 8
+void ToggleOddPeriod();          // STO EEX
+void ClearFinancialKey();        // f x<>y, CLEAR FIN
+void ClearFinancialRegisters();  // n = i = PV = PMT = FV = 0, no display change
+
+// ln(1 + r) without loss for small r; 0 for r <= -1.
+double LnOnePlus(double r);
+// (1 + i/100)^-m; 1 for a zero rate or count, 9.999999999e99 for i <= -100.
+double DiscountFactor(double i, double m);
+// The present value of m payments of 1 at the ends of the periods: (1 - (1 + r)^-m) / r.
+double AnnuityFactor(double i, double m);
+// The FV that satisfies the equation at the rate x with the current n, PV, PMT and modes.
+double ImpliedFV(double x);

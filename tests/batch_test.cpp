@@ -44,8 +44,8 @@ TEST(Batch, PrintsTheDisplayLine) {
 }
 
 TEST(Batch, PrintsTheExponentAfterABlank) {
-    RunResult r = RunVelloran("--batch 12345678901 ENTER");
-    EXPECT_EQ(r.out, "1.234567890 10\n");
+    RunResult r = RunVelloran("--batch 1 EEX 10 ENTER 1 +");
+    EXPECT_EQ(r.out, "1.000000000 10\n");
 }
 
 TEST(Batch, ReadsStandardInputWithComments) {
@@ -89,8 +89,12 @@ TEST(Batch, JsonIsValidAndHoldsTheState) {
 }
 
 TEST(Batch, JsonNumbersReadBackToTheSameDouble) {
-    RunResult r = RunVelloran("--batch --json 2 ENTER 3 1/x");
-    EXPECT_NE(r.out.find("\"X\": 0.3333333333,"), std::string::npos) << r.out;
+    // X is printed as the shortest text that reads back to the very double held: 0.5 exactly,
+    // and the number model's 1/3, which is one unit above the double nearest 0.3333333333.
+    RunResult r = RunVelloran("--batch --json 2 1/x");
+    EXPECT_NE(r.out.find("\"X\": 0.5,"), std::string::npos) << r.out;
+    r = RunVelloran("--batch --json 3 1/x");
+    EXPECT_NE(r.out.find("\"X\": 0.33333333330000003,"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -69,3 +69,10 @@ inline std::vector<std::string> Annunciators() {
     for (const std::u16string& text : AnnunciatorTexts()) texts.push_back(Utf16ToUtf8(text));
     return texts;
 }
+
+// A fresh calculator, then the keys.
+inline void Keys(const std::string& keys) {
+    ResetMachine();
+    FreshCalculator();
+    PressKeys(keys);
+}

@@ -1,0 +1,400 @@
+// Drawing of the face, the pressed keys, the information panel and the icon, in the seen
+// orientation: the display along the top, below it four rows of ten keys. A key of the key
+// table at row r and column c lies in the seen column 10 - r (counted from the left) and in the
+// seen row c + 1 (counted from the display).
+#include "tools/make_face/face_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <string>
+
+#include "tools/make_face/text.h"
+
+namespace {
+
+enum Tone { TONE_LIGHT, TONE_DARK, TONE_F, TONE_G };
+
+// How the primary label is printed.
+enum Print {
+    PRINT_WORD,    // condensed capitals: CHS, PMT, R/S
+    PRINT_SIGN,    // digits and the four operations, larger
+    PRINT_LETTER,  // the register letters n and i
+    PRINT_PREFIX,  // f and g
+    PRINT_TALL,    // ENTER, its letters one below the other
+};
+
+// What is printed on and above each key. Labels use the markup of text.h; an empty f label
+// prints nothing above the key (the digits' f function is FIX, shown by no print).
+struct KeyArt {
+    int index;  // key table row: 4 x row + column
+    int bitmapId;
+    Tone tone;
+    Print print;
+    const char* label;
+    const char* fLabel;
+    const char* gLabel;
+};
+
+// clang-format off
+constexpr KeyArt KEY_ART[] = {
+    // index  bitmap  tone         print          label     f label   g label
+    {  0,     109,    TONE_LIGHT,  PRINT_SIGN,    "÷",      "",       "z"     },
+    {  1,     119,    TONE_LIGHT,  PRINT_SIGN,    "×",      "",       "x²"    },
+    {  2,     129,    TONE_LIGHT,  PRINT_SIGN,    "−",      "",       ""      },
+    {  3,     138,    TONE_LIGHT,  PRINT_SIGN,    "+",      "",       "LSTx"  },
+    {  4,     108,    TONE_LIGHT,  PRINT_SIGN,    "9",      "",       "N(z)"  },
+    {  5,     118,    TONE_LIGHT,  PRINT_SIGN,    "6",      "",       "`xw"   },
+    {  6,     128,    TONE_LIGHT,  PRINT_SIGN,    "3",      "",       "n!"    },
+    {  7,     137,    TONE_DARK,   PRINT_WORD,    "Σ+",     "",       "Σ−"    },
+    {  8,     107,    TONE_LIGHT,  PRINT_SIGN,    "8",      "",       "END"   },
+    {  9,     117,    TONE_LIGHT,  PRINT_SIGN,    "5",      "",       "M.DY"  },
+    { 10,     127,    TONE_LIGHT,  PRINT_SIGN,    "2",      "",       "~y,r"  },
+    { 11,     136,    TONE_DARK,   PRINT_SIGN,    "•",      "",       "s"     },
+    { 12,     106,    TONE_LIGHT,  PRINT_SIGN,    "7",      "",       "BEG"   },
+    { 13,     116,    TONE_LIGHT,  PRINT_SIGN,    "4",      "",       "D.MY"  },
+    { 14,     126,    TONE_LIGHT,  PRINT_SIGN,    "1",      "",       "~x,r"  },
+    { 15,     135,    TONE_LIGHT,  PRINT_SIGN,    "0",      "",       "`x"    },
+    { 16,     105,    TONE_DARK,   PRINT_WORD,    "CHS",    "RPN",    "DATE"  },
+    { 17,     115,    TONE_DARK,   PRINT_WORD,    "EEX",    "ALG",    "ΔDYS"  },
+    { 18,     125,    TONE_DARK,   PRINT_TALL,    "ENTER",  "PREFIX", "="     },
+    { 20,     104,    TONE_DARK,   PRINT_WORD,    "FV",     "IRR",    "N_j"   },
+    { 21,     114,    TONE_DARK,   PRINT_WORD,    "%",      "DB",     "INTG"  },
+    { 22,     124,    TONE_DARK,   PRINT_WORD,    "←",      "REG",    "x=0"   },
+    { 23,     134,    TONE_DARK,   PRINT_WORD,    "RCL",    "",       "SHOW"  },
+    { 24,     103,    TONE_DARK,   PRINT_WORD,    "PMT",    "RND",    "CF_j"  },
+    { 25,     113,    TONE_DARK,   PRINT_WORD,    "Δ%",     "SOYD",   "FRAC"  },
+    { 26,     123,    TONE_DARK,   PRINT_WORD,    "x≷y",    "FIN",    "x≤y"   },
+    { 27,     133,    TONE_DARK,   PRINT_WORD,    "STO",    "",       ""      },
+    { 28,     102,    TONE_DARK,   PRINT_WORD,    "PV",     "NPV",    "CF_0"  },
+    { 29,     112,    TONE_DARK,   PRINT_WORD,    "%T",     "SL",     "LN"    },
+    { 30,     122,    TONE_DARK,   PRINT_WORD,    "R↓",     "PRGM",   "GTO"   },
+    { 31,     132,    TONE_G,      PRINT_PREFIX,  "g",      "",       ""      },
+    { 32,     101,    TONE_DARK,   PRINT_LETTER,  "i",      "INT",    "12÷"   },
+    { 33,     111,    TONE_DARK,   PRINT_WORD,    "1/x",    "YTM",    "e^x"   },
+    { 34,     121,    TONE_DARK,   PRINT_WORD,    "SST",    "Σ",      "BST"   },
+    { 35,     131,    TONE_F,      PRINT_PREFIX,  "f",      "",       ""      },
+    { 36,     100,    TONE_DARK,   PRINT_LETTER,  "n",      "AMORT",  "12×"   },
+    { 37,     110,    TONE_DARK,   PRINT_WORD,    "y^x",    "PRICE",  "√x"    },
+    { 38,     120,    TONE_DARK,   PRINT_WORD,    "R/S",    "P/R",    "PSE"   },
+    { 39,     130,    TONE_DARK,   PRINT_WORD,    "CLx",    "OFF",    ""      },
+};
+// clang-format on
+static_assert(std::size(KEY_ART) == 39, "39 keys, ENTER once");
+
+constexpr bool RowsInKeyTableOrder() {
+    for (size_t k = 1; k < std::size(KEY_ART); ++k)
+        if (KEY_ART[k].index <= KEY_ART[k - 1].index) return false;
+    return true;
+}
+static_assert(RowsInKeyTableOrder(), "KEY_ART rows follow the key table");
+
+// The brackets printed over groups of f functions: the text, the first and last key table
+// row they span (seen from left to right, so the higher row first) and the key table column
+// of the keys below them.
+struct Bracket {
+    const char* text;
+    int fromRow, toRow, column;
+};
+
+// clang-format off
+const Bracket BRACKETS[] = {
+    // text            from  to  column
+    { "BOND",          9,    8,  1 },
+    { "DEPRECIATION",  7,    5,  1 },
+    { "CLEAR",         8,    5,  2 },
+};
+// clang-format on
+
+// Colours of the face.
+const Rgb BODY_TOP = {50, 50, 54};
+const Rgb BODY_BOTTOM = {27, 27, 30};
+const Rgb PLATE_TOP = {176, 177, 181};
+const Rgb PLATE_BOTTOM = {118, 119, 124};
+const Rgb BEZEL = {34, 34, 37};
+const Rgb DISPLAY = {255, 255, 228};  // the display window; the display texts' background
+const Rgb F_PRINT = {240, 158, 52};   // f functions above the keys, and the brackets
+const Rgb PANEL_HEADING = {25, 7, 163};
+
+struct ToneColours {
+    Rgb cap;      // top face of the key
+    Rgb primary;  // primary label
+    Rgb gPrint;   // g function on the front of the key
+};
+
+// Indexed by Tone.
+const ToneColours TONES[] = {
+    {{198, 198, 194}, {24, 24, 26}, {22, 72, 176}},    // TONE_LIGHT
+    {{76, 76, 80}, {244, 244, 244}, {112, 172, 255}},  // TONE_DARK
+    {{238, 138, 30}, {36, 20, 4}, {0, 0, 0}},          // TONE_F
+    {{54, 118, 214}, {250, 250, 255}, {0, 0, 0}},      // TONE_G
+};
+
+// Corner radius of a key. Its pressed image is pure red wherever the key covers less than half
+// of a pixel, so that drawing it leaves the face around the key as it is.
+constexpr double KEY_RADIUS = 3.5;
+// Rows of the sloped front of a key, below its top face, that carries the g function.
+constexpr int FRONT_HEIGHT = 10;
+
+// Font of each Print, indexed by it; the colour comes from the key's tone.
+const TextStyle PRINT_STYLES[] = {
+    {FONT_CONDENSED_BOLD, 10, {0, 0, 0}, 0},  // PRINT_WORD
+    {FONT_SANS_BOLD, 12, {0, 0, 0}, 0},       // PRINT_SIGN
+    {FONT_SANS_BOLD, 12, {0, 0, 0}, 0},       // PRINT_LETTER
+    {FONT_SANS_BOLD, 13, {0, 0, 0}, 0},       // PRINT_PREFIX
+    {FONT_CONDENSED_BOLD, 10, {0, 0, 0}, 0},  // PRINT_TALL
+};
+
+// Seen box of a key placed on the surface at (x, y) with the given size.
+Box SeenBox(int x, int y, int width, int height) {
+    return {double(VIEW_WIDTH - y - height), double(x), double(height), double(width)};
+}
+
+KeyPlace PlaceOf(const KeyArt& art) {
+    int row = art.index / 4;
+    int column = art.index % 4;
+    bool enter = art.index == 18;
+    return {art.bitmapId, 66 + 48 * column, 3 + 29 * row, enter ? 73 : 25, 26};
+}
+
+const KeyArt* ArtOf(int bitmapId) {
+    for (const KeyArt& art : KEY_ART)
+        if (art.bitmapId == bitmapId) return &art;
+    return nullptr;
+}
+
+// The style tightened (a pixel less between the letters), then shrunk a pixel at a time, until
+// the label fits the width.
+TextStyle Fitted(const std::string& label, TextStyle style, double width) {
+    for (; style.pixelSize > 6; --style.pixelSize) {
+        for (int tracking : {0, -1}) {
+            TextStyle trial = style;
+            trial.tracking = tracking;
+            InkSpan ink = LabelInk(label, trial);
+            if (ink.right - ink.left <= width) return trial;
+        }
+    }
+    return style;
+}
+
+// Draws one key in its seen box, up or pressed down.
+void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
+    const ToneColours& tone = TONES[art.tone];
+    const double radius = KEY_RADIUS;
+    const double drop = pressed ? 1 : 0;
+    Rgb cap = pressed ? Shade(tone.cap, 0.80) : tone.cap;
+
+    // Rim and the sides and front of the key.
+    FillRoundRect(canvas, box, radius, Shade(tone.cap, 0.34), Shade(tone.cap, 0.26));
+    Box body = {box.left + 1, box.top + 1, box.width - 2, box.height - 2};
+    FillRoundRect(canvas, body, radius - 0.5, Shade(cap, 0.70), Shade(cap, 0.58));
+    // Top face, a little lighter at its upper edge. Pressed, the key sinks: its top face moves
+    // down a pixel over the front, in a shadow.
+    Box face = {box.left + 2, box.top + 1 + drop, box.width - 4, box.height - 2 - FRONT_HEIGHT};
+    FillRoundRect(canvas, face, radius - 1, Shade(cap, pressed ? 0.92 : 1.10), Shade(cap, 0.96));
+    if (!pressed) {
+        Box gloss = {face.left + 1, face.top, face.width - 2, 1};
+        FillRoundRect(canvas, gloss, 0, Shade(cap, 1.35), Shade(cap, 1.35), 0.55);
+    } else {
+        Box shadow = {face.left, face.top, face.width, 1};
+        FillRoundRect(canvas, shadow, 0, Shade(cap, 0.45), Shade(cap, 0.45), 0.8);
+    }
+
+    // Primary label, centred on the top face.
+    double centreX = box.left + box.width / 2.0;
+    if (art.print == PRINT_TALL) {
+        // ENTER is two rows tall: its letters stand one below the other.
+        TextStyle style{FONT_CONDENSED_BOLD, 10, tone.primary, 0};
+        int capHeight = CapHeight(style);
+        const char* const letters[] = {"E", "N", "T", "E", "R"};
+        const double step = 11;
+        double first = face.top + (face.height - (4 * step + capHeight)) / 2.0 + capHeight;
+        for (int k = 0; k < 5; ++k)
+            DrawLabelCentred(canvas, letters[k], style, centreX,
+                             static_cast<int>(std::lround(first + k * step)));
+    } else {
+        TextStyle style = PRINT_STYLES[art.print];
+        style.color = tone.primary;
+        style = Fitted(art.label, style, box.width - 3);
+        int capHeight = CapHeight(style);
+        int baseline =
+            static_cast<int>(std::lround(face.top + face.height / 2.0 + capHeight / 2.0));
+        DrawLabelCentred(canvas, art.label, style, centreX, baseline);
+    }
+
+    // g function on the front, between the top face and the rim, made small enough to fit the
+    // front of the pressed key too, so that it keeps its size when the key goes down.
+    if (art.gLabel[0] != '\0') {
+        int frontTop = static_cast<int>(face.top + face.height);
+        int frontBottom = static_cast<int>(box.top + box.height) - 1;
+        TextStyle style =
+            Fitted(art.gLabel, {FONT_CONDENSED_BOLD, 8, tone.gPrint, 0}, box.width - 4);
+        for (; style.pixelSize > 6; --style.pixelSize) {
+            InkSpan ink = LabelInk(art.gLabel, style);
+            if (ink.bottom - ink.top <= FRONT_HEIGHT - 1) break;
+        }
+        DrawLabelInBand(canvas, art.gLabel, style, centreX, frontTop, frontBottom);
+    }
+}
+
+// The dark body, the plate with the display window, the f functions and the brackets: the
+// face without its keys.
+Canvas DrawFaceBackground() {
+    Canvas canvas = MakeCanvas(VIEW_WIDTH, VIEW_HEIGHT, BODY_BOTTOM);
+    FillVerticalGradient(canvas, BODY_TOP, BODY_BOTTOM);
+
+    // Plate around the display and the display window. The window covers the display area of
+    // the surface, x 8 to 48 and y 14 to 277, exactly in the display colour.
+    FillRoundRect(canvas, {2, 2, VIEW_WIDTH - 4.0, 51}, 5, PLATE_TOP, PLATE_BOTTOM);
+    FillRoundRect(canvas, {3, 2, VIEW_WIDTH - 6.0, 1}, 0, {222, 223, 226}, {222, 223, 226}, 0.8);
+    FillRoundRect(canvas, {12, 5, 272, 47}, 3, BEZEL, BEZEL);
+    FillRoundRect(canvas, {16, 8, 264, 41}, 0, DISPLAY, DISPLAY);
+
+    // A soft shadow under every key, and the f functions above the keys.
+    for (const KeyArt& art : KEY_ART) {
+        KeyPlace place = PlaceOf(art);
+        Box box = SeenBox(place.x, place.y, place.width, place.height);
+        FillRoundRect(canvas, {box.left - 0.5, box.top + 1, box.width + 1, box.height + 1.5}, 3.5,
+                      {0, 0, 0}, {0, 0, 0}, 0.45);
+        if (art.fLabel[0] == '\0') continue;
+        TextStyle fStyle{FONT_CONDENSED_BOLD, 8, F_PRINT, 0};
+        DrawLabelCentred(canvas, art.fLabel, fStyle, box.left + box.width / 2.0,
+                         static_cast<int>(box.top) - 3);
+    }
+    TextStyle bracketStyle{FONT_CONDENSED_BOLD, 7, F_PRINT, 0};
+    for (const Bracket& bracket : BRACKETS) {
+        Box first = SeenBox(66 + 48 * bracket.column, 3 + 29 * bracket.fromRow, 25, 26);
+        Box last = SeenBox(66 + 48 * bracket.column, 3 + 29 * bracket.toRow, 25, 26);
+        double left = first.left + 2;
+        double right = last.left + last.width - 2;
+        double lineY = first.top - 14.5;
+        InkSpan ink = LabelInk(bracket.text, bracketStyle);
+        double centre = (left + right) / 2.0;
+        double halfText = (ink.right - ink.left) / 2.0 + 3;
+        DrawLine(canvas, left, lineY + 3, left, lineY, 1, F_PRINT);
+        DrawLine(canvas, left, lineY, centre - halfText, lineY, 1, F_PRINT);
+        DrawLine(canvas, centre + halfText, lineY, right, lineY, 1, F_PRINT);
+        DrawLine(canvas, right, lineY, right, lineY + 3, 1, F_PRINT);
+        int capHeight = CapHeight(bracketStyle);
+        DrawLabelCentred(canvas, bracket.text, bracketStyle, centre,
+                         static_cast<int>(std::lround(lineY + capHeight / 2.0)));
+    }
+    return canvas;
+}
+
+}  // namespace
+
+std::vector<KeyPlace> FaceKeys() {
+    std::vector<KeyPlace> keys;
+    for (const KeyArt& art : KEY_ART) keys.push_back(PlaceOf(art));
+    return keys;
+}
+
+Canvas DrawFaceView() {
+    Canvas canvas = DrawFaceBackground();
+    for (const KeyArt& art : KEY_ART) {
+        KeyPlace place = PlaceOf(art);
+        DrawKey(canvas, SeenBox(place.x, place.y, place.width, place.height), art, false);
+    }
+    return canvas;
+}
+
+Canvas DrawPressedKeyView(int bitmapId, std::vector<bool>& covered) {
+    const KeyArt* art = ArtOf(bitmapId);
+    KeyPlace place = PlaceOf(*art);
+    Box box = SeenBox(place.x, place.y, place.width, place.height);
+    Canvas whole = DrawFaceBackground();
+    DrawKey(whole, box, *art, true);
+    int width = static_cast<int>(box.width);
+    int height = static_cast<int>(box.height);
+    Canvas key = MakeCanvas(width, height, {0, 0, 0});
+    covered.assign(static_cast<size_t>(width) * height, false);
+    Box local = {0, 0, box.width, box.height};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            PixelAt(key, x, y) =
+                PixelAt(whole, static_cast<int>(box.left) + x, static_cast<int>(box.top) + y);
+            covered[static_cast<size_t>(y) * width + x] =
+                RoundRectCoverage(local, KEY_RADIUS, x, y) >= 0.5;
+        }
+    }
+    return key;
+}
+
+Canvas DrawPanelView() {
+    Canvas canvas = MakeCanvas(VIEW_WIDTH, VIEW_HEIGHT, DISPLAY);
+    // A fine frame along the edges, clear of every text of the information screens.
+    Rgb frame = {206, 202, 160};
+    FillRoundRect(canvas, {2, 2, VIEW_WIDTH - 4.0, VIEW_HEIGHT - 4.0}, 5, frame, frame);
+    FillRoundRect(canvas, {3, 3, VIEW_WIDTH - 6.0, VIEW_HEIGHT - 6.0}, 4, DISPLAY, DISPLAY);
+
+    // The close mark covers x 7 to 23 and y 12 to 27 of the surface, the hints mark x 24 to 39
+    // and the same y: seen, two buttons one above the other near the top right corner.
+    Box close = SeenBox(7, 12, 17, 16);
+    Box hints = SeenBox(24, 12, 16, 16);
+    Box closeButton = {close.left + 1, close.top + 1.5, close.width - 2, close.width - 2};
+    Box hintsButton = {hints.left + 1, hints.top + 1, hints.width - 2, hints.height - 2};
+    FillRoundRect(canvas, closeButton, 3, {196, 70, 58}, {160, 44, 36});
+    FillRoundRect(canvas, hintsButton, 3, {60, 44, 196}, PANEL_HEADING);
+    double cx = closeButton.left + closeButton.width / 2.0;
+    double cy = closeButton.top + closeButton.height / 2.0;
+    Rgb white = {255, 255, 255};
+    DrawLine(canvas, cx - 3.2, cy - 3.2, cx + 3.2, cy + 3.2, 1.6, white);
+    DrawLine(canvas, cx - 3.2, cy + 3.2, cx + 3.2, cy - 3.2, 1.6, white);
+    DrawLabelInBand(canvas, "?", {FONT_SANS_BOLD, 11, white, 0},
+                    hintsButton.left + hintsButton.width / 2.0, static_cast<int>(hintsButton.top),
+                    static_cast<int>(hintsButton.top + hintsButton.height));
+    return canvas;
+}
+
+Canvas DrawIcon(int size, std::vector<uint8_t>& alpha) {
+    // The face in miniature, keys without their print, on a body with rounded corners.
+    double k = size * 0.94 / VIEW_WIDTH;
+    double left = size * 0.03;
+    double top = (size - VIEW_HEIGHT * k) / 2.0;
+    auto at = [&](double l, double t, double w, double h) {
+        return Box{left + l * k, top + t * k, w * k, h * k};
+    };
+    Box body = at(0, 0, VIEW_WIDTH, VIEW_HEIGHT);
+    double bodyRadius = std::max(1.0, 14 * k);
+    Canvas canvas = MakeCanvas(size, size, BODY_BOTTOM);
+    alpha.assign(static_cast<size_t>(size) * size, 0);
+    for (int y = 0; y < size; ++y) {
+        double t = (y + 0.5 - body.top) / body.height;
+        Rgb c = Mix(BODY_TOP, BODY_BOTTOM, std::min(1.0, std::max(0.0, t)));
+        for (int x = 0; x < size; ++x) {
+            PixelAt(canvas, x, y) = c;
+            alpha[static_cast<size_t>(y) * size + x] =
+                static_cast<uint8_t>(std::lround(255 * RoundRectCoverage(body, bodyRadius, x, y)));
+        }
+    }
+    // A light rim keeps the dark body apart from a dark desktop.
+    Box inner = {body.left + std::max(1.0, 3 * k), body.top + std::max(1.0, 3 * k),
+                 body.width - 2 * std::max(1.0, 3 * k), body.height - 2 * std::max(1.0, 3 * k)};
+    Canvas rim = canvas;
+    FillRoundRect(canvas, body, bodyRadius, {120, 120, 126}, {70, 70, 76});
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            BlendPixel(canvas, x, y, PixelAt(rim, x, y),
+                       RoundRectCoverage(inner, std::max(0.5, bodyRadius - 3 * k), x, y));
+    FillRoundRect(canvas, at(8, 8, VIEW_WIDTH - 16.0, 50), 6 * k, PLATE_TOP, PLATE_BOTTOM);
+    FillRoundRect(canvas, at(16, 13, 262, 40), 3 * k, BEZEL, BEZEL);
+    FillRoundRect(canvas, at(21, 17, 252, 32), 0, DISPLAY, DISPLAY);
+    if (size >= 32) {
+        // A payment on the display, as after 360 n 0.5 i 100000 PV PMT.
+        TextStyle digits{FONT_CONDENSED, static_cast<int>(std::lround(30 * k)), {40, 40, 44}, 0};
+        InkSpan ink = LabelInk("-599.55", digits);
+        int x = static_cast<int>(std::lround(left + 262 * k - ink.right));
+        int baseline = static_cast<int>(std::lround(top + 33 * k - (ink.top + ink.bottom) / 2.0));
+        DrawLabel(canvas, "-599.55", digits, x, baseline);
+    }
+    for (const KeyArt& art : KEY_ART) {
+        KeyPlace place = PlaceOf(art);
+        Box seen = SeenBox(place.x, place.y, place.width, place.height);
+        const ToneColours& tone = TONES[art.tone];
+        Rgb cap = art.tone == TONE_DARK ? Shade(tone.cap, 1.3) : tone.cap;
+        Box key = at(seen.left + 1, seen.top + 1, seen.width - 2, seen.height - 2);
+        FillRoundRect(canvas, key, 3 * k, Shade(cap, 1.12), Shade(cap, 0.80));
+    }
+    return canvas;
+}
