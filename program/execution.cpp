@@ -1,18 +1,191 @@
-// Pending: program execution is not built yet. Each key ends the operation and leaves the
-// machine state as it was.
+// Program execution in run mode. A line is executed by replaying its key, with the prefix it
+// was recorded with, through the same key function a tap runs; the program keys of run mode
+// start runs, step through lines, move the program pointer and skip lines on a failed test.
 #include "program/execution.h"
 
 #include "engine/calc_state.h"
+#include "engine/entry.h"
+#include "engine/keyboard.h"
+#include "program/background.h"
+#include "program/program_memory.h"
 
-bool ExecuteProgramStep() { return false; }
-void RunStopKey() { ShowX(); FinishOperation(0); }
-void PauseKey() { ShowX(); FinishOperation(0); }
-void SstTouchAction() { ShowX(); FinishOperation(0); }
-void SstKey() { ShowX(); FinishOperation(0); }
-void BstKey() { ShowX(); FinishOperation(0); }
-void ClearProgramPointer() { ShowX(); FinishOperation(0); }
-void StartGotoKey() { ShowX(); FinishOperation(0); }
-void GotoDigit(int) { ShowX(); FinishOperation(0); }
-void GotoKeyed() { ShowX(); FinishOperation(0); }
-void TestXLessEqualY() { ShowX(); FinishOperation(0); }
-void TestXEqualZero() { ShowX(); FinishOperation(0); }
+namespace {
+
+bool IsGClass(int p) { return p == PrefixG || p == PrefixRclG || p == PrefixStoG; }
+
+// Both tests: the next line runs when the condition holds and is skipped when it fails; after
+// the last line comes line 000. A test keyed in run mode moves the pointer as well.
+void TestAndSkip(bool fails) {
+    calc.prefix = PrefixNone;
+    int next = calc.programLine == calc.programLength ? 0 : calc.programLine + 1;
+    calc.jumpLine = next;
+    if (fails) {
+        next = next == calc.programLength ? 0 : next + 1;
+        calc.jumpLine = next;
+    }
+    GoToLine(next);
+    if (!calc.runActive) {
+        ShowX();
+        FinishOperation(1);
+    }
+}
+
+// SST released with nothing saved by its touch: no line was shown, so none is executed.
+void DropSst() {
+    if (TerminateEntry(false)) {
+        calc.display.displayDirty = 1;
+        ShowX();
+        FinishOperation(0);
+    }
+    calc.prefix = PrefixNone;
+}
+
+}  // namespace
+
+bool ExecuteProgramStep() {
+    if (calc.programLine == 0 || calc.programLine > calc.programLength ||
+        calc.entryState == ErrorShown)
+        return false;
+    KeycodeFields line = DecodeKeycode(calc.currentStep->keycode);
+    calc.currentKeyRow = line.row;
+    calc.currentKeyColumn = line.column;
+    // A line without a prefix keeps the pending one, so digits after an EEX line extend the
+    // exponent.
+    if (line.type != PrefixNone) calc.prefix = line.type;
+    calc.jumpLine = -1;
+    int index = 4 * line.row + line.column;
+    if (index >= 0 && index < KEY_COUNT && KEY_TABLE[index].keyFunction)
+        KEY_TABLE[index].keyFunction();
+    if (calc.entryState == ErrorShown) return false;
+    if (calc.jumpLine == -1) {
+        calc.currentStep = calc.currentStep->next;
+        calc.programLine = calc.programLine >= calc.programLength ? 0 : calc.programLine + 1;
+    }
+    return true;
+}
+
+void RunStopKey() {
+    if (!TerminateEntry(false)) return;
+    if (calc.runActive) {
+        // An R/S line: the run stops after it and the next R/S goes on with the line after.
+        calc.runActive = 0;
+        FinishOperation(0);
+    } else if (calc.programLength > 0) {
+        StartProgramRun();
+    } else if (TerminateEntry(false)) {
+        calc.display.displayDirty = 1;
+        ShowX();
+        FinishOperation(1);
+    }
+}
+
+// PSE shows X; in a run (not under SST, not on the last line) it ends the run and arms the
+// pause timer, whose tick starts the run again at the next line.
+void PauseKey() {
+    TerminateEntry(false);
+    ShowX();
+    FinishOperation(1);
+    if (!calc.singleStep && calc.runActive && calc.programLine < calc.programLength) {
+        calc.pauseActive = 1;
+        PlatformSetTimer(PAUSE_TIMER, 1000);
+    }
+    calc.runActive = 0;
+}
+
+void SstTouchAction() {
+    calc.sstSaved = 0;
+    // The release of this key only stops the run or the pause, or only clears the error; a
+    // financial job's worker still writes the display when it ends.
+    if (calc.runActive || calc.pauseActive || calc.entryState == ErrorShown ||
+        BackgroundWorkerAlive())
+        return;
+    int p = calc.prefix;
+    if (p == PrefixNone || p == PrefixExponent) {
+        if (calc.programLength > 0) GoToLine(calc.programLine < 1 ? 1 : calc.programLine);
+        calc.singleStep = 1;
+        calc.display.displayDirty = 1;
+        calc.sstSaveArea = calc.display;
+        calc.sstSaved = 1;
+        ShowCurrentLine();
+    } else if (IsGClass(p)) {
+        GoToLine(calc.programLine == 0 ? calc.programLength : calc.programLine - 1);
+        calc.display.displayDirty = 1;
+        ShowCurrentLine();
+    }
+}
+
+void SstKey() {
+    if (!calc.sstSaved) {
+        calc.singleStep = 0;
+        DropSst();
+        return;
+    }
+    calc.display = calc.sstSaveArea;
+    calc.sstSaved = 0;
+    if (calc.programLength > 0) {
+        GoToLine(calc.programLine < 1 ? 1 : calc.programLine);
+        calc.runActive = 1;
+        ExecuteProgramStep();
+        calc.runActive = 0;
+    } else if (TerminateEntry(false)) {
+        calc.display.displayDirty = 1;
+        ShowX();
+        FinishOperation(1);
+    }
+    calc.singleStep = 0;
+}
+
+void BstKey() {
+    if (TerminateEntry(false)) {
+        calc.display.displayDirty = 1;
+        ShowX();
+    }
+    calc.prefix = PrefixNone;
+}
+
+void ClearProgramPointer() {
+    GoToLine(0);
+    TerminateEntry(false);
+    ShowX();
+    FinishOperation(1);
+}
+
+void StartGotoKey() {
+    if (!TerminateEntry(false)) return;
+    calc.prefix = PrefixGto;
+    calc.entryDigitCount = 0;
+    calc.gotoLine = 0;
+    ShowX();
+}
+
+void GotoDigit(int digit) {
+    calc.entryDigitCount += 1;
+    calc.gotoLine = 10 * calc.gotoLine + digit;
+    if (calc.entryDigitCount < 3) return;
+    if (calc.gotoLine > calc.programLength) {
+        ShowStatus(StatusError4, true);
+        return;
+    }
+    GoToLine(calc.gotoLine);
+    TerminateEntry(false);
+    ShowX();
+    FinishOperation(1);
+}
+
+void GotoKeyed() {
+    calc.prefix = PrefixNone;
+    if (calc.gotoLine > calc.programLength) {
+        ShowStatus(StatusError4, true);
+        return;
+    }
+    calc.jumpLine = calc.gotoLine;
+    GoToLine(calc.gotoLine);
+}
+
+void TestXLessEqualY() {
+    if (TerminateEntry(false)) TestAndSkip(calc.X > calc.Y);
+}
+
+void TestXEqualZero() {
+    if (TerminateEntry(false)) TestAndSkip(calc.X != 0);
+}

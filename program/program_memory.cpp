@@ -1,32 +1,497 @@
-// Pending: program memory is not built yet. Each key ends the operation and leaves the
-// machine state as it was.
+// Program memory: a circular list of recorded lines behind the sentinel line 000, the keycode
+// of a line, its display text, and the program-mode handlers that record a key as a new line
+// after the current one or edit and list the program.
 #include "program/program_memory.h"
 
-#include "engine/calc_state.h"
+#include <cstdio>
+#include <iterator>
+#include <new>
 
-void InitProgramMemory() {}
-void ClearProgram() {}
-void GoToLine(int) {}
-void ShowCurrentLine() {}
-void EnterProgramMode() { ShowX(); FinishOperation(0); }
-std::u16string ProgramLineText(int) { return {}; }
-int ProgramKeycode(int) { return 0; }
-bool AppendProgramKeycode(int) { return false; }
-void PrgmFinancialKey() { ShowX(); FinishOperation(0); }
-void PrgmFunctionKey() { ShowX(); FinishOperation(0); }
-void PrgmDigitKey() { ShowX(); FinishOperation(0); }
-void PrgmOperatorKey() { ShowX(); FinishOperation(0); }
-void PrgmMinusKey() { ShowX(); FinishOperation(0); }
-void PrgmEexKey() { ShowX(); FinishOperation(0); }
-void PrgmSigmaKey() { ShowX(); FinishOperation(0); }
-void PrgmPointKey() { ShowX(); FinishOperation(0); }
-void PrgmRunStopKey() { ShowX(); FinishOperation(0); }
-void PrgmSstKey() { ShowX(); FinishOperation(0); }
-void PrgmRollDownKey() { ShowX(); FinishOperation(0); }
-void PrgmBackspaceKey() { ShowX(); FinishOperation(0); }
-void PrgmEnterKey() { ShowX(); FinishOperation(0); }
-void PrgmClxKey() { ShowX(); FinishOperation(0); }
-void PrgmFKey() { ShowX(); FinishOperation(0); }
-void PrgmGKey() { ShowX(); FinishOperation(0); }
-void PrgmStoKey() { ShowX(); FinishOperation(0); }
-void PrgmRclKey() { ShowX(); FinishOperation(0); }
+#include "engine/calc_state.h"
+#include "engine/entry.h"
+#include "engine/keyboard.h"
+#include "engine/text.h"
+
+// The prefix part of a line's text, by recorded prefix type; each begins with the colon after
+// the line number. The minus sign is U+2212, × U+00D7, ÷ U+00F7.
+const char16_t PREFIX_TEXTS[21][PREFIX_TEXT_SIZE] = {
+    // text           prefix type
+    u":    ",            //  0 none
+    u":    f",           //  1 f
+    u":    g",           //  2 g
+    u":    RCL",         //  3 RCL
+    u":    STO",         //  4 STO
+    u":    RCL  f",      //  5 RCL f
+    u":    STO  f",      //  6 STO f
+    u":    RCL  g",      //  7 RCL g
+    u":    STO  g",      //  8 STO g
+    u":    ",            //  9 exponent entry
+    u":    GTO",         // 10 GTO
+    u":    ",            // 11 full mantissa shown
+    u":    STO +",       // 12 STO +
+    u":    STO \u2212",  // 13 STO −
+    u":    STO \u00D7",  // 14 STO ×
+    u":    STO \u00F7",  // 15 STO ÷
+    u":    RCL +",       // 16 RCL +
+    u":    RCL \u2212",  // 17 RCL −
+    u":    RCL \u00D7",  // 18 RCL ×
+    u":    RCL \u00F7",  // 19 RCL ÷
+    u":    ",            // 20 GTO .
+};
+static_assert(std::size(PREFIX_TEXTS) == PREFIX_COUNT);
+
+namespace {
+
+// Line 000: allocated once with the process and never freed.
+ProgramStep headStep = {0, &headStep, &headStep};
+
+// Recording kinds beside the prefix types themselves (RecordStep).
+enum RecordKind { RecordPlain = 0, RecordF = 1, RecordG = 2, RecordRclG = 7 };
+
+bool IsFClass(int p) { return p == PrefixF || p == PrefixRclF || p == PrefixStoF; }
+bool IsGClass(int p) { return p == PrefixG || p == PrefixRclG || p == PrefixStoG; }
+bool IsArithmeticPrefix(int p) { return p >= PrefixStoAdd && p <= PrefixRclDiv; }
+bool IsRegisterPrefix(int p) { return p == PrefixRcl || p == PrefixSto || IsArithmeticPrefix(p); }
+// Types whose line shows the "." of an R.0-R.9 register before the label.
+bool ShowsRegisterDot(int t) {
+    return (t >= PrefixRcl && t <= PrefixStoG) || IsArithmeticPrefix(t);
+}
+
+ProgramStep* Head() {
+    if (!calc.programHead) InitProgramMemory();
+    return calc.programHead;
+}
+
+const char16_t* KeyLabel(int row, int column, int selector) {
+    int index = 4 * row + column;
+    if (row < 0 || column < 0 || column > 3 || index >= KEY_COUNT) return u"";
+    const KeyDef& key = KEY_TABLE[index];
+    return selector == 1 ? key.fLabel : selector == 2 ? key.gLabel : key.label;
+}
+
+std::u16string ThreeDigits(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.3d", value);  // at least three digits, leading zeros
+    return std::u16string(text, text + std::char_traits<char>::length(text));
+}
+
+// The text of a line: "000:" for line 0, otherwise the number, the prefix text, two blanks and
+// the label, or the target of a GTO step.
+std::u16string LineText(int line, int type, int dot, int target, const char16_t* label) {
+    std::u16string text = ThreeDigits(line);
+    if (line == 0) return text + u":";
+    if (type < 0 || type >= PREFIX_COUNT) type = PrefixNone;
+    text += PREFIX_TEXTS[type];
+    text += u"  ";
+    if (type == PrefixGto) return text + ThreeDigits(target);
+    if (ShowsRegisterDot(type) && dot) text += u".";
+    return text + std::u16string(label, TextLength(label, TEXT_SIZE));
+}
+
+// Links a new line after the current one and makes it current. The caller has already advanced
+// programLine; when memory is full or no block is left it takes programLine back and shows
+// "Error 4", storing nothing.
+void InsertStep(int type, int row, int column, int selector) {
+    Head();
+    ProgramStep* step = nullptr;
+    if (calc.programLength < MAX_PROGRAM_LINES) step = new (std::nothrow) ProgramStep;
+    if (!step) {
+        calc.programLine -= 1;
+        ShowStatus(StatusError4, true);
+        return;
+    }
+    step->keycode = EncodeKeycode({type, row, column, selector, calc.registerDot, calc.gotoLine});
+    step->previous = calc.currentStep;
+    step->next = calc.currentStep->next;
+    calc.currentStep->next->previous = step;
+    calc.currentStep->next = step;
+    calc.currentStep = step;
+    calc.programLength += 1;
+    calc.registerDot = 0;
+}
+
+// Removes the current line; the line before it becomes current. Nothing happens at line 000.
+void DeleteStep() {
+    ProgramStep* step = calc.currentStep;
+    if (step == Head()) return;
+    step->previous->next = step->next;
+    step->next->previous = step->previous;
+    calc.currentStep = step->previous;
+    calc.programLength -= 1;
+    calc.programLine -= 1;
+    delete step;
+}
+
+// The common end of most handlers: records the key under the stylus as a new line after the
+// current one, shows that line and clears the prefix. kind is a RecordKind or the pending
+// prefix type itself (3, 4, 10, 12 to 19).
+void RecordStep(int kind) {
+    int row = calc.pressedKeyRow;
+    int column = calc.pressedKeyColumn;
+    if (row == 4 && column == 3) column = 2;  // ENTER is recorded by its first slot
+    int type = calc.prefix;
+    int selector = 0;
+    switch (kind) {
+    case RecordPlain: type = PrefixNone; break;
+    case RecordF: type = PrefixF, selector = 1; break;
+    case RecordG: type = PrefixG, selector = 2; break;
+    case RecordRclG: type = PrefixRclG, selector = 2; break;
+    default: break;
+    }
+    calc.programLine += 1;
+    ShowProgramLine(calc.programLine, type, KeyLabel(row, column, selector));
+    InsertStep(type, row, column, selector);
+    calc.prefix = PrefixNone;
+}
+
+void RecordPlainStep() { RecordStep(RecordPlain); }
+
+int PressedDigit() { return KeyLabel(calc.pressedKeyRow, calc.pressedKeyColumn, 0)[0] - u'0'; }
+
+void ClearPrefixAndShowLine() {
+    ShowCurrentLine();
+    calc.prefix = PrefixNone;
+}
+
+}  // namespace
+
+Keycode EncodeKeycode(const KeycodeFields& f) {
+    if (f.type == PrefixGto) return GTO_KEYCODE_BASE + f.gotoLine;
+    return f.type + 50 * f.dot + 100 * f.row + 1000 * f.column + 10000 * f.selector;
+}
+
+KeycodeFields SplitKeycode(Keycode k) {
+    KeycodeFields f = {k % 100, (k % 1000) / 100, (k % 10000) / 1000, k / 10000, 0, 0};
+    if (f.selector == 3) return {PrefixGto, 7, 2, 2, 0, k - GTO_KEYCODE_BASE};
+    if (f.type >= 50) f.dot = 1, f.type -= 50;
+    return f;
+}
+
+KeycodeFields DecodeKeycode(Keycode k) {
+    KeycodeFields f = SplitKeycode(k);
+    calc.registerDot = f.dot;
+    if (f.type == PrefixGto) calc.gotoLine = f.gotoLine;
+    return f;
+}
+
+bool IsValidKeycode(Keycode k) {
+    if (k < 0 || k > GTO_KEYCODE_BASE + MAX_PROGRAM_LINES) return false;
+    if (k >= GTO_KEYCODE_BASE) return true;
+    KeycodeFields f = SplitKeycode(k);
+    if (f.column > 3) return false;
+    switch (f.type) {
+    case PrefixNone:
+    case PrefixF:
+    case PrefixG:
+    case PrefixRcl:
+    case PrefixSto:
+    case PrefixRclG: return true;
+    default: return IsArithmeticPrefix(f.type);
+    }
+}
+
+// ------------------------------------------------------------------ the list and its position
+
+void InitProgramMemory() {
+    if (calc.programHead) {
+        ClearProgram();
+        return;
+    }
+    headStep = {0, &headStep, &headStep};
+    calc.programHead = &headStep;
+    calc.currentStep = &headStep;
+    calc.programLine = 0;
+    calc.programLength = 0;
+}
+
+void ClearProgram() {
+    ProgramStep* head = Head();
+    for (ProgramStep* step = head->next; step != head;) {
+        ProgramStep* next = step->next;
+        delete step;
+        step = next;
+    }
+    head->next = head->previous = head;
+    calc.currentStep = head;
+    calc.programLine = 0;
+    calc.programLength = 0;
+}
+
+void GoToLine(int line) {
+    if (line < 0) line = 0;
+    ProgramStep* step = Head();
+    for (int k = 0; k < line; ++k) step = step->next;
+    calc.currentStep = step;
+    calc.programLine = line;
+}
+
+void StepForward() {
+    if (!calc.currentStep) calc.currentStep = Head();
+    calc.currentStep = calc.currentStep->next;
+    calc.programLine = calc.programLine >= calc.programLength ? 0 : calc.programLine + 1;
+}
+
+void StepBackward() {
+    if (!calc.currentStep) calc.currentStep = Head();
+    calc.currentStep = calc.currentStep->previous;
+    calc.programLine = calc.programLine <= 0 ? calc.programLength : calc.programLine - 1;
+}
+
+void ShowProgramLine(int line, int type, const char16_t* label) {
+    std::u16string text = LineText(line, type, calc.registerDot, calc.gotoLine, label);
+    CopyText(calc.display.mantissaText, MANTISSA_SIZE, text.c_str());
+    calc.display.exponentText[0] = 0;
+    calc.display.displayDirty = 1;
+}
+
+void ShowCurrentLine() {
+    if (!calc.currentStep) calc.currentStep = Head();
+    KeycodeFields f = DecodeKeycode(calc.currentStep->keycode);
+    ShowProgramLine(calc.programLine, f.type, KeyLabel(f.row, f.column, f.selector));
+}
+
+void EnterProgramMode() {
+    if (!TerminateEntry(false)) return;
+    calc.programMode = 1;
+    calc.prefix = PrefixNone;
+    ShowCurrentLine();
+}
+
+std::u16string ProgramLineText(int line) {
+    if (line < 0 || line > calc.programLength) return {};
+    ProgramStep* step = Head();
+    for (int k = 0; k < line; ++k) step = step->next;
+    KeycodeFields f = SplitKeycode(step->keycode);
+    return LineText(line, f.type, f.dot, f.gotoLine, KeyLabel(f.row, f.column, f.selector));
+}
+
+Keycode ProgramKeycode(int line) {
+    if (line < 1 || line > calc.programLength) return 0;
+    ProgramStep* step = Head();
+    for (int k = 0; k < line; ++k) step = step->next;
+    return step->keycode;
+}
+
+bool AppendProgramKeycode(Keycode keycode) {
+    if (calc.programLength >= MAX_PROGRAM_LINES || !IsValidKeycode(keycode)) return false;
+    ProgramStep* step = new (std::nothrow) ProgramStep;
+    if (!step) return false;
+    ProgramStep* head = Head();
+    step->keycode = keycode;
+    step->next = head;
+    step->previous = head->previous;
+    head->previous->next = step;
+    head->previous = step;
+    calc.programLength += 1;
+    return true;
+}
+
+// ------------------------------------------------------------------ program-mode handlers
+
+void PrgmFinancialKey() {
+    int p = calc.prefix;
+    if (IsFClass(p)) {
+        RecordStep(RecordF);
+    } else if (p == PrefixG || p == PrefixStoG) {
+        RecordStep(RecordG);
+    } else if (p == PrefixRclG) {
+        RecordStep(RecordRclG);
+    } else if (p == PrefixRcl || p == PrefixSto) {
+        RecordStep(p);
+    } else {
+        RecordPlainStep();
+    }
+}
+
+void PrgmFunctionKey() {
+    int p = calc.prefix;
+    RecordStep(IsFClass(p) ? RecordF : IsGClass(p) ? RecordG : RecordPlain);
+}
+
+// The digit rule: f-class records FIX d, a register prefix records the register, three digits
+// after GTO record a GTO step and after GTO . move to that line.
+void PrgmDigitKey() {
+    int p = calc.prefix;
+    if (IsGClass(p)) {
+        RecordStep(RecordG);
+    } else if (IsFClass(p)) {
+        RecordStep(RecordF);
+    } else if (IsRegisterPrefix(p)) {
+        RecordStep(p);
+    } else if (p == PrefixGto || p == PrefixGtoDot) {
+        calc.entryDigitCount += 1;
+        calc.gotoLine = 10 * calc.gotoLine + PressedDigit();
+        if (calc.entryDigitCount < 3) return;
+        if (p == PrefixGto) {
+            RecordStep(PrefixGto);
+        } else if (calc.gotoLine > calc.programLength) {
+            ShowStatus(StatusError4, true);
+        } else {
+            GoToLine(calc.gotoLine);
+            ClearPrefixAndShowLine();
+        }
+    } else {
+        RecordPlainStep();
+    }
+}
+
+void PrgmOperatorKey() {
+    int p = calc.prefix;
+    int column = calc.pressedKeyColumn;  // ÷ 0, × 1, + 3
+    int offset = column == 0 ? 3 : column == 1 ? 2 : 0;
+    if (IsGClass(p)) {
+        RecordStep(RecordG);
+    } else if (p == PrefixRcl) {
+        calc.prefix = PrefixRclAdd + offset;
+    } else if (p == PrefixSto) {
+        calc.prefix = PrefixStoAdd + offset;
+    } else {
+        RecordPlainStep();
+    }
+}
+
+void PrgmMinusKey() {
+    if (calc.prefix == PrefixRcl) {
+        calc.prefix = PrefixRclSub;
+    } else if (calc.prefix == PrefixSto) {
+        calc.prefix = PrefixStoSub;
+    } else {
+        RecordPlainStep();
+    }
+}
+
+void PrgmEexKey() {
+    int p = calc.prefix;
+    if (p == PrefixSto) return;  // STO stays pending
+    RecordStep(IsFClass(p) ? RecordF : IsGClass(p) ? RecordG : RecordPlain);
+}
+
+void PrgmSigmaKey() {
+    int p = calc.prefix;
+    if (IsGClass(p)) {
+        RecordStep(RecordG);  // Σ-
+    } else if (p == PrefixRcl) {
+        RecordStep(PrefixRcl);  // RCL Σ+ recalls the sums
+    } else {
+        RecordPlainStep();
+    }
+}
+
+void PrgmPointKey() {
+    int p = calc.prefix;
+    if (IsFClass(p)) {
+        RecordStep(RecordF);
+    } else if (IsGClass(p)) {
+        RecordStep(RecordG);
+    } else if (IsRegisterPrefix(p)) {
+        calc.registerDot = 1;
+    } else if (p == PrefixGto) {
+        calc.prefix = PrefixGtoDot;
+        calc.gotoLine = 0;
+        calc.entryDigitCount = 0;
+    } else {
+        RecordPlainStep();
+    }
+}
+
+void PrgmRunStopKey() {
+    int p = calc.prefix;
+    if (IsGClass(p)) {
+        RecordStep(RecordG);  // PSE
+    } else if (IsFClass(p)) {
+        // Leaves program mode at line 000 and shows X again.
+        calc.programMode = 0;
+        calc.jumpLine = 0;
+        GoToLine(0);
+        ShowX();
+        FinishOperation(0);
+    } else {
+        RecordPlainStep();
+    }
+}
+
+void PrgmSstKey() {
+    int p = calc.prefix;
+    if (IsFClass(p)) {
+        RecordStep(RecordF);  // CLEAR Σ
+        return;
+    }
+    if (IsGClass(p)) {
+        StepBackward();
+    } else {
+        StepForward();
+    }
+    ClearPrefixAndShowLine();
+}
+
+void PrgmRollDownKey() {
+    int p = calc.prefix;
+    if (IsFClass(p)) {
+        ClearProgram();  // CLEAR PRGM
+        ClearPrefixAndShowLine();
+    } else if (IsGClass(p)) {
+        calc.prefix = PrefixGto;
+        calc.gotoLine = 0;
+        calc.entryDigitCount = 0;
+    } else {
+        RecordPlainStep();
+    }
+}
+
+void PrgmBackspaceKey() {
+    int p = calc.prefix;
+    if (IsGClass(p)) {
+        RecordStep(RecordG);  // x=0
+    } else if (p == PrefixNone) {
+        DeleteStep();
+        ShowCurrentLine();
+    } else {
+        calc.prefix = PrefixNone;
+    }
+}
+
+void PrgmEnterKey() {
+    int p = calc.prefix;
+    if (IsFClass(p)) {
+        calc.prefix = PrefixNone;
+        calc.gotoLine = 0;
+        calc.entryDigitCount = 0;
+        calc.registerDot = 0;
+    } else {
+        RecordStep(IsGClass(p) ? RecordG : RecordPlain);  // g ENTER is =
+    }
+}
+
+void PrgmClxKey() {
+    if (IsFClass(calc.prefix)) {
+        calc.prefix = PrefixNone;
+    } else {
+        RecordPlainStep();
+    }
+}
+
+void PrgmFKey() {
+    int p = calc.prefix;
+    calc.prefix = p == PrefixF     ? PrefixNone
+                  : p == PrefixRcl ? PrefixRclF
+                  : p == PrefixSto ? PrefixStoF
+                                   : PrefixF;
+}
+
+void PrgmGKey() {
+    int p = calc.prefix;
+    calc.prefix = p == PrefixG     ? PrefixNone
+                  : p == PrefixRcl ? PrefixRclG
+                  : p == PrefixSto ? PrefixStoG
+                                   : PrefixG;
+}
+
+void PrgmStoKey() {
+    calc.prefix = calc.prefix == PrefixSto ? PrefixNone : PrefixSto;
+    calc.registerDot = 0;
+}
+
+void PrgmRclKey() {
+    calc.prefix = calc.prefix == PrefixRcl ? PrefixNone : PrefixRcl;
+    calc.registerDot = 0;
+}

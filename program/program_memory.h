@@ -1,23 +1,61 @@
 // Program memory: the recorded lines, their keycodes and texts, and the program-mode handlers
-// that record and edit them.
+// that record and edit them. The lines form a circular list through `calc.programHead`, the
+// sentinel that stands for line 000; every procedure here expects the caller to hold CalcLock.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
-void InitProgramMemory();
-void ClearProgram();
-void GoToLine(int line);
-void ShowCurrentLine();
-void EnterProgramMode();             // f R/S in run mode
-std::u16string ProgramLineText(int line);  // the display text of a line, as in program mode
-int ProgramKeycode(int line);        // keycode of line 1..programLength
-bool AppendProgramKeycode(int keycode);  // adds a line at the end (loading a saved program)
+using Keycode = int32_t;  // one recorded line: the key and the prefix it was keyed with
 
-// Program-mode handlers, one per kind of key.
-void PrgmFinancialKey();
-void PrgmFunctionKey();
+constexpr Keycode GTO_KEYCODE_BASE = 30000;  // a GTO step is 30000 + its target line
+
+// The five values a keycode is made of, and the target of a GTO step.
+struct KeycodeFields {
+    int type;      // PrefixState recorded with the key (10 for a GTO step)
+    int row;       // KEY_TABLE row 0-9
+    int column;    // KEY_TABLE column 0-3
+    int selector;  // label shown: 0 primary, 1 f, 2 g
+    int dot;       // "." was keyed after STO or RCL
+    int gotoLine;  // target of a GTO step, 0 otherwise
+};
+
+// t + 50 d + 100 r + 1000 c + 10000 l; a GTO step (type 10) is 30000 + its target instead.
+Keycode EncodeKeycode(const KeycodeFields& fields);
+// The fields of a keycode, without touching the machine state.
+KeycodeFields SplitKeycode(Keycode keycode);
+// SplitKeycode, and the line's dot flag goes into registerDot and a GTO step's target into
+// gotoLine, so that showing or executing a line leaves both as the line says.
+KeycodeFields DecodeKeycode(Keycode keycode);
+// True for a keycode that recording can produce: a recordable prefix type, a key of the table,
+// a label selector 0-2, or a GTO step to line 000-999. The loader refuses any other.
+bool IsValidKeycode(Keycode keycode);
+
+constexpr int PREFIX_TEXT_SIZE = 12;
+extern const char16_t PREFIX_TEXTS[21][PREFIX_TEXT_SIZE];
+
+void InitProgramMemory();  // the empty list; a second call empties it (tests start again)
+void ClearProgram();
+void GoToLine(int line);  // no range check: the caller makes sure line <= programLength
+void StepForward();
+void StepBackward();
+// Writes a line's text into the display line: the number, PREFIX_TEXTS[type], two blanks and
+// the label (the dot of registerDot before it for register prefixes, gotoLine for GTO).
+void ShowProgramLine(int line, int type, const char16_t* label);
+void ShowCurrentLine();
+void EnterProgramMode();                   // f R/S in run mode
+std::u16string ProgramLineText(int line);  // the display text of line 0..programLength
+Keycode ProgramKeycode(int line);          // keycode of line 1..programLength, else 0
+// Adds a line after the last one without moving the current line; false (nothing added) when
+// memory is full or the keycode names no key.
+bool AppendProgramKeycode(Keycode keycode);
+
+// Program-mode handlers, one per kind of key; each finds its key through pressedKeyRow and
+// pressedKeyColumn.
+void PrgmFinancialKey();  // n i PV PMT FV
+void PrgmFunctionKey();   // CHS y^x 1/x %T Δ% % x<>y
 void PrgmDigitKey();
-void PrgmOperatorKey();   // / x +
+void PrgmOperatorKey();  // ÷ × +
 void PrgmMinusKey();
 void PrgmEexKey();
 void PrgmSigmaKey();

@@ -1,16 +1,529 @@
-// Pending: the saved state is not built yet. Each key ends the operation and leaves the
-// machine state as it was.
+// The saved machine state: the byte image of the settings, the stack, the financial and storage
+// registers and the program, written field by field in little-endian order; its load with the
+// checks that keep a damaged file from reaching the engine, the atomic save, the defaults and
+// the calculator reset.
 #include "store/state_file.h"
 
-#include "engine/calc_state.h"
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-void SetStateFilePath(const std::string&) {}
-std::string StateFilePath() { return {}; }
-bool ReadStateFile() { return false; }
-bool WriteStateFile() { return false; }
-void LoadState() {}
-void SaveStateOnExit() {}
-void ResetTransientFlags() {}
-void SetDefaultSettings() {}
-void ResetCalculator() {}
-void UseDefaultStateFile() {}
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/calc_state.h"
+#include "program/program_memory.h"
+
+namespace {
+
+constexpr size_t SETTINGS_SIZE = 80;
+constexpr size_t STACK_SIZE = 40;
+constexpr size_t FINANCIAL_SIZE = 288;
+constexpr size_t REGISTER_SIZE = 248;
+static_assert(SETTINGS_SIZE + STACK_SIZE + FINANCIAL_SIZE + REGISTER_SIZE == STATE_FIXED_SIZE);
+constexpr size_t FINANCIAL_OFFSET = SETTINGS_SIZE + STACK_SIZE;
+constexpr size_t FIVE_REGISTERS_END = FINANCIAL_OFFSET + 5 * 8;  // n, i, PV, PMT, FV
+constexpr size_t MAX_STATE_SIZE = STATE_FIXED_SIZE + 4 * MAX_PROGRAM_LINES;
+
+std::string statePath;       // "" : no state file
+bool makeDirectory = false;  // the default location: its directory is made when missing
+bool fileProtected = false;  // a file that did not load stays as it is: nothing is written
+long writeLimit = -1;        // test seam: bytes the writer may store
+ResetFollower resetFollower = nullptr;  // the face's part of a reset
+
+// ------------------------------------------------------------------ the byte image
+
+struct ByteWriter {
+    std::vector<uint8_t> bytes;
+    void U32(uint32_t v) {
+        for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    }
+    void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
+    void F64(double v) {
+        uint64_t u = std::bit_cast<uint64_t>(v);
+        for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<uint8_t>(u >> (8 * k)));
+    }
+};
+
+struct ByteReader {
+    const std::vector<uint8_t>& bytes;
+    size_t pos;
+    uint32_t U32() {
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k) v |= static_cast<uint32_t>(bytes[pos + k]) << (8 * k);
+        pos += 4;
+        return v;
+    }
+    int32_t I32() { return static_cast<int32_t>(U32()); }
+    double F64() {
+        uint64_t u = 0;
+        for (int k = 0; k < 8; ++k) u |= static_cast<uint64_t>(bytes[pos + k]) << (8 * k);
+        pos += 8;
+        return std::bit_cast<double>(u);
+    }
+};
+
+// The saved fields as the file holds them, checked before any of them reaches the machine.
+struct StoredState {
+    int32_t prefix, decimalComma, rotated180, entryState, fixFormat, algMode, endMode,
+        simpleOddPeriod, mdyDates, displayDigits, programLine, programLength, stackWindowOn;
+    double brightness;
+    uint32_t displayTextColor, annunciatorColor, infoTextColor;
+    double T, Z, Y, X, LSTx;
+    double n, i, PV, PMT, FV;
+    double Nj[REGISTER_COUNT];
+    double registers[REGISTER_COUNT];
+    std::vector<Keycode> program;
+};
+
+std::vector<uint8_t> EncodeState() {
+    ByteWriter w;
+    // Settings, offset 0.
+    w.I32(calc.prefix);
+    w.I32(calc.decimalComma);
+    w.I32(calc.rotated180);
+    w.I32(calc.entryState);
+    w.I32(calc.fixFormat);
+    w.I32(0);  // reserved
+    w.I32(calc.algMode);
+    w.I32(calc.endMode);
+    w.I32(calc.simpleOddPeriod);
+    w.I32(calc.mdyDates);
+    w.I32(calc.displayDigits);
+    w.I32(calc.programLine);
+    w.I32(calc.programLength);
+    w.I32(calc.stackWindowOn);
+    w.F64(calc.brightness);
+    w.U32(calc.displayTextColor);
+    w.U32(calc.annunciatorColor);
+    w.U32(calc.infoTextColor);
+    w.I32(0);  // reserved
+    // Stack, offset 80.
+    w.F64(calc.T);
+    w.F64(calc.Z);
+    w.F64(calc.Y);
+    w.F64(calc.X);
+    w.F64(calc.LSTx);
+    // Financial registers and cash-flow counts, offset 120.
+    w.F64(calc.n);
+    w.F64(calc.i);
+    w.F64(calc.PV);
+    w.F64(calc.PMT);
+    w.F64(calc.FV);
+    for (double v : calc.Nj) w.F64(v);
+    // Storage registers, offset 408.
+    for (double v : calc.registers) w.F64(v);
+    // Program lines 1 to programLength, offset 656.
+    for (int line = 1; line <= calc.programLength; ++line) w.I32(ProgramKeycode(line));
+    return w.bytes;
+}
+
+// The fixed part; the caller has checked that it is all there.
+StoredState DecodeFixedPart(const std::vector<uint8_t>& bytes) {
+    ByteReader r{bytes, 0};
+    StoredState s;
+    s.prefix = r.I32();
+    s.decimalComma = r.I32();
+    s.rotated180 = r.I32();
+    s.entryState = r.I32();
+    s.fixFormat = r.I32();
+    r.I32();  // reserved
+    s.algMode = r.I32();
+    s.endMode = r.I32();
+    s.simpleOddPeriod = r.I32();
+    s.mdyDates = r.I32();
+    s.displayDigits = r.I32();
+    s.programLine = r.I32();
+    s.programLength = r.I32();
+    s.stackWindowOn = r.I32();
+    s.brightness = r.F64();
+    s.displayTextColor = r.U32();
+    s.annunciatorColor = r.U32();
+    s.infoTextColor = r.U32();
+    r.I32();  // reserved
+    s.T = r.F64();
+    s.Z = r.F64();
+    s.Y = r.F64();
+    s.X = r.F64();
+    s.LSTx = r.F64();
+    s.n = r.F64();
+    s.i = r.F64();
+    s.PV = r.F64();
+    s.PMT = r.F64();
+    s.FV = r.F64();
+    for (double& v : s.Nj) v = r.F64();
+    for (double& v : s.registers) v = r.F64();
+    return s;
+}
+
+// A value the calculator can hold: 0 or a magnitude from 9.99999999e-100 to 9.999999999e99.
+bool IsCalcNumber(double v) {
+    double a = std::fabs(v);
+    return a == 0 || (a >= 9.99999999e-100 && a <= CALC_MAX);
+}
+
+bool IsFlag(int32_t v) { return v == 0 || v == 1; }
+
+// True when every field holds a value the calculator itself could have saved.
+bool IsValidState(const StoredState& s) {
+    bool settings = s.prefix >= 0 && s.prefix < PREFIX_COUNT && IsFlag(s.decimalComma) &&
+                    IsFlag(s.rotated180) && s.entryState >= Entering &&
+                    s.entryState <= ErrorShown && IsFlag(s.fixFormat) && IsFlag(s.algMode) &&
+                    IsFlag(s.endMode) && IsFlag(s.simpleOddPeriod) && IsFlag(s.mdyDates) &&
+                    s.displayDigits >= 0 && s.displayDigits <= 9 && s.programLine >= 0 &&
+                    s.programLine <= MAX_PROGRAM_LINES && s.programLength >= 0 &&
+                    s.programLength <= MAX_PROGRAM_LINES && IsFlag(s.stackWindowOn) &&
+                    std::isfinite(s.brightness) && s.brightness > 0;
+    if (!settings) return false;
+    for (double v : {s.T, s.Z, s.Y, s.X, s.LSTx, s.n, s.i, s.PV, s.PMT, s.FV})
+        if (!IsCalcNumber(v)) return false;
+    for (int k = 0; k < REGISTER_COUNT; ++k)
+        if (!IsCalcNumber(s.Nj[k]) || !IsCalcNumber(s.registers[k])) return false;
+    for (Keycode k : s.program)
+        if (!IsValidKeycode(k)) return false;
+    return true;
+}
+
+void CommitState(const StoredState& s) {
+    calc.prefix = s.prefix;
+    calc.decimalComma = s.decimalComma;
+    calc.rotated180 = s.rotated180;
+    // The keyed digits of an entry are not saved: such a state comes back complete.
+    calc.entryState = s.entryState == Entering ? Complete : s.entryState;
+    calc.fixFormat = s.fixFormat;
+    calc.algMode = s.algMode;
+    calc.endMode = s.endMode;
+    calc.simpleOddPeriod = s.simpleOddPeriod;
+    calc.mdyDates = s.mdyDates;
+    calc.displayDigits = s.displayDigits;
+    calc.stackWindowOn = s.stackWindowOn;
+    calc.brightness = s.brightness;
+    calc.displayTextColor = s.displayTextColor;
+    calc.annunciatorColor = s.annunciatorColor;
+    calc.infoTextColor = s.infoTextColor;
+    calc.T = s.T;
+    calc.Z = s.Z;
+    calc.Y = s.Y;
+    calc.X = s.X;
+    calc.LSTx = s.LSTx;
+    calc.n = s.n;
+    calc.i = s.i;
+    calc.PV = s.PV;
+    calc.PMT = s.PMT;
+    calc.FV = s.FV;
+    for (int k = 0; k < REGISTER_COUNT; ++k) calc.Nj[k] = s.Nj[k];
+    for (int k = 0; k < REGISTER_COUNT; ++k) calc.registers[k] = s.registers[k];
+    // The program comes back whole, at line 000 (programLine is not restored).
+    ClearProgram();
+    for (Keycode k : s.program) AppendProgramKeycode(k);
+}
+
+// ------------------------------------------------------------------ files
+
+enum class ReadResult {
+    Loaded,     // the whole state was read and is in the machine
+    Oversized,  // loaded, but the file holds more than its program: kept aside as well
+    Missing,    // no file
+    Damaged,    // a file that does not load
+    NotAFile,   // the path names a directory, a device or the like
+};
+
+// The file a symbolic link points to, so that a save replaces that file and keeps the link
+// (also when the link dangles because its file was kept aside).
+std::string ResolvedPath(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        std::string resolved = real;
+        std::free(real);
+        return resolved;
+    }
+    char target[PATH_MAX];
+    ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+    if (length <= 0) return path;
+    std::string link(target, static_cast<size_t>(length));
+    size_t slash = path.rfind('/');
+    if (link[0] == '/' || slash == std::string::npos) return link;
+    return path.substr(0, slash + 1) + link;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+ReadResult ReadState(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        bool missing = errno == ENOENT || errno == ENOTDIR;
+        return missing ? ReadResult::Missing : ReadResult::Damaged;
+    }
+    if (!S_ISREG(st.st_mode)) return ReadResult::NotAFile;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return ReadResult::Damaged;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return ReadResult::NotAFile;
+    }
+    // One byte more than the largest state tells a file that is too long.
+    std::vector<uint8_t> bytes(MAX_STATE_SIZE + 1);
+    size_t size = 0;
+    bool readError = false;
+    while (size < bytes.size()) {
+        ssize_t got = read(fd, bytes.data() + size, bytes.size() - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) readError = true;
+        if (got <= 0) break;
+        size += static_cast<size_t>(got);
+    }
+    close(fd);
+    if (readError) return ReadResult::Damaged;
+    bytes.resize(size);
+
+    // n, i, PV, PMT and FV keep what the file holds of them even when the rest does not load.
+    if (size >= FIVE_REGISTERS_END) {
+        ByteReader r{bytes, FINANCIAL_OFFSET};
+        double five[5];
+        for (double& v : five) v = r.F64();
+        bool valid = true;
+        for (double v : five) valid = valid && IsCalcNumber(v);
+        if (valid) {
+            calc.n = five[0];
+            calc.i = five[1];
+            calc.PV = five[2];
+            calc.PMT = five[3];
+            calc.FV = five[4];
+        }
+    }
+    if (size < STATE_FIXED_SIZE) return ReadResult::Damaged;
+    StoredState s = DecodeFixedPart(bytes);
+    if (s.programLength < 0 || s.programLength > MAX_PROGRAM_LINES) return ReadResult::Damaged;
+    size_t expected = STATE_FIXED_SIZE + 4 * static_cast<size_t>(s.programLength);
+    if (size < expected) return ReadResult::Damaged;
+    ByteReader r{bytes, STATE_FIXED_SIZE};
+    for (int line = 0; line < s.programLength; ++line) s.program.push_back(r.I32());
+    if (!IsValidState(s)) return ReadResult::Damaged;
+    CommitState(s);
+    return size > expected ? ReadResult::Oversized : ReadResult::Loaded;
+}
+
+// Renames a file that did not load out of the way, to the first free name of FILE.bad,
+// FILE.bad.1 ... FILE.bad.9 (the last is replaced when all are taken).
+bool KeepAside(const std::string& path, const char* why) {
+    for (int k = 0; k <= 9; ++k) {
+        std::string name = path + ".bad" + (k ? "." + std::to_string(k) : std::string());
+        if (k < 9 && Exists(name)) continue;
+        if (rename(path.c_str(), name.c_str()) != 0) return false;
+        std::fprintf(stderr, "velloran: the state file %s %s; it is kept as %s\n", path.c_str(),
+                     why, name.c_str());
+        return true;
+    }
+    return false;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        size_t chunk = bytes.size() - done;
+        if (writeLimit >= 0) {
+            size_t room = done < static_cast<size_t>(writeLimit) ? writeLimit - done : 0;
+            if (room == 0) {
+                errno = ENOSPC;
+                return false;
+            }
+            if (chunk > room) chunk = room;
+        }
+        ssize_t put = write(fd, bytes.data() + done, chunk);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        done += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+void MakeDirectories(const std::string& dir) {
+    for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        mkdir(dir.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos) break;
+    }
+}
+
+// Writes bytes to a new file beside path and renames it over path, so that path holds either
+// the old or the whole new state.
+bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    struct stat old;
+    bool hadFile = stat(path.c_str(), &old) == 0;
+    if (hadFile && !S_ISREG(old.st_mode)) return false;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (makeDirectory) MakeDirectories(dir);
+
+    std::string temp = path + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, bytes);
+    if (ok && hadFile) fchmod(fd, old.st_mode & 07777);
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the directory.
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
+}
+
+}  // namespace
+
+void SetStateFilePath(const std::string& path) {
+    statePath = path;
+    makeDirectory = false;
+    fileProtected = false;
+}
+
+void UseDefaultStateFile() {
+    const char* chosen = std::getenv("VELLORAN_STATE");
+    if (chosen && *chosen) {
+        SetStateFilePath(chosen);
+        return;
+    }
+    std::string base;
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) {
+            const passwd* user = getpwuid(getuid());
+            home = user ? user->pw_dir : nullptr;
+        }
+        if (!home || !*home) {
+            SetStateFilePath("");
+            return;
+        }
+        base = std::string(home) + "/.local/state";
+    }
+    SetStateFilePath(base + "/velloran/" + STATE_FILE_NAME);
+    makeDirectory = true;
+}
+
+std::string StateFilePath() { return statePath; }
+
+void SetStateWriteLimit(long bytes) { writeLimit = bytes; }
+
+bool ReadStateFile() {
+    if (statePath.empty()) return false;
+    ReadResult result = ReadState(ResolvedPath(statePath));
+    return result == ReadResult::Loaded || result == ReadResult::Oversized;
+}
+
+bool WriteStateFile() {
+    if (statePath.empty() || fileProtected) return false;
+    return WriteAtomically(ResolvedPath(statePath), EncodeState());
+}
+
+void LoadState() {
+    InitProgramMemory();
+    bool loaded = false;
+    if (!statePath.empty()) {
+        std::string path = ResolvedPath(statePath);
+        ReadResult result = ReadState(path);
+        loaded = result == ReadResult::Loaded || result == ReadResult::Oversized;
+        bool keepAside = result == ReadResult::Damaged || result == ReadResult::Oversized;
+        const char* why =
+            result == ReadResult::Oversized ? "holds more than its program" : "did not load";
+        if (result == ReadResult::NotAFile) {
+            fileProtected = true;
+            std::fprintf(stderr, "velloran: %s is not a regular file; no state is saved there\n",
+                         path.c_str());
+        } else if (keepAside && !KeepAside(path, why)) {
+            fileProtected = true;
+            std::fprintf(stderr,
+                         "velloran: the state file %s %s and cannot be kept aside; it is left "
+                         "as it is and no state is saved there\n",
+                         path.c_str(), why);
+        }
+    }
+    if (!loaded) {
+        SetDefaultSettings();
+        ClearStack();
+        ClearRegisters();
+        ClearProgram();
+    }
+    WriteStateFile();
+    GoToLine(0);
+    FinishOperation(1);
+}
+
+void SaveStateOnExit() {
+    if (statePath.empty() || fileProtected) return;
+    if (!WriteStateFile()) {
+        std::fprintf(stderr, "velloran: the state could not be saved; %s is kept as it was\n",
+                     statePath.c_str());
+    }
+}
+
+void ResetTransientFlags() {
+    calc.lastKeyWasF = 0;
+    calc.singleStep = 0;
+    calc.sstSaved = 0;
+    calc.programMode = 0;
+    calc.startNewEntry = 1;
+    calc.registerDot = 0;
+    calc.runActive = 0;
+    calc.lastKeyWasFinancial = 0;
+    calc.screen = FaceScreen;
+    calc.displayBackColor = Rgb(255, 255, 228);
+    calc.solverGuess = 0.0;
+    calc.algPendingOp = AlgNone;
+    calc.algKeyedOp = AlgNone;
+}
+
+void SetDefaultSettings() {
+    calc.prefix = PrefixNone;
+    calc.decimalComma = 0;
+    calc.rotated180 = 0;
+    calc.entryState = Complete;
+    calc.fixFormat = 1;
+    calc.algMode = 0;
+    calc.endMode = 1;
+    calc.simpleOddPeriod = 1;
+    calc.mdyDates = 1;
+    calc.displayDigits = 2;
+    calc.programLine = 0;
+    calc.stackWindowOn = 0;
+    calc.brightness = 1.0;
+    calc.displayTextColor = Rgb(0, 0, 0);
+    calc.annunciatorColor = Rgb(128, 128, 128);
+    calc.infoTextColor = Rgb(128, 128, 128);
+}
+
+void ResetCalculator() {
+    ResetTransientFlags();
+    SetDefaultSettings();
+    ClearRegisters();
+    ClearStack();
+    ClearProgram();
+    WriteStateFile();
+    GoToLine(calc.programLine);
+    if (resetFollower) resetFollower();
+}
+
+ResetFollower SetResetFollower(ResetFollower follow) {
+    ResetFollower previous = resetFollower;
+    resetFollower = follow;
+    return previous;
+}

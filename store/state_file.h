@@ -1,17 +1,63 @@
 // The saved machine state: the state file, defaults, and the calculator reset.
+//
+// The file is a byte image, little-endian, without header: the settings (80 bytes), the stack
+// (40), the financial registers with the cash-flow counts (288), the storage registers (248),
+// then one 32-bit keycode per program line: 656 bytes plus 4 per line.
+//
+// Which file: none until one is chosen. The window program calls UseDefaultStateFile(), or
+// SetStateFilePath(FILE) for --state FILE; batch mode calls SetStateFilePath with its --state
+// value or "". With no file (the start of every process, and after SetStateFilePath("")), the
+// load gives the default machine without reading anything and no save writes anything, which
+// is what batch mode without --state and the tests rely on.
+//
+// Nothing saved is lost on the way: a save writes a temporary file in the same directory,
+// flushes it to the disk and renames it over the old file, so a save that fails (a full disk,
+// a crash) leaves the previous file as it was. A file that exists but does not load (unreadable,
+// short, damaged, or longer than its program) is first kept aside as FILE.bad (FILE.bad.1 to
+// FILE.bad.9 when that name is taken); when it cannot be kept aside, or the path names
+// something other than a regular file, nothing is written over it while the program runs.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-void SetStateFilePath(const std::string& path);  // chosen by --state or VELLORAN_STATE
+constexpr size_t STATE_FIXED_SIZE = 656;  // the file without program lines
+constexpr const char* STATE_FILE_NAME = "velloran150";
+
+// Uses path as the state file; "" means no state file.
+void SetStateFilePath(const std::string& path);
+// The window program's file: $VELLORAN_STATE when it is set and not empty, otherwise
+// velloran150 in $XDG_STATE_HOME/velloran/ (~/.local/state/velloran/ when XDG_STATE_HOME is not
+// an absolute path); that directory is made when missing.
+void UseDefaultStateFile();
 std::string StateFilePath();
+
+// Reads the whole state from the file; true when every part was there and valid. On false the
+// machine keeps its state, except n, i, PV, PMT and FV, which take the file's values when the
+// file holds them.
 bool ReadStateFile();
+// Writes the whole state; true when the new file is complete and in place. False, with the
+// previous file untouched, when it could not be written or when no file is in use.
 bool WriteStateFile();
+// The start: the saved state, or the defaults when there is none or it does not load; the file
+// is then written back complete; the program stands at line 000 and no prefix is pending. A
+// state saved while a number was being keyed comes back complete (X as it was).
 void LoadState();
+// The window's end: the state is written; when that fails the previous file is kept as it was.
 void SaveStateOnExit();
 void ResetTransientFlags();
-void SetDefaultSettings();
+void SetDefaultSettings();  // every saved setting but programLength
+// CALCULATOR RESET: working fields, settings, stack, registers and program to their defaults
+// (n, i, PV, PMT and FV kept), then saved; last the reset follower runs. The caller shows
+// "Pr Error".
 void ResetCalculator();
-// The window program's file: $VELLORAN_STATE, or velloran150 in $XDG_STATE_HOME/velloran/.
-// Until a path is chosen (here or with SetStateFilePath) no file is read or written.
-void UseDefaultStateFile();
+// The face's part of a reset, registered by the face at start-up: its layout, fonts and face
+// picture made again for the default settings (unturned, brightness 1.0). This module knows
+// nothing of the face; with no follower a reset changes only the machine state. Answers the
+// follower it replaces.
+using ResetFollower = void (*)();
+ResetFollower SetResetFollower(ResetFollower follow);
+
+// Test seam: a writer that can store only this many bytes of the new file, as on a full disk;
+// -1 (the default) is no limit.
+void SetStateWriteLimit(long bytes);

@@ -1,0 +1,86 @@
+// Programs through `velloran --batch`: the runs of a script, a tap during a pause, the listing in
+// the JSON state, and a program kept in a state file between two scripts.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct BatchRun {
+    std::string out;
+    int status;
+};
+
+// Runs the batch binary through the shell with test-controlled arguments (quoted where the shell
+// would read them); standard error goes with the output.
+BatchRun Velloran(const std::string& args) {
+    std::string command = std::string(VELLORAN_BINARY) + " --batch " + args + " < /dev/null 2>&1";
+    BatchRun run{"", -1};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::array<char, 4096> buffer;
+    size_t count;
+    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.out.append(buffer.data(), count);
+    int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+struct ScriptCase {
+    const char* script;
+    const char* out;
+};
+
+// clang-format off
+const ScriptCase SCRIPT_CASES[] = {
+    // script                                             output
+    {"f R/S 1 + f R/S 5 ENTER R/S",                       "6.00\n"},
+    {"f R/S g 'x<>y' + f R/S 3 ENTER 5 R/S",              "5.00\n"},   // the test fails: + skipped
+    {"f R/S g 'x<>y' + f R/S 5 ENTER 3 R/S",              "8.00\n"},
+    {"f R/S 1 g RDN 005 f R/S R/S",                       "Error 4\n"},
+    {"f R/S 1 g R/S 2 + f R/S R/S",                       "3.00\n"},   // PSE resumes
+    {"f R/S 1 g R/S 2 + f R/S R/S down:CLx up",           "1.00\n"},   // a tap in the pause stops
+    {"f R/S 1 2 3 4 5 6 f R/S 9 g RDN 007",               "Error 4\n"},
+};
+// clang-format on
+
+TEST(ProgramBatch, ScriptsRunTheirPrograms) {
+    for (const ScriptCase& c : SCRIPT_CASES) {
+        SCOPED_TRACE(c.script);
+        BatchRun run = Velloran(c.script);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST(ProgramBatch, ARunStopLineStopsAndTheNextRunGoesOn) {
+    BatchRun run = Velloran("--trace f R/S 1 + R/S 2 + f R/S 10 ENTER R/S R/S");
+    std::string tail = run.out.substr(run.out.size() - std::string("11.00\n13.00\n").size());
+    EXPECT_EQ(tail, "11.00\n13.00\n") << run.out;
+}
+
+TEST(ProgramBatch, JsonListsTheProgram) {
+    BatchRun run = Velloran("--json f R/S 1 + g RDN 001 STO . 5");
+    EXPECT_NE(run.out.find("\"current\": \"004:    STO  .5\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"lines\": [\"001:      1\", \"002:      +\", \"003:    GTO  001\", "
+                           "\"004:    STO  .5\"]"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST(ProgramBatch, AStateFileCarriesTheProgramToTheNextScript) {
+    std::string state = testing::TempDir() + "velloran_program_batch.state";
+    std::filesystem::remove(state);
+    ASSERT_EQ(Velloran("--state " + state + " f R/S 1 + f R/S 5 ENTER").status, 0);
+    EXPECT_EQ(std::filesystem::file_size(state), 656u + 8u);
+    BatchRun run = Velloran("--state " + state + " R/S");
+    EXPECT_EQ(run.out, "6.00\n");
+    std::filesystem::remove(state);
+}
+
+}  // namespace
