@@ -116,6 +116,16 @@ static_assert(std::size(SCREEN_PAINTERS) == 3);
 // A worker's repaint: the current screen's content, under CalcLock held by the caller.
 void RepaintCurrentScreen() { PaintScreen(calc.screen); }
 
+// After a calculator reset: layout and fonts for the unturned face, and the face picture at the
+// normal brightness, repainted whole. The information panel keeps its brightness.
+void FaceAfterReset() {
+    SetDisplayGeometry();
+    SetInfoGeometry();
+    SetAnnunciatorGeometry();
+    CreateDisplayFonts();
+    RebuildCalcFace();
+}
+
 }  // namespace
 
 bool FaceStartup(const FaceOptions& options) {
@@ -131,6 +141,7 @@ bool FaceStartup(const FaceOptions& options) {
         calcFace = BuildFaceImage(FACE_BITMAP);
         infoFace = BuildFaceImage(INFO_BITMAP);
     }
+    SetResetFollower(FaceAfterReset);
     WindowSetRepaintHook(RepaintCurrentScreen);
     WindowSetKeyHook(DesktopKeyPoint);
     WindowSetCommandHook(DesktopCommand);

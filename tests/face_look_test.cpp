@@ -156,6 +156,29 @@ TEST(FaceTurn, KeysKeepTheirFunctionAtTheirNewPlace) {
     EXPECT_EQ(calc.rotated180, 0);
 }
 
+// ---------------------------------------------------------------- reset
+
+TEST(FaceReset, TheResetTurnsTheFaceBackAtNormalBrightness) {
+    FreshFace();
+    PressKeys("12 RCL g - RCL g f RCL g CLx");
+    EXPECT_EQ(calc.rotated180, 0);
+    EXPECT_EQ(calc.brightness, 1.0);
+    EXPECT_EQ(calc.displayBackColor, Rgb(255, 255, 228));
+    EXPECT_EQ(ImagePixel(calcFace, 20, 150), Rgb(255, 255, 228));
+    EXPECT_EQ(calc.display.mantissaX, 10);
+    EXPECT_EQ(annunciatorLayout.x, 34);
+    EXPECT_EQ(infoLayout.financialLineX, 25);
+    ASSERT_EQ(calc.entryState, ErrorShown);  // "Pr Error"
+    // The whole face is drawn unturned again, the message in red at the unturned display line.
+    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    const KeyDef& key = KEY_TABLE[KEY_DIVIDE];
+    EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(calcFace, key.x + 12, key.y + 13));
+    int red = 0;
+    for (int y = 14; y < 277; ++y)
+        for (int x = 10; x < 30; ++x) red += SurfacePixel(x, y) == ERROR_COLOR;
+    EXPECT_GT(red, 0);
+}
+
 // ---------------------------------------------------------------- colours
 
 struct ColorCase {
