@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <string>
@@ -253,6 +255,24 @@ TEST(FaceDesktopCommands, ClosingCompletesTheNumberKeyed) {
     EXPECT_EQ(calc.X, 12);
     EXPECT_EQ(calc.entryState, Complete);
     EXPECT_FALSE(DesktopCommand(CommandHelp));  // the help message
+}
+
+// ---------------------------------------------------------------- help
+
+// The viewer is given the guide's file address with the anchor of its contents.
+TEST(FaceHelp, TheAddressNamesTheGuideAndItsContents) {
+    const std::string address = HelpAddress();
+    const std::string anchor = "#Main_Contents";
+    ASSERT_EQ(address.rfind("file:///", 0), 0u) << address;
+    ASSERT_GT(address.size(), anchor.size());
+    ASSERT_EQ(address.substr(address.size() - anchor.size()), anchor) << address;
+    const std::string path = address.substr(7, address.size() - 7 - anchor.size());
+    EXPECT_EQ(path.substr(path.size() - 13), "/Velloran.htm");
+    std::ifstream guide(path);
+    ASSERT_TRUE(guide) << path;
+    const std::string html((std::istreambuf_iterator<char>(guide)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("\"Main_Contents\""), std::string::npos);
 }
 
 // ---------------------------------------------------------------- random text
