@@ -137,9 +137,13 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_);
     }
 
+    // In a sanitizer build the program is not checked for leaks: what the X and D-Bus client
+    // libraries keep at exit is not the calculator's, and the headless tests check its own.
     std::vector<std::string> XEnvironment() {
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
         return Environment({"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
-                            "SDL_AUDIODRIVER=dummy"});
+                            "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=" + asanOptions});
     }
 
     std::string Xdotool(std::vector<std::string> args) {
