@@ -103,3 +103,16 @@ TEST(FaceDesktopKeyPoint, EveryKeyTokenPointsAtItsKey) {
     int x = 0, y = 0;
     EXPECT_FALSE(DesktopKeyPoint("Q", x, y));
 }
+
+// A tap beside the keys does nothing at the touch and nothing at the lift.
+TEST(FaceHitTestWindow, ATapBesideTheKeysDoesNothing) {
+    FreshFace();
+    PressKeys("7");
+    for (auto [x, y] : {std::pair{30, 150}, {100, 120}, {64, 293}}) {
+        HeadlessSend(MsgStylusDown, x, y, 0);
+        EXPECT_EQ(calc.keyDown, 0);
+        HeadlessSend(MsgStylusUp, x, y, 0);
+    }
+    EXPECT_EQ(Display(), "7");
+    EXPECT_EQ(calc.entryState, Entering);
+}
