@@ -100,10 +100,14 @@ size_t Compile(const std::vector<std::string>& tokens, std::vector<std::vector<S
 
 // ---------------------------------------------------------------- JSON output
 
+// The shortest text that reads back to the same double; plain digits where they are short.
 std::string JsonNumber(double v) {
     if (!std::isfinite(v)) return "null";
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
+    char buffer[400];
+    double a = std::fabs(v);
+    bool plain = a == 0 || (a >= 1e-6 && a < 1e17);
+    auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed)
+                        : std::to_chars(buffer, buffer + sizeof buffer, v);
     return std::string(buffer, result.ptr);
 }
 

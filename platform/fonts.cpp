@@ -120,6 +120,8 @@ char32_t NextCharacter(const char16_t* text, size_t length, size_t& at) {
 // Debian's fontconfig 2.14 loses a few bytes while it parses its configuration files, out of
 // our reach; the leak checker of the sanitizer builds is told to pass over them.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The note about the suppressions used would end up in what a script reads from the program.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 struct Font {
