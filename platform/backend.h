@@ -39,8 +39,6 @@ const Image* WindowIcon();
 bool MemoryClipboardSet(const std::u16string& text);
 bool MemoryClipboardGet(std::u16string& text);
 // UTF-8 and UTF-16 texts for the desktop's clipboard; damaged sequences become U+FFFD.
-std::string Utf16ToUtf8Text(const std::u16string& text);
-std::u16string Utf8ToUtf16Text(const std::string& text);
 
 // True once for each request of a second start to raise the window (single_instance.cpp).
 bool SingleInstanceRaiseRequested();

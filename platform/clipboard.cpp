@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "platform/backend.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool MemoryClipboardGet(std::u16string& text) {
     return true;
 }
 
-std::string Utf16ToUtf8Text(const std::u16string& text) {
+std::string Utf16ToUtf8(const std::u16string& text) {
     std::string out;
     for (size_t at = 0; at < text.size(); ++at) {
         char32_t c = text[at];
@@ -65,9 +66,7 @@ std::string Utf16ToUtf8Text(const std::u16string& text) {
     return out;
 }
 
-// A byte that starts no valid sequence, a sequence cut short, an overlong form, a surrogate or
-// a value beyond U+10FFFF each give one replacement character, and decoding goes on after it.
-std::u16string Utf8ToUtf16Text(const std::string& text) {
+std::u16string Utf8ToUtf16(const std::string& text) {
     std::u16string out;
     size_t at = 0;
     while (at < text.size()) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/utf.h"
 #include "platform/image.h"
 
 namespace {
@@ -498,14 +499,14 @@ void RequestClose() {
 }
 
 bool ClipboardSet(const std::u16string& text) {
-    return SDL_SetClipboardText(Utf16ToUtf8Text(text).c_str()) == 0;
+    return SDL_SetClipboardText(Utf16ToUtf8(text).c_str()) == 0;
 }
 
 bool ClipboardGet(std::u16string& text) {
     if (!SDL_HasClipboardText()) return false;
     char* utf8 = SDL_GetClipboardText();
     if (!utf8) return false;
-    std::u16string converted = Utf8ToUtf16Text(utf8);
+    std::u16string converted = Utf8ToUtf16(utf8);
     SDL_free(utf8);
     if (converted.empty()) return false;
     text = converted;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/utf.h"
 #include "platform/platform.h"
 
 namespace {
@@ -271,9 +272,9 @@ TEST(PlatformClipboard, DesktopTextsConvertBetweenUtf8AndUtf16) {
         {"\xf4\x90\x80\x80",                     u"\uFFFD"},             // past U+10FFFF
     };
     // clang-format on
-    for (const Case& test : CASES) EXPECT_EQ(Utf8ToUtf16Text(test.utf8), test.utf16) << test.utf8;
-    EXPECT_EQ(Utf16ToUtf8Text(u"Σ√÷\U0001F600"), "\xce\xa3\xe2\x88\x9a\xc3\xb7\xf0\x9f\x98\x80");
-    EXPECT_EQ(Utf16ToUtf8Text(std::u16string(1, char16_t(0xD800)) + u"1"),
+    for (const Case& test : CASES) EXPECT_EQ(Utf8ToUtf16(test.utf8), test.utf16) << test.utf8;
+    EXPECT_EQ(Utf16ToUtf8(u"Σ√÷\U0001F600"), "\xce\xa3\xe2\x88\x9a\xc3\xb7\xf0\x9f\x98\x80");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"1"),
               "\xef\xbf\xbd"
               "1");
 }
