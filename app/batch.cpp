@@ -36,16 +36,33 @@ struct BatchOptions {
     int tapDelayMs = 100;
     int maxRunSeconds = 30;
     std::string screenshot;
+    bool portrait = false;  // the screenshot unturned
+    int scale = 1;          // the screenshot's pixels per surface pixel
     bool setClipboard = false;
     std::string clipboard;
 };
 
-enum class Action { Tap, Touch, Lift };
+enum class Action { Tap, Touch, Lift, TapPoint };
 
 struct Step {
     Action action;
-    int key;  // KEY_TABLE index; unused for Lift
+    int key;   // KEY_TABLE index; unused for Lift and TapPoint
+    int x, y;  // TapPoint: a point of the unturned 240 x 294 surface
 };
+
+// "tap:X,Y", a tap at a point of the surface (the marks of the information screens).
+bool ParsePoint(const std::string& text, int& x, int& y) {
+    size_t comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    std::string xs = text.substr(0, comma), ys = text.substr(comma + 1);
+    auto whole = [](const std::string& digits, int& value) {
+        const char* end = digits.data() + digits.size();
+        auto [ptr, ec] = std::from_chars(digits.data(), end, value);
+        return !digits.empty() && ec == std::errc() && ptr == end;
+    };
+    return whole(xs, x) && whole(ys, y) && x >= 0 && x < SURFACE_WIDTH && y >= 0 &&
+           y < SURFACE_HEIGHT;
+}
 
 int UsageError(const std::string& message) {
     std::fprintf(stderr, "velloran: %s\n", message.c_str());
@@ -80,16 +97,21 @@ size_t Compile(const std::vector<std::string>& tokens, std::vector<std::vector<S
     for (size_t t = 0; t < tokens.size(); ++t) {
         const std::string& token = tokens[t];
         std::vector<Step> steps;
+        int x = 0, y = 0;
         if (token == "up") {
-            steps.push_back({Action::Lift, -1});
+            steps.push_back({Action::Lift, -1, 0, 0});
+        } else if (token.rfind("tap:", 0) == 0) {
+            if (!ParsePoint(token.substr(4), x, y)) return t + 1;
+            steps.push_back({Action::TapPoint, -1, x, y});
         } else if (token.rfind("down:", 0) == 0) {
             int key = KeyIndexFromToken(token.substr(5));
             if (key < 0) return t + 1;
-            steps.push_back({Action::Touch, key});
+            steps.push_back({Action::Touch, key, 0, 0});
         } else if (int key = KeyIndexFromToken(token); key >= 0) {
-            steps.push_back({Action::Tap, key});
+            steps.push_back({Action::Tap, key, 0, 0});
         } else if (IsNumberToken(token)) {
-            for (char c : token) steps.push_back({Action::Tap, KeyIndexFromToken(std::string(1, c))});
+            for (char c : token)
+                steps.push_back({Action::Tap, KeyIndexFromToken(std::string(1, c)), 0, 0});
         } else {
             return t + 1;
         }
@@ -190,8 +212,8 @@ void PrintJson(const BatchOptions& options) {
         out += std::string("\"") + s.name + "\": " + std::to_string(s.value) + ", ";
     out += "\"brightness\": " + JsonNumber(c.brightness) + "},\n";
     out += " \"program\": {\"line\": " + std::to_string(c.programLine) +
-           ", \"length\": " + std::to_string(c.programLength) + ", \"current\": " +
-           JsonString(ProgramLineText(c.programLine)) + ", \"lines\": [";
+           ", \"length\": " + std::to_string(c.programLength) +
+           ", \"current\": " + JsonString(ProgramLineText(c.programLine)) + ", \"lines\": [";
     for (int line = 1; line <= c.programLength; ++line)
         out += (line > 1 ? ", " : "") + JsonString(ProgramLineText(line));
     out += "]},\n";
@@ -237,6 +259,12 @@ int RunBatch(int argc, char** argv) {
             const char* v = value("--screenshot");
             if (!v || !*v) return UsageError("--screenshot needs a file");
             options.screenshot = v;
+        } else if (arg == "--scale") {
+            const char* v = value("--scale");
+            if (!v || !ParseCount(v, options.scale) || options.scale < 1 || options.scale > 8)
+                return UsageError("--scale takes a whole number from 1 to 8");
+        } else if (arg == "--portrait") {
+            options.portrait = true;
         } else if (arg == "--clipboard") {
             const char* v = value("--clipboard");
             if (!v) return UsageError("--clipboard needs a text");
@@ -274,6 +302,11 @@ int RunBatch(int argc, char** argv) {
         for (const Step& step : program[t]) {
             switch (step.action) {
             case Action::Touch: ScriptTouch(step.key); break;
+            case Action::TapPoint:
+                HeadlessSend(MsgStylusDown, step.x, step.y, 0);
+                HeadlessSend(MsgStylusUp, step.x, step.y, 0);
+                if (!ScriptWaitIdle(maxRunMs)) runStopped = true;
+                break;
             case Action::Lift:
                 ScriptLift();
                 if (!ScriptWaitIdle(maxRunMs)) runStopped = true;
@@ -303,7 +336,8 @@ int RunBatch(int argc, char** argv) {
     }
     ScriptWaitIdle(maxRunMs);
 
-    if (!options.screenshot.empty() && !WriteScreenshot(options.screenshot)) {
+    if (!options.screenshot.empty() &&
+        !WriteScreenshot(options.screenshot, options.portrait, options.scale)) {
         std::fprintf(stderr, "velloran: cannot write the screenshot %s\n",
                      options.screenshot.c_str());
     }

@@ -39,7 +39,7 @@ const InfoLayout INFO_GEOMETRY[2] = {
 
 // The hints, in the order drawn.
 const char16_t* const HINT_TEXTS[] = {
-    u"COPY:  press [STO] [g] [Backpace]",
+    u"COPY:  press [STO] [g] [Backspace]",
     u"PASTE:  press [RCL] [g] [Backspace]",
     u"STACK WINDOW:  key in 12 [RCL] [g] [\u00F7]",
     u"EXCHANGE COMMA / PERIOD:  key in 12 [RCL] [g] [.]",
@@ -47,7 +47,7 @@ const char16_t* const HINT_TEXTS[] = {
     u"180 DEGREES ROTATION:  key in 12 [RCL] [g] [f]",
     u"CALCULATOR RESET: key in 12 [RCL] [g] [CLx]",
     u"See help file for further details.",
-    u"From the Pocket PC main menu tap START > HELP.",
+    u"Press F1 for the user\u2019s guide.",
 };
 static_assert(std::size(HINT_TEXTS) == sizeof(InfoLayout::hintX) / sizeof(InfoLayout::hintX[0]));
 

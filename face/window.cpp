@@ -203,9 +203,11 @@ void KeyCenter(int index, int& x, int& y) {
     }
 }
 
-bool WriteScreenshot(const std::string& path) {
+bool WriteScreenshot(const std::string& path, bool portrait, int scale) {
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
     PaintWholeWindow();
-    Image* surface = WindowSurface();
-    return surface && WritePng(surface, path);
+    Image* shown = ImageAsShown(WindowSurface(), portrait, scale);
+    bool written = shown && WritePng(shown, path);
+    ImageFree(shown);
+    return written;
 }

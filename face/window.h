@@ -22,8 +22,9 @@ void WindowProc(int code, int x, int y, int timerId);
 void PaintScreen(int screen);
 // Surface point at the middle of a key (unturned layout mirrored when the face is turned).
 void KeyCenter(int index, int& x, int& y);
-// Paints the whole window and writes the surface as a PNG file.
-bool WriteScreenshot(const std::string& path);
+// Paints the whole window and writes it as a PNG file as the desktop window shows it: turned by
+// 90 degrees clockwise (display at the top) unless portrait, scaled by a whole factor.
+bool WriteScreenshot(const std::string& path, bool portrait = false, int scale = 1);
 
 // Layout and fonts for the current orientation, made at start-up, by the 180-degree turn and by
 // the calculator reset. SetDisplayGeometry also formats X into the display line.

@@ -170,6 +170,23 @@ Image* ImageCreateDirect(int width, int height) {
 }
 
 Image* ImageCopy(const Image* source) { return source ? new Image(*source) : nullptr; }
+
+Image* ImageAsShown(const Image* source, bool portrait, int scale) {
+    if (!source || scale < 1) return nullptr;
+    Image* shown = new Image;
+    shown->width = (portrait ? source->width : source->height) * scale;
+    shown->height = (portrait ? source->height : source->width) * scale;
+    shown->pixels.resize(static_cast<size_t>(shown->width) * shown->height);
+    for (int y = 0; y < shown->height; ++y) {
+        for (int x = 0; x < shown->width; ++x) {
+            // Turned clockwise, surface pixel (sx, sy) lands at (height - 1 - sy, sx).
+            int sx = portrait ? x / scale : y / scale;
+            int sy = portrait ? y / scale : source->height - 1 - x / scale;
+            shown->pixels[static_cast<size_t>(y) * shown->width + x] = PixelAt(*source, sx, sy);
+        }
+    }
+    return shown;
+}
 void ImageFree(Image* image) { delete image; }
 int ImageWidth(const Image* image) { return image ? image->width : 0; }
 int ImageHeight(const Image* image) { return image ? image->height : 0; }

@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+
+#include "platform/platform.h"
 
 namespace {
 
@@ -95,6 +98,41 @@ TEST(Batch, JsonNumbersReadBackToTheSameDouble) {
     EXPECT_NE(r.out.find("\"X\": 0.5,"), std::string::npos) << r.out;
     r = RunVelloran("--batch --json 3 1/x");
     EXPECT_NE(r.out.find("\"X\": 0.33333333330000003,"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The screenshot shows the screen as the window does: turned, display at the top, unless
+// --portrait; the information screens' marks can be tapped with tap:X,Y.
+TEST(Batch, ScreenshotIsTurnedAsTheWindowShowsIt) {
+    std::string turned = testing::TempDir() + "velloran_shot_turned.png";
+    std::string portrait = testing::TempDir() + "velloran_shot_portrait.png";
+    ASSERT_EQ(RunVelloran("--batch --screenshot " + turned + " 1").status, 0);
+    ASSERT_EQ(RunVelloran("--batch --portrait --scale 2 --screenshot " + portrait + " 1").status,
+              0);
+    Image* shown = ImageFromPng(turned);
+    Image* upright = ImageFromPng(portrait);
+    ASSERT_TRUE(shown && upright);
+    EXPECT_EQ(ImageWidth(shown), 294);
+    EXPECT_EQ(ImageHeight(shown), 240);
+    EXPECT_EQ(ImageWidth(upright), 480);
+    EXPECT_EQ(ImageHeight(upright), 588);
+    // Surface pixel (x, y) is shown at (293 - y, x), and doubled in the portrait picture.
+    for (auto [x, y] : {std::pair{10, 20}, {40, 200}, {120, 150}, {230, 280}})
+        EXPECT_EQ(ImagePixel(shown, 293 - y, x), ImagePixel(upright, 2 * x + 1, 2 * y + 1));
+    ImageFree(shown);
+    ImageFree(upright);
+}
+
+TEST(Batch, TapsAPointOfTheSurface) {
+    // g RCL opens the register windows; the hints mark (x 24..39, y 12..27) opens the hints.
+    std::string out = RunVelloran("--batch --json g RCL tap:31,20").out;
+    EXPECT_NE(out.find("\"screen\": 2"), std::string::npos) << out;
+    RunResult outside = RunVelloran("--batch tap:240,10");
+    EXPECT_EQ(outside.status, 2);
+    EXPECT_EQ(outside.out, "velloran: unknown key 'tap:240,10' (token 1)\n");
 }
 
 }  // namespace
