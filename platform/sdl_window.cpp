@@ -368,8 +368,10 @@ bool Open(int scale, bool portrait) {
         window = SDL_CreateWindow("Velloran", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                   frameWidth * scale, frameHeight * scale, SDL_WINDOW_HIDDEN);
     if (window) {
-        renderer = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        // A picture of a few hundred pixels needs no graphics driver: the software renderer
+        // works on every display, and no driver threads run beside the calculator's own.
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     }
     if (renderer)
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
