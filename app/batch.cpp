@@ -336,10 +336,13 @@ int RunBatch(int argc, char** argv) {
     }
     ScriptWaitIdle(maxRunMs);
 
+    // A screenshot that cannot be written fails the script, after the rest has been done.
+    bool screenshotFailed = false;
     if (!options.screenshot.empty() &&
         !WriteScreenshot(options.screenshot, options.portrait, options.scale)) {
         std::fprintf(stderr, "velloran: cannot write the screenshot %s\n",
                      options.screenshot.c_str());
+        screenshotFailed = true;
     }
     if (options.json) {
         PrintJson(options);
@@ -348,5 +351,6 @@ int RunBatch(int argc, char** argv) {
     }
     // The end of a script is the end of the window: the state is saved as on closing.
     if (!HeadlessCloseRequested()) HeadlessSend(MsgDestroy, 0, 0, 0);
-    return runStopped ? 3 : 0;
+    if (runStopped) return 3;
+    return screenshotFailed ? 1 : 0;
 }

@@ -189,12 +189,25 @@ void PasteX() {
     FinishOperation(1);
 }
 
+// The guide installed with this very program (PREFIX/share/doc/velloran beside PREFIX/bin, which
+// also holds when it was installed under another prefix than the build was set up for), then
+// the one of the configured prefix, then the source tree's copy.
 std::string HelpAddress() {
     namespace fs = std::filesystem;
-    const fs::path installed = fs::path(VELLORAN_HELP_DIR) / "Velloran.htm";
-    const fs::path source = fs::path(VELLORAN_SOURCE_DIR) / "resources" / "Velloran.htm";
     std::error_code error;
-    const fs::path& guide = fs::exists(installed, error) ? installed : source;
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    const fs::path candidates[] = {
+        error ? fs::path()
+              : program.parent_path().parent_path() / "share/doc/velloran/Velloran.htm",
+        fs::path(VELLORAN_HELP_DIR) / "Velloran.htm",
+    };
+    fs::path guide = fs::path(VELLORAN_SOURCE_DIR) / "resources" / "Velloran.htm";
+    for (const fs::path& candidate : candidates) {
+        if (!candidate.empty() && fs::is_regular_file(candidate, error)) {
+            guide = candidate;
+            break;
+        }
+    }
     return FileAddress(guide.string()) + "#Main_Contents";
 }
 

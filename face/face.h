@@ -118,6 +118,7 @@ struct ParsedNumber {
 };
 
 ParsedNumber ParseNumberText(const std::u16string& text);
-// The help file's address: file://, the installed guide or the source tree's copy, the anchor.
+// The help file's address: file://, the guide installed with the running program, else that of
+// the configured prefix or the source tree's copy, then the anchor.
 std::string HelpAddress();
 void OpenHelp();

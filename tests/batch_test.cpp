@@ -126,6 +126,14 @@ TEST(Batch, ScreenshotIsTurnedAsTheWindowShowsIt) {
     ImageFree(upright);
 }
 
+TEST(Batch, AScreenshotThatCannotBeWrittenFailsTheScript) {
+    RunResult r = RunVelloran("--batch --screenshot " + testing::TempDir() +
+                              "velloran_no_such_dir/shot.png 2 ENTER 3 +");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("cannot write the screenshot"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("5.00\n"), std::string::npos) << r.out;  // the rest was done
+}
+
 TEST(Batch, TapsAPointOfTheSurface) {
     // g RCL opens the register windows; the hints mark (x 24..39, y 12..27) opens the hints.
     std::string out = RunVelloran("--batch --json g RCL tap:31,20").out;

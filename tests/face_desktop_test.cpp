@@ -142,8 +142,11 @@ protected:
     std::vector<std::string> XEnvironment() {
         const char* asan = std::getenv("ASAN_OPTIONS");
         std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
-        return Environment({"DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
-                            "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=" + asanOptions});
+        std::vector<std::string> overrides = {
+            "DISPLAY=" + display_, "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
+            "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=" + asanOptions};
+        overrides.insert(overrides.end(), extraEnvironment_.begin(), extraEnvironment_.end());
+        return Environment(overrides);
     }
 
     std::string Xdotool(std::vector<std::string> args) {
@@ -162,11 +165,12 @@ protected:
     }
 
     // Starts the calculator on a fresh state file and waits for its window.
-    std::string StartCalculator(int scale, bool portrait) {
+    std::string StartCalculator(int scale, bool portrait,
+                                const std::string& program = VELLORAN_BINARY) {
         scale_ = scale;
         portrait_ = portrait;
-        std::vector<std::string> args = {VELLORAN_BINARY, "--state", StatePath().string(),
-                                         "--scale", std::to_string(scale)};
+        std::vector<std::string> args = {program, "--state", StatePath().string(), "--scale",
+                                         std::to_string(scale)};
         if (portrait) args.push_back("--portrait");
         calculator_ = Spawn(args, XEnvironment());
         return calculator_ > 0 ? FindWindow() : "";
@@ -232,6 +236,7 @@ protected:
     pid_t calculator_ = -1;
     int scale_ = 2;
     bool portrait_ = false;
+    std::vector<std::string> extraEnvironment_;  // for the calculator and xdotool
 };
 
 TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
@@ -250,6 +255,36 @@ TEST_F(FaceDesktop, ThePhysicalKeyboardPressesTheKeysOfAnUnturnedWindow) {
     ClickKey(window, "2");
     ClickKey(window, "+");
     EXPECT_EQ(CloseAndReadX(window), 40);  // 42 - 4 + 2: Escape was CLx, BackSpace took the 1
+}
+
+// A program installed under some prefix opens the guide installed beside it, whatever prefix
+// the build was set up for. A stand-in opener on the PATH writes down the address it is given.
+TEST_F(FaceDesktop, F1OpensTheGuideInstalledBesideTheProgram) {
+    const fs::path prefix = dir_ / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/doc/velloran");
+    fs::copy_file(VELLORAN_BINARY, prefix / "bin/velloran");
+    std::ofstream(prefix / "share/doc/velloran/Velloran.htm") << "<h1 id=\"Main_Contents\"></h1>\n";
+    const fs::path opener = dir_ / "opener";
+    fs::create_directories(opener);
+    const fs::path record = dir_ / "opened";
+    std::ofstream(opener / "xdg-open") << "#!/bin/sh\necho \"$1\" > '" << record.string() << "'\n";
+    fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    extraEnvironment_ = {"PATH=" + opener.string() + ":" + (path ? path : "/usr/bin:/bin")};
+
+    const std::string window = StartCalculator(1, true, (prefix / "bin/velloran").string());
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    TypeKeys(window, {"F1"});
+    std::string opened;
+    for (int tries = 0; tries < 100 && opened.empty(); ++tries) {
+        std::ifstream in(record);
+        std::getline(in, opened);
+        if (opened.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(opened,
+              "file://" + (prefix / "share/doc/velloran/Velloran.htm").string() + "#Main_Contents");
+    CloseAndReadX(window);
 }
 
 }  // namespace
