@@ -2,7 +2,6 @@
 // effects, and every "Error 2" with the stack and the sums left as they were.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -141,12 +140,7 @@ TEST(StatsKeys, EstimatesAlwaysLiftAndKeepXInLastX) {
 
 TEST(StatsKeys, ClearSumsClearsStackAndSumsOnly) {
     StartCalculator();
-    PressKeys("9 STO 7 3 STO 0 2 ENTER 1 S+ 5 ENTER 6 ENTER");
-    {
-        // Called as the dispatch calls it for f SST, whose key path also runs SST's touch.
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
-        ClearSums();
-    }
+    PressKeys("9 STO 7 3 STO 0 2 ENTER 1 S+ 5 ENTER 6 ENTER f SST");
     for (int k = 1; k <= 6; ++k) EXPECT_DOUBLE_EQ(calc.registers[k], 0) << "R" << k;
     EXPECT_DOUBLE_EQ(calc.registers[7], 9);
     EXPECT_DOUBLE_EQ(calc.registers[0], 3);
