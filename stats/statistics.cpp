@@ -11,6 +11,17 @@ namespace {
 
 CalcNumber& Sum(SumRegister which) { return calc.registers[which]; }
 
+// A sum keeps the digits its additions give, but not a magnitude the calculator cannot hold:
+// beyond ±9.999999999e99 it stays at the limit and below 9.99999999e-100 it becomes 0, as
+// results do, so that every register holds a value the state file takes back.
+constexpr double SMALLEST_SUM = 9.99999999e-100;
+CalcNumber KeepInRange(double sum) {
+    double a = std::fabs(sum);
+    if (a < SMALLEST_SUM) return 0;
+    if (a > CALC_MAX) return sum > 0 ? CALC_MAX : -CALC_MAX;
+    return sum;
+}
+
 // Σx² n − Σx Σx, the spread of the x values times n², unrounded.
 double Mx() { return Sum(SumX2) * Sum(SumN) - Sum(SumX) * Sum(SumX); }
 // Σy² n − Σy Σy.
@@ -25,19 +36,19 @@ void Accumulate(int sign) {
     double x = calc.X;
     double y = calc.Y;
     if (sign > 0) {
-        Sum(SumN) = Sum(SumN) + 1;
-        Sum(SumX) = RoundTo10Digits(x) + Sum(SumX);
-        Sum(SumX2) = RoundTo10Digits(x * x) + Sum(SumX2);
-        Sum(SumY) = RoundTo10Digits(y) + Sum(SumY);
-        Sum(SumY2) = RoundTo10Digits(y * y) + Sum(SumY2);
-        Sum(SumXY) = RoundTo10Digits(y * x) + Sum(SumXY);
+        Sum(SumN) = KeepInRange(Sum(SumN) + 1);
+        Sum(SumX) = KeepInRange(RoundTo10Digits(x) + Sum(SumX));
+        Sum(SumX2) = KeepInRange(RoundTo10Digits(x * x) + Sum(SumX2));
+        Sum(SumY) = KeepInRange(RoundTo10Digits(y) + Sum(SumY));
+        Sum(SumY2) = KeepInRange(RoundTo10Digits(y * y) + Sum(SumY2));
+        Sum(SumXY) = KeepInRange(RoundTo10Digits(y * x) + Sum(SumXY));
     } else {
-        Sum(SumN) = Sum(SumN) - 1;
-        Sum(SumX) = Sum(SumX) - RoundTo10Digits(x);
-        Sum(SumX2) = Sum(SumX2) - RoundTo10Digits(x * x);
-        Sum(SumY) = Sum(SumY) - RoundTo10Digits(y);
-        Sum(SumY2) = Sum(SumY2) - RoundTo10Digits(y * y);
-        Sum(SumXY) = Sum(SumXY) - RoundTo10Digits(y * x);
+        Sum(SumN) = KeepInRange(Sum(SumN) - 1);
+        Sum(SumX) = KeepInRange(Sum(SumX) - RoundTo10Digits(x));
+        Sum(SumX2) = KeepInRange(Sum(SumX2) - RoundTo10Digits(x * x));
+        Sum(SumY) = KeepInRange(Sum(SumY) - RoundTo10Digits(y));
+        Sum(SumY2) = KeepInRange(Sum(SumY2) - RoundTo10Digits(y * y));
+        Sum(SumXY) = KeepInRange(Sum(SumXY) - RoundTo10Digits(y * x));
     }
     SaveLastX();
     calc.X = Sum(SumN);

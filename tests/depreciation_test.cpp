@@ -2,6 +2,9 @@
 // setting as part of the input, the stack the results leave, and the "Error 5" cases.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,18 +21,28 @@ struct Asset {
     const char* display;
 };
 
-// A calculator in its default state with the asset in the financial registers.
+// The keys that type v: its digits, then EEX and the exponent for a large one, and CHS for a
+// negative one.
+std::string KeysFor(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", std::fabs(v));
+    std::string digits = text;
+    std::string keys = digits;
+    if (size_t e = digits.find('e'); e != std::string::npos) {
+        int exponent = std::atoi(digits.c_str() + e + 1);
+        keys = digits.substr(0, e) + " EEX " + std::to_string(std::abs(exponent)) +
+               (exponent < 0 ? " CHS" : "");
+    }
+    return keys + (v < 0 ? " CHS" : "");
+}
+
+// A calculator in its default state with the asset keyed into the financial registers, then
+// the display setting.
 void StartWith(const Asset& asset) {
     ResetMachine();
     FreshCalculator();
-    {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
-        calc.n = asset.n;
-        calc.i = asset.i;
-        calc.PV = asset.PV;
-        calc.FV = asset.FV;
-    }
-    PressKeys(asset.display);
+    PressKeys(KeysFor(asset.n) + " n " + KeysFor(asset.i) + " i " + KeysFor(asset.PV) + " PV " +
+              KeysFor(asset.FV) + " FV " + asset.display);
 }
 
 std::string Describe(const Asset& asset) {

@@ -122,7 +122,7 @@ TEST(SpecialKeys, NormalDistributionLeavesTheUpperTailInY) {
         // keys          N(z)           1 − N(z)
         {"0 g 9",        0.5,           0.5,          true},
         {"1.96 g 9",     0.9750021049,  0.0249978951, true},
-        {"1.96 CHS g 9", 0.02499789515, 0,            false},
+        {"1.96 CHS g 9", 0.02499789515, 0.9750021049, true},
         {"38 g 9",       1,             0,            true},
         {"38 CHS g 9",   0,             1,            true},
     });

@@ -2,7 +2,8 @@
 // effects, and every "Error 2" with the stack and the sums left as they were.
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,45 @@ TEST(StatsKeys, SigmaMinusUndoesSigmaPlus) {
     Machine undone = TakeMachine();
     EXPECT_DOUBLE_EQ(calc.X, 2);
     for (int k = 1; k <= 6; ++k) EXPECT_DOUBLE_EQ(undone.sums[k], once.sums[k]) << "R" << k;
+}
+
+TEST(StatsKeys, SumsKeepTheDigitsOfTheAdditions) {
+    // The terms are rounded, the sums are not: 0.1 + 0.2 stays as the addition leaves it.
+    StartCalculator();
+    PressKeys("0 ENTER 0.1 S+ 0 ENTER 0.2 S+");
+    EXPECT_EQ(calc.registers[2], 0.1 + 0.2);
+}
+
+TEST(StatsKeys, SumsStayWithinTheNumberRangeAndSurviveARestart) {
+    // Sums of terms at the limits would leave the range the calculator holds: beyond
+    // ±9.999999999e99 they stay at the limit, below 9.99999999e-100 they become 0, so that the
+    // state file that keeps them loads again.
+    // clang-format off
+    const char* cases[] = {
+        "9 EEX 99 ENTER S+ S+",                                          // Σx², Σy, Σy², Σxy
+        "9 EEX 99 ENTER CHS ENTER S+ S+",                                      // the same, negative
+        "2 EEX 99 CHS ENTER S+ 1.5 EEX 99 CHS ENTER g S+",               // Σx = Σy = 5e-100
+    };
+    // clang-format on
+    std::string path = testing::TempDir() + "velloran_stats_sums";
+    for (const char* keys : cases) {
+        SCOPED_TRACE(keys);
+        StartCalculator();
+        PressKeys(keys);
+        CalcNumber sums[7];
+        for (int k = 1; k <= 6; ++k) {
+            sums[k] = calc.registers[k];
+            double a = std::fabs(sums[k]);
+            EXPECT_TRUE(a == 0 || (a >= 9.99999999e-100 && a <= CALC_MAX)) << "R" << k;
+        }
+        SetStateFilePath(path);
+        EXPECT_TRUE(WriteStateFile());
+        for (int k = 1; k <= 6; ++k) calc.registers[k] = 0;
+        EXPECT_TRUE(ReadStateFile());
+        SetStateFilePath("");
+        for (int k = 1; k <= 6; ++k) EXPECT_EQ(calc.registers[k], sums[k]) << "R" << k;
+    }
+    std::remove(path.c_str());
 }
 
 TEST(StatsKeys, SigmaMinusMayTakeNBelowZero) {
@@ -141,12 +181,7 @@ TEST(StatsKeys, EstimatesAlwaysLiftAndKeepXInLastX) {
 
 TEST(StatsKeys, ClearSumsClearsStackAndSumsOnly) {
     StartCalculator();
-    PressKeys("9 STO 7 3 STO 0 2 ENTER 1 S+ 5 ENTER 6 ENTER");
-    {
-        // Called as the dispatch calls it for f SST, whose key path also runs SST's touch.
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
-        ClearSums();
-    }
+    PressKeys("9 STO 7 3 STO 0 2 ENTER 1 S+ 5 ENTER 6 ENTER f SST");
     for (int k = 1; k <= 6; ++k) EXPECT_DOUBLE_EQ(calc.registers[k], 0) << "R" << k;
     EXPECT_DOUBLE_EQ(calc.registers[7], 9);
     EXPECT_DOUBLE_EQ(calc.registers[0], 3);
