@@ -58,6 +58,35 @@ TEST(ProgramBatch, ScriptsRunTheirPrograms) {
     }
 }
 
+struct LimitCase {
+    const char* script;
+    int status;
+    const char* shows;  // a part of the output
+};
+
+// clang-format off
+const LimitCase LIMIT_CASES[] = {
+    // script                                                        exit  output shows
+    {"--max-run 1 f R/S 1 + g RDN 001 f R/S R/S",                    3,    "past 1 seconds and was stopped\n"},
+    {"--max-run 1 f R/S 1 + g R/S g RDN 001 f R/S R/S",              3,    "was stopped"},  // pauses count too
+    {"--max-run 3000000 f R/S 1 + f R/S 5 ENTER R/S",                0,    "6.00\n"},      // about 35 days
+};
+// clang-format on
+
+// A run that goes on past --max-run is stopped as a tap stops it: the driver says so on standard
+// error and exits 3; a run that ends in time is not touched, however long the limit.
+TEST(ProgramBatch, ARunPastTheLimitIsStopped) {
+    for (const LimitCase& c : LIMIT_CASES) {
+        SCOPED_TRACE(c.script);
+        BatchRun run = Velloran(c.script);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(run.out.find(c.shows), std::string::npos) << run.out;
+        if (c.status == 0) {
+            EXPECT_EQ(run.out.find("stopped"), std::string::npos) << run.out;
+        }
+    }
+}
+
 TEST(ProgramBatch, ARunStopLineStopsAndTheNextRunGoesOn) {
     BatchRun run = Velloran("--trace f R/S 1 + R/S 2 + f R/S 10 ENTER R/S R/S");
     std::string tail = run.out.substr(run.out.size() - std::string("11.00\n13.00\n").size());
