@@ -334,12 +334,15 @@ int RunBatch(int argc, char** argv) {
         if (options.trace) std::printf("%s\n", ScriptDisplayText().c_str());
     }
     if (runStopped) {
-        std::fprintf(stderr, "velloran: a program run went on past %d seconds and was stopped\n",
+        std::fprintf(stderr,
+                     "velloran: a program run went on longer than the limit of %d s and was "
+                     "stopped\n",
                      options.maxRunSeconds);
     }
     ScriptWaitIdle(maxRunMs);
 
-    // A screenshot that cannot be written fails the script, after the rest has been done.
+    // A screenshot or a state file that cannot be written fails the script, after the rest
+    // has been done.
     bool screenshotFailed = false;
     if (!options.screenshot.empty() &&
         !WriteScreenshot(options.screenshot, options.portrait, options.scale)) {
@@ -355,5 +358,5 @@ int RunBatch(int argc, char** argv) {
     // The end of a script is the end of the window: the state is saved as on closing.
     if (!HeadlessCloseRequested()) HeadlessSend(MsgDestroy, 0, 0, 0);
     if (runStopped) return 3;
-    return screenshotFailed ? 1 : 0;
+    return screenshotFailed || StateSaveFailed() ? 1 : 0;
 }

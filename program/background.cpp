@@ -119,7 +119,9 @@ void ProgramWorkerBody(void (*)()) {
             stepHeld = true;
             bool more = ExecuteProgramStep();
             stepHeld = false;
-            if (!more) break;
+            // An R/S or PSE line ends the run: finish under this same hold, so that a pause tick
+            // that restarts the run never finds this worker still going.
+            if (!more || calc.runActive.load() == 0) break;
             hold.unlock();
             GiveWindowATurn();
             hold.lock();

@@ -468,13 +468,21 @@ void LoadState() {
     FinishOperation(1);
 }
 
+namespace {
+bool saveFailed = false;  // the last save at exit did not write the file
+}
+
 void SaveStateOnExit() {
+    saveFailed = false;
     if (statePath.empty() || fileProtected) return;
     if (!WriteStateFile()) {
+        saveFailed = true;
         std::fprintf(stderr, "velloran: the state could not be saved; %s is kept as it was\n",
                      statePath.c_str());
     }
 }
+
+bool StateSaveFailed() { return saveFailed; }
 
 void ResetTransientFlags() {
     calc.lastKeyWasF = 0;

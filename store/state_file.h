@@ -45,6 +45,8 @@ bool WriteStateFile();
 void LoadState();
 // The window's end: the state is written; when that fails the previous file is kept as it was.
 void SaveStateOnExit();
+// True when the last SaveStateOnExit could not write the file (it then kept the old one).
+bool StateSaveFailed();
 void ResetTransientFlags();
 void SetDefaultSettings();  // every saved setting but programLength
 // CALCULATOR RESET: working fields, settings, stack, registers and program to their defaults

@@ -144,3 +144,15 @@ TEST(Batch, TapsAPointOfTheSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Batch, AStateThatCannotBeSavedFailsTheScript) {
+    // The directory of the state file is a device: nothing can be written there.
+    RunResult r = RunVelloran("--batch --state /dev/null/velloran.state 2 ENTER 3 +");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("5.00\n"), std::string::npos);
+    EXPECT_NE(r.out.find("could not be saved"), std::string::npos) << r.out;
+}
+
+}  // namespace
