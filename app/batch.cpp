@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -296,7 +297,9 @@ int RunBatch(int argc, char** argv) {
     if (!ScriptOpen()) return UsageError("cannot open the headless window");
     if (options.setClipboard) ClipboardSetText(Utf8ToUtf16(options.clipboard));
 
-    const int maxRunMs = options.maxRunSeconds * 1000;
+    // A limit beyond what an int of milliseconds holds is cut to the largest (some 24 days).
+    const int maxRunMs =
+        options.maxRunSeconds > INT_MAX / 1000 ? INT_MAX : options.maxRunSeconds * 1000;
     bool runStopped = false;
     for (size_t t = 0; t < program.size() && !HeadlessCloseRequested(); ++t) {
         for (const Step& step : program[t]) {

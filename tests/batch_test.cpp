@@ -77,6 +77,17 @@ TEST(Batch, UnknownOptionIsAUsageError) {
     EXPECT_NE(r.out.find("unknown option '--colour'"), std::string::npos);
 }
 
+// A long limit for program runs is a long limit: the run ends by itself and is not stopped.
+TEST(Batch, LongRunLimitLetsTheRunEnd) {
+    for (const char* limit : {"1", "2147483", "3000000", "2147483647"}) {
+        SCOPED_TRACE(limit);
+        RunResult r =
+            RunVelloran(std::string("--batch --max-run ") + limit + " f R/S 1 + f R/S 5 ENTER R/S");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "6.00\n");
+    }
+}
+
 TEST(Batch, JsonIsValidAndHoldsTheState) {
     RunResult r = RunVelloran("--batch --json 360 n");
     ASSERT_EQ(r.status, 0);
