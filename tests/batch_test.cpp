@@ -44,6 +44,23 @@ TEST(Batch, PrintsTheDisplayLine) {
     RunResult r = RunVelloran("--batch 2 ENTER 3 +");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "5.00\n");
+    // The number model, ALG and FIX through the driver, as a person would key them.
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        // keys                     output
+        {"1.000000001 ENTER 1 -",   "0.000000001\n"},
+        {"f EEX 2 + 3 '*' 4 ENTER", "20.00\n"},
+        {"f 4 123456789.123 ENTER", "123,456,789.1\n"},
+        {"12 RCL g . 1234.5 ENTER", "1.234,50\n"},
+        {"5 ENTER 0 /",             "Error 0\n"},
+    };
+    // clang-format on
+    for (const auto& [keys, out] : cases) {
+        SCOPED_TRACE(keys);
+        r = RunVelloran(std::string("--batch ") + keys);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, out);
+    }
 }
 
 TEST(Batch, PrintsTheExponentAfterABlank) {
@@ -75,6 +92,17 @@ TEST(Batch, UnknownOptionIsAUsageError) {
     RunResult r = RunVelloran("--batch --colour 1");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("unknown option '--colour'"), std::string::npos);
+}
+
+// A long limit for program runs is a long limit: the run ends by itself and is not stopped.
+TEST(Batch, LongRunLimitLetsTheRunEnd) {
+    for (const char* limit : {"1", "2147483", "3000000", "2147483647"}) {
+        SCOPED_TRACE(limit);
+        RunResult r =
+            RunVelloran(std::string("--batch --max-run ") + limit + " f R/S 1 + f R/S 5 ENTER R/S");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "6.00\n");
+    }
 }
 
 TEST(Batch, JsonIsValidAndHoldsTheState) {
