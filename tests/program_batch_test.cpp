@@ -67,7 +67,7 @@ struct LimitCase {
 // clang-format off
 const LimitCase LIMIT_CASES[] = {
     // script                                                        exit  output shows
-    {"--max-run 1 f R/S 1 + g RDN 001 f R/S R/S",                    3,    "past 1 seconds and was stopped\n"},
+    {"--max-run 1 f R/S 1 + g RDN 001 f R/S R/S",                    3,    "the limit of 1 s and was stopped\n"},
     {"--max-run 1 f R/S 1 + g R/S g RDN 001 f R/S R/S",              3,    "was stopped"},  // pauses count too
     {"--max-run 3000000 f R/S 1 + f R/S 5 ENTER R/S",                0,    "6.00\n"},      // about 35 days
 };
