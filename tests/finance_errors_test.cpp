@@ -101,6 +101,7 @@ const ErrorCase ERROR_CASES[] = {
     {"5 PMT 5 i 100 PV 4.282004 ENTER 8.302010",        "f y^x",     "Error 8", Unchanged},
     {"5 PMT 5 i 100 PV 4.282004 ENTER 8.292005",        "f y^x",     "Error 8", Unchanged},
     {"1 CHS PMT 5 i 100 PV 4.282004 ENTER 6.042018",    "f y^x",     "Error 5", Unchanged},
+    {"1 CHS PMT 5 i 100 PV 2.302005 ENTER 6.042018",    "f y^x",     "Error 8", Unchanged},  // dates first
     {"5 PMT 5 i 100 PV 2.302005 ENTER 6.042018",        "f 1/x",     "Error 8", Unchanged},
     {"5 PMT 5 i 100 PV 4.282004 ENTER 4.282004",        "f 1/x",     "Error 8", Unchanged},
     {"5 PMT 5 i 100 PV 4.282004 ENTER 3.312010",        "f 1/x",     "Error 8", Unchanged},

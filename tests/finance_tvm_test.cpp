@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "engine/calc_state.h"
 #include "finance/tvm.h"
@@ -66,6 +67,43 @@ TEST_F(TvmKeys, RateOfAGrowingDeposit) {
     EXPECT_NEAR(calc.i, 7.1773462536, 1e-6);
     EXPECT_EQ(calc.X, calc.i);
     EXPECT_EQ(calc.solverGuess, 0.0);
+}
+
+// BEGIN and the compound odd period enter every solve: FV from the equation itself, and each
+// register solved back from the other four.
+TEST_F(TvmKeys, EverySolveAgreesInEachMode) {
+    struct Mode {
+        const char* keys;
+        double S;     // 1 with payments at the beginning
+        bool simple;  // simple interest over the odd half period
+    } modes[] = {
+        {"", 0, true},
+        {"g 7", 1, true},
+        {"STO EEX", 0, false},
+        {"g 7 STO EEX", 1, false},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.keys);
+        ResetMachine();
+        FreshCalculator();
+        PressKeys(std::string(m.keys) + " 10.5 n 0.75 i 5000 CHS PV 120 PMT FV");
+        double r = 0.0075;
+        double K = m.simple ? 1 + r * 0.5 : std::pow(1 + r, 0.5);
+        double growth = std::pow(1 + r, 10);
+        double fv = -(-5000 * K * growth + (1 + r * m.S) * 120 * (growth - 1) / r);
+        EXPECT_NEAR(calc.FV, fv, 1e-6);
+        PressKeys("PV");
+        EXPECT_NEAR(calc.PV, -5000, 1e-5);
+        PressKeys("PMT");
+        EXPECT_NEAR(calc.PMT, 120, 1e-6);
+        PressKeys("i");
+        EXPECT_NE(Display(), "Error 5");
+        EXPECT_NEAR(calc.i, 0.75, 1e-6);
+        // n comes back as whole periods.
+        PressKeys("36 n 0.75 i FV n");
+        EXPECT_EQ(calc.n, 36);
+        EXPECT_NEAR(calc.Y, 36, 1e-6);
+    }
 }
 
 TEST_F(TvmKeys, WholePeriodsOfN) {
