@@ -358,6 +358,10 @@ Uint32 TimerCallback(Uint32 interval, void* param) {
 bool Open(int scale, bool portrait) {
     if (window) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // The software renderer draws into the display's own framebuffer: no OpenGL window and no
+    // graphics driver is loaded at all (without these hints SDL makes the window an OpenGL one).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
     uint32_t type = SDL_RegisterEvents(1);
     windowScale = scale;
