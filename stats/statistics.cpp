@@ -53,7 +53,7 @@ void Accumulate(int sign) {
     SaveLastX();
     calc.X = Sum(SumN);
     ShowX();
-    FinishOperation(2);
+    FinishOperation(LiftDisabled);
 }
 
 // Pushes a pair of results: the y result first (it ends in Y), then the x result into X. The
@@ -64,7 +64,7 @@ void PushPair(CalcNumber yResult, CalcNumber xResult) {
     LiftStack();
     calc.X = xResult;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 // An estimate with the correlation coefficient: the X it was computed for goes to LSTx, the
@@ -76,7 +76,7 @@ void PushEstimate(CalcNumber estimate, CalcNumber r) {
     calc.Y = r;
     calc.X = estimate;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void ReportTooFewData() { ShowStatus(StatusError2, true); }
@@ -146,7 +146,7 @@ void WeightedMean() {
     LiftStack();
     calc.X = RoundTo10Digits(Sum(SumXY) / Sum(SumX));
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 // CLEAR Σ: the stack and R1 to R6 become 0; LSTx and the other registers stay.
@@ -155,5 +155,5 @@ void ClearSums() {
     ClearStack();
     for (SumRegister which : SUM_REGISTERS) Sum(which) = 0;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
