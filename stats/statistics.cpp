@@ -35,21 +35,16 @@ double Pxy() { return Sum(SumXY) * Sum(SumN) - Sum(SumY) * Sum(SumX); }
 void Accumulate(int sign) {
     double x = calc.X;
     double y = calc.Y;
-    if (sign > 0) {
-        Sum(SumN) = KeepInRange(Sum(SumN) + 1);
-        Sum(SumX) = KeepInRange(RoundTo10Digits(x) + Sum(SumX));
-        Sum(SumX2) = KeepInRange(RoundTo10Digits(x * x) + Sum(SumX2));
-        Sum(SumY) = KeepInRange(RoundTo10Digits(y) + Sum(SumY));
-        Sum(SumY2) = KeepInRange(RoundTo10Digits(y * y) + Sum(SumY2));
-        Sum(SumXY) = KeepInRange(RoundTo10Digits(y * x) + Sum(SumXY));
-    } else {
-        Sum(SumN) = KeepInRange(Sum(SumN) - 1);
-        Sum(SumX) = KeepInRange(Sum(SumX) - RoundTo10Digits(x));
-        Sum(SumX2) = KeepInRange(Sum(SumX2) - RoundTo10Digits(x * x));
-        Sum(SumY) = KeepInRange(Sum(SumY) - RoundTo10Digits(y));
-        Sum(SumY2) = KeepInRange(Sum(SumY2) - RoundTo10Digits(y * y));
-        Sum(SumXY) = KeepInRange(Sum(SumXY) - RoundTo10Digits(y * x));
-    }
+    // Σ+ adds the term in front of the sum, Σ− takes it from the sum.
+    auto update = [sign](SumRegister which, double term) {
+        Sum(which) = KeepInRange(sign > 0 ? term + Sum(which) : Sum(which) - term);
+    };
+    update(SumN, 1);
+    update(SumX, RoundTo10Digits(x));
+    update(SumX2, RoundTo10Digits(x * x));
+    update(SumY, RoundTo10Digits(y));
+    update(SumY2, RoundTo10Digits(y * y));
+    update(SumXY, RoundTo10Digits(y * x));
     SaveLastX();
     calc.X = Sum(SumN);
     ShowX();
