@@ -162,17 +162,18 @@ std::string JsonArray(const CalcNumber* values, int count) {
     return out + "]";
 }
 
-std::u16string FixedText(const char16_t* text, size_t size) {
+// The text held in a fixed-size, zero-padded buffer.
+std::u16string BufferedText(const char16_t* text, size_t size) {
     return std::u16string(text, TextLength(text, size));
 }
 
-void PrintJson(const BatchOptions& options) {
+void PrintJson() {
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
     const CalcState& c = calc;
     std::string out = "{";
     out += "\"display\": {\"mantissa\": " +
-           JsonString(FixedText(c.display.mantissaText, MANTISSA_SIZE)) +
-           ", \"exponent\": " + JsonString(FixedText(c.display.exponentText, EXPONENT_SIZE)) +
+           JsonString(BufferedText(c.display.mantissaText, MANTISSA_SIZE)) +
+           ", \"exponent\": " + JsonString(BufferedText(c.display.exponentText, EXPONENT_SIZE)) +
            ", \"annunciators\": [";
     std::vector<std::u16string> annunciators = AnnunciatorTexts();
     for (size_t k = 0; k < annunciators.size(); ++k)
@@ -223,7 +224,6 @@ void PrintJson(const BatchOptions& options) {
     out += " \"clipboard\": " + (hasClipboard ? JsonString(clipboard) : std::string("null"));
     out += ",\n \"screen\": " + std::to_string(c.screen);
     out += "}\n";
-    (void)options;
     std::fputs(out.c_str(), stdout);
 }
 
@@ -235,39 +235,36 @@ int RunBatch(int argc, char** argv) {
     for (; k < argc; ++k) {
         std::string arg = argv[k];
         if (arg.rfind("--", 0) != 0) break;
-        auto value = [&](const char* name) -> const char* {
-            if (k + 1 >= argc) return nullptr;
-            (void)name;
-            return argv[++k];
-        };
+        // The option's value, the next argument; nullptr when there is none.
+        auto value = [&]() -> const char* { return k + 1 < argc ? argv[++k] : nullptr; };
         if (arg == "--json") {
             options.json = true;
         } else if (arg == "--trace") {
             options.trace = true;
         } else if (arg == "--state") {
-            const char* v = value("--state");
+            const char* v = value();
             if (!v || !*v) return UsageError("--state needs a file");
             options.statePath = v;
         } else if (arg == "--tap-delay") {
-            const char* v = value("--tap-delay");
+            const char* v = value();
             if (!v || !ParseCount(v, options.tapDelayMs))
                 return UsageError("--tap-delay needs a number of milliseconds");
         } else if (arg == "--max-run") {
-            const char* v = value("--max-run");
+            const char* v = value();
             if (!v || !ParseCount(v, options.maxRunSeconds))
                 return UsageError("--max-run needs a number of seconds");
         } else if (arg == "--screenshot") {
-            const char* v = value("--screenshot");
+            const char* v = value();
             if (!v || !*v) return UsageError("--screenshot needs a file");
             options.screenshot = v;
         } else if (arg == "--scale") {
-            const char* v = value("--scale");
+            const char* v = value();
             if (!v || !ParseCount(v, options.scale) || options.scale < 1 || options.scale > 8)
                 return UsageError("--scale takes a whole number from 1 to 8");
         } else if (arg == "--portrait") {
             options.portrait = true;
         } else if (arg == "--clipboard") {
-            const char* v = value("--clipboard");
+            const char* v = value();
             if (!v) return UsageError("--clipboard needs a text");
             options.setClipboard = true;
             options.clipboard = v;
@@ -351,7 +348,7 @@ int RunBatch(int argc, char** argv) {
         screenshotFailed = true;
     }
     if (options.json) {
-        PrintJson(options);
+        PrintJson();
     } else if (!options.trace) {
         std::printf("%s\n", ScriptDisplayText().c_str());
     }

@@ -1,6 +1,6 @@
 // The program's entry: the calculator window, or batch mode with --batch.
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,8 +41,11 @@ int main(int argc, char** argv) {
         if (arg == "--portrait") {
             options.portrait = true;
         } else if (arg == "--scale" && k + 1 < argc) {
-            options.scale = std::atoi(argv[++k]);
-            if (options.scale < 1 || options.scale > 8) {
+            // The whole text must be the number: "3x" is refused, not read as 3.
+            const char* text = argv[++k];
+            const char* end = text + std::strlen(text);
+            auto [ptr, ec] = std::from_chars(text, end, options.scale);
+            if (ec != std::errc() || ptr != end || options.scale < 1 || options.scale > 8) {
                 std::fputs("velloran: --scale takes a whole number from 1 to 8\n", stderr);
                 return 2;
             }

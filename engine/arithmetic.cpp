@@ -38,6 +38,16 @@ void ReplaceX(CalcNumber result) {
     FinishOperation(LiftEnabled);
 }
 
+// Choosing a mode, even the mode already on, clears the stack, last x and the ALG operators.
+void SetMode(Flag alg) {
+    ClearStack();
+    ClearAlgOps();
+    calc.LSTx = 0;
+    calc.algMode = alg;
+    ShowX();
+    FinishOperation(LiftEnabled);
+}
+
 int RegisterIndex(int digit) {
     int index = digit;
     if (calc.registerDot) {
@@ -189,24 +199,8 @@ void ClearRegisterKey() {
     FinishOperation(LiftEnabled);
 }
 
-// Changing the mode, even to the mode already on, clears the stack and last x.
-void SetRpnMode() {
-    ClearStack();
-    ClearAlgOps();
-    calc.LSTx = 0;
-    calc.algMode = 0;
-    ShowX();
-    FinishOperation(LiftEnabled);
-}
-
-void SetAlgMode() {
-    ClearStack();
-    ClearAlgOps();
-    calc.LSTx = 0;
-    calc.algMode = 1;
-    ShowX();
-    FinishOperation(LiftEnabled);
-}
+void SetRpnMode() { SetMode(0); }
+void SetAlgMode() { SetMode(1); }
 
 // STO d and the register arithmetic STO + - x / d: R OP X into the register (R.d with the
 // point keyed). A result the clamp had to touch is "Error 1" and leaves the register as it was.

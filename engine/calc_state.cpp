@@ -72,6 +72,9 @@ CalcNumber RoundTo10Digits(double v) {
     return (s / scale) * r;
 }
 
+// Puts STATUS_MESSAGES[code] on the display line with an empty exponent; a code out of range
+// shows "Error 0". As an error it also marks the entry ErrorShown and drops the prefix, so the
+// next key release only clears the message; otherwise (the "Running" blink) nothing else changes.
 void ShowStatus(int code, bool asError) {
     if (code < 0 || code >= STATUS_COUNT) code = StatusError0;
     CopyText(calc.display.mantissaText, MANTISSA_SIZE, STATUS_MESSAGES[code]);
@@ -108,8 +111,11 @@ void ClearError() {
     FinishOperation(calc.algMode ? LiftDisabled : LiftEnabled);
 }
 
+// The lift of the current mode; both leave the lift enabled afterwards.
 void LiftStack() { LIFT_HANDLERS[calc.algMode ? 1 : 0](); }
 
+// With the lift enabled X, Y and Z move up into Y, Z and T and the old T is lost; with it
+// disabled nothing moves, so the value put into X next replaces the old X.
 void LiftStackRpn() {
     if (calc.liftState == LiftEnabled) {
         calc.T = calc.Z;

@@ -13,10 +13,10 @@
 
 const char16_t SEPARATOR_MARKS[5] = u".,,.";
 
-namespace {
+char16_t DecimalMark() { return SEPARATOR_MARKS[calc.decimalComma ? 1 : 0]; }
+char16_t GroupingMark() { return SEPARATOR_MARKS[calc.decimalComma ? 3 : 2]; }
 
-char DecimalMark() { return static_cast<char>(SEPARATOR_MARKS[calc.decimalComma ? 1 : 0]); }
-char GroupingMark() { return static_cast<char>(SEPARATOR_MARKS[calc.decimalComma ? 3 : 2]); }
+namespace {
 
 // Prints |v| with ten decimals into work and answers the position of the point. The sign has
 // been taken off by the caller; a negative zero prints as zero.
@@ -71,11 +71,11 @@ void ShowText(const char* text, bool grouping, char16_t* mantissaText) {
     int k = point ? static_cast<int>(point - digits) : static_cast<int>(std::strlen(digits));
     int r = k % 3;
     for (int i = 0; i < k; ++i) {
-        if (grouping && i > 0 && i % 3 == r) put(GroupingMark());
+        if (grouping && i > 0 && i % 3 == r) put(static_cast<char>(GroupingMark()));
         put(digits[i]);
     }
     if (point) {
-        put(DecimalMark());
+        put(static_cast<char>(DecimalMark()));
         for (const char* c = point + 1; *c; ++c) put(*c);
     }
     shown[n] = 0;
@@ -225,8 +225,8 @@ CalcNumber RoundToDisplay(CalcNumber v) {
     if (a < 5e-10) return 0;
     double sign = v < 0 ? -1.0 : 1.0;
     FormatNumber(a, calc.display.mantissaText, calc.display.exponentText);
-    char16_t mark = SEPARATOR_MARKS[calc.decimalComma ? 1 : 0];
-    char16_t grouping = SEPARATOR_MARKS[calc.decimalComma ? 3 : 2];
+    char16_t mark = DecimalMark();
+    char16_t grouping = GroupingMark();
     char digits[MANTISSA_SIZE + 1];
     int n = 0;
     if (calc.fixFormat == 0) {

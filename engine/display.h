@@ -8,6 +8,8 @@
 // The decimal mark is SEPARATOR_MARKS[decimalComma], the grouping mark
 // SEPARATOR_MARKS[2 + decimalComma].
 extern const char16_t SEPARATOR_MARKS[5];
+char16_t DecimalMark();   // the mark the display shows for the point now
+char16_t GroupingMark();  // the mark between groups of three integer digits now
 
 // Space for any double printed with ten decimals, its sign and the terminator.
 constexpr size_t NUMBER_TEXT_SIZE = 340;

@@ -269,8 +269,8 @@ void ShowEntry(int pointPos) {
         k = 0;
         while (k < length && buffer[k] != '.') ++k;
     }
-    char16_t mark = SEPARATOR_MARKS[calc.decimalComma ? 1 : 0];
-    char16_t grouping = SEPARATOR_MARKS[calc.decimalComma ? 3 : 2];
+    char16_t mark = DecimalMark();
+    char16_t grouping = GroupingMark();
     char16_t shown[MANTISSA_SIZE];
     int n = 0;
     auto put = [&](char16_t c) {

@@ -4,6 +4,8 @@
 
 #include <iterator>
 
+#include "engine/keyboard.h"
+
 namespace {
 
 struct KeyName {
@@ -11,6 +13,7 @@ struct KeyName {
     const char* labelToken;  // the label's own characters, or nullptr
 };
 
+// clang-format off
 // ORDER KEY_TABLE
 const KeyName KEY_NAMES[] = {
     // token    label's characters       index
@@ -55,7 +58,8 @@ const KeyName KEY_NAMES[] = {
     {"R/S",    nullptr},                 // 38
     {"CLx",    nullptr},                 // 39
 };
-static_assert(std::size(KEY_NAMES) == 40);
+// clang-format on
+static_assert(std::size(KEY_NAMES) == KEY_COUNT);
 
 }  // namespace
 

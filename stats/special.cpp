@@ -141,7 +141,7 @@ void FactorialKey() {
     SaveLastX();
     calc.X = RoundTo10Digits(GammaLanczos(calc.X + 1));
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 // N(z): N in X, the upper tail 1 - N in Y; z goes to LSTx, and to Z when the stack lifts.
@@ -153,7 +153,7 @@ void NormalCdfKey() {
     LiftStack();
     calc.X = u;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 // z: the quantile in X; the probability stays in Y when the stack lifts.
@@ -167,5 +167,5 @@ void NormalQuantileKey() {
     LiftStack();
     calc.X = RoundTo10Digits(z);
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }

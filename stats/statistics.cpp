@@ -35,25 +35,20 @@ double Pxy() { return Sum(SumXY) * Sum(SumN) - Sum(SumY) * Sum(SumX); }
 void Accumulate(int sign) {
     double x = calc.X;
     double y = calc.Y;
-    if (sign > 0) {
-        Sum(SumN) = KeepInRange(Sum(SumN) + 1);
-        Sum(SumX) = KeepInRange(RoundTo10Digits(x) + Sum(SumX));
-        Sum(SumX2) = KeepInRange(RoundTo10Digits(x * x) + Sum(SumX2));
-        Sum(SumY) = KeepInRange(RoundTo10Digits(y) + Sum(SumY));
-        Sum(SumY2) = KeepInRange(RoundTo10Digits(y * y) + Sum(SumY2));
-        Sum(SumXY) = KeepInRange(RoundTo10Digits(y * x) + Sum(SumXY));
-    } else {
-        Sum(SumN) = KeepInRange(Sum(SumN) - 1);
-        Sum(SumX) = KeepInRange(Sum(SumX) - RoundTo10Digits(x));
-        Sum(SumX2) = KeepInRange(Sum(SumX2) - RoundTo10Digits(x * x));
-        Sum(SumY) = KeepInRange(Sum(SumY) - RoundTo10Digits(y));
-        Sum(SumY2) = KeepInRange(Sum(SumY2) - RoundTo10Digits(y * y));
-        Sum(SumXY) = KeepInRange(Sum(SumXY) - RoundTo10Digits(y * x));
-    }
+    // Σ+ adds the term in front of the sum, Σ− takes it from the sum.
+    auto update = [sign](SumRegister which, double term) {
+        Sum(which) = KeepInRange(sign > 0 ? term + Sum(which) : Sum(which) - term);
+    };
+    update(SumN, 1);
+    update(SumX, RoundTo10Digits(x));
+    update(SumX2, RoundTo10Digits(x * x));
+    update(SumY, RoundTo10Digits(y));
+    update(SumY2, RoundTo10Digits(y * y));
+    update(SumXY, RoundTo10Digits(y * x));
     SaveLastX();
     calc.X = Sum(SumN);
     ShowX();
-    FinishOperation(2);
+    FinishOperation(LiftDisabled);
 }
 
 // Pushes a pair of results: the y result first (it ends in Y), then the x result into X. The
@@ -64,7 +59,7 @@ void PushPair(CalcNumber yResult, CalcNumber xResult) {
     LiftStack();
     calc.X = xResult;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 // An estimate with the correlation coefficient: the X it was computed for goes to LSTx, the
@@ -76,7 +71,7 @@ void PushEstimate(CalcNumber estimate, CalcNumber r) {
     calc.Y = r;
     calc.X = estimate;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void ReportTooFewData() { ShowStatus(StatusError2, true); }
@@ -146,7 +141,7 @@ void WeightedMean() {
     LiftStack();
     calc.X = RoundTo10Digits(Sum(SumXY) / Sum(SumX));
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 // CLEAR Σ: the stack and R1 to R6 become 0; LSTx and the other registers stay.
@@ -155,5 +150,5 @@ void ClearSums() {
     ClearStack();
     for (SumRegister which : SUM_REGISTERS) Sum(which) = 0;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }

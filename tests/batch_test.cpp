@@ -94,6 +94,17 @@ TEST(Batch, UnknownOptionIsAUsageError) {
     EXPECT_NE(r.out.find("unknown option '--colour'"), std::string::npos);
 }
 
+// The window's scale is checked as strictly as the batch mode's, before any window is opened.
+TEST(Batch, WindowScaleMustBeAWholeNumberInRange) {
+    for (const char* scale : {"3x", "0", "9", "", "-2"}) {
+        SCOPED_TRACE(scale);
+        RunResult r = RunVelloran(std::string("--scale '") + scale + "'");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find("--scale takes a whole number from 1 to 8"), std::string::npos)
+            << r.out;
+    }
+}
+
 // A long limit for program runs is a long limit: the run ends by itself and is not stopped.
 TEST(Batch, LongRunLimitLetsTheRunEnd) {
     for (const char* limit : {"1", "2147483", "3000000", "2147483647"}) {

@@ -84,7 +84,7 @@ TEST(StatsKeys, SumsStayWithinTheNumberRangeAndSurviveARestart) {
     // clang-format off
     const char* cases[] = {
         "9 EEX 99 ENTER S+ S+",                                          // Σx², Σy, Σy², Σxy
-        "9 EEX 99 ENTER CHS ENTER S+ S+",                                      // the same, negative
+        "9 EEX 99 ENTER CHS ENTER S+ S+",                                // the same, negative
         "2 EEX 99 CHS ENTER S+ 1.5 EEX 99 CHS ENTER g S+",               // Σx = Σy = 5e-100
     };
     // clang-format on
