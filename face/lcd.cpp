@@ -140,8 +140,8 @@ void PaintAnnunciators() {
 
 bool ColorFromCode(double v, Color& color) {
     if (!(v > 0 && v < 9)) return false;
-    const int code = static_cast<int>(v);  // truncated towards zero
-    if (code > 7) return false;
+    const int code = static_cast<int>(v);    // truncated towards zero
+    if (code < 1 || code > 7) return false;  // 0 < v < 1 gives code 0, which names no colour
     color = COLOR_CODES[code - 1];
     return true;
 }
