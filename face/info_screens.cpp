@@ -5,6 +5,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/display.h"
+#include "engine/text.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -52,8 +53,7 @@ const char16_t* const HINT_TEXTS[] = {
 static_assert(std::size(HINT_TEXTS) == sizeof(InfoLayout::hintX) / sizeof(InfoLayout::hintX[0]));
 
 constexpr Color HINTS_BACK_COLOR = DISPLAY_WINDOW_COLOR;  // not adjusted by the brightness
-constexpr int VALUE_WIDTH = 6;
-constexpr size_t TEXT_LIMIT = 64;
+constexpr size_t VALUE_WIDTH = 6;
 
 void DrawSmall(int x, int y, const std::u16string& text, Color color, Color back) {
     DrawCalcText(smallFont, x, y, text.c_str(), text.size(), color, back);
@@ -68,11 +68,9 @@ void DrawRegister(int x, int column, const std::u16string& label, CalcNumber val
     DrawSmall(x, l.valueY[column], ValueText(value), LABEL_COLOR, back);
 }
 
-// The text of a C string without its terminator, at most TEXT_LIMIT characters.
+// A fixed-size text of the display line up to its terminator.
 std::u16string TextOf(const char16_t* text, size_t size) {
-    size_t length = 0;
-    while (length < size && length < TEXT_LIMIT && text[length]) ++length;
-    return std::u16string(text, length);
+    return std::u16string(text, TextLength(text, size));
 }
 
 }  // namespace
@@ -128,8 +126,7 @@ void PaintHints() {
     const InfoLayout& l = infoLayout;
     FillDisplayRect(l.hintsArea);
     for (size_t k = 0; k < std::size(HINT_TEXTS); ++k)
-        DrawCalcText(smallFont, l.hintX[k], l.hintY, HINT_TEXTS[k], TEXT_LIMIT, HEADING_COLOR,
-                     HINTS_BACK_COLOR);
+        DrawSmall(l.hintX[k], l.hintY, HINT_TEXTS[k], HEADING_COLOR, HINTS_BACK_COLOR);
 }
 
 void ToggleRegisterScreen() {

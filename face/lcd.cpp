@@ -5,6 +5,7 @@
 
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
+#include "engine/text.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -100,8 +101,7 @@ void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, C
                   Color backColor) {
     Image* surface = WindowSurface();
     if (!surface || !font) return;
-    size_t length = 0;
-    while (length < size && text[length]) ++length;
+    const size_t length = TextLength(text, size);
     if (length > 0) DrawText(surface, font, x, y, text, length, textColor, backColor);
 }
 
