@@ -136,7 +136,6 @@ void ToggleRegisterScreen() {
         calc.screen = RegistersScreen;
         CopyFaceRegion(infoFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     }
-    calc.prefix = PrefixNone;
 }
 
 void InfoScreenTap(int x, int y) {
