@@ -17,23 +17,23 @@ namespace {
 // Indexed by rotated180. The turned layout is the unturned one mirrored to (240 - x, 294 - y).
 // clang-format off
 const InfoLayout INFO_GEOMETRY[2] = {
-    {
-        12, 215,                                   // "FINANCIAL REGISTERS"
-        90, 200,                                   // "DATA STORAGE"
-        25, 105, +12,                              // first line x of both windows, line step
-        {270, 140}, {250, 118}, {240, 110},        // label, colon, value y of both columns
-        {9, 22, 35}, 90,                           // stack window: x of T, Z, Y, then y
-        {15, 35, 55, 75, 95, 115, 135, 200, 212}, 270,  // hints: x of each line, then y
-        {8, 30, 230, 273},                         // hints area
+    {   // unturned
+        12, 215,                                          // "FINANCIAL REGISTERS"
+        90, 200,                                          // "DATA STORAGE"
+        25, 105, +12,                                     // first line x of both windows, line step
+        {270, 140}, {250, 118}, {240, 110},               // label, colon, value y of both columns
+        {9, 22, 35}, 90,                                  // stack window: x of T, Z, Y, then y
+        {15, 35, 55, 75, 95, 115, 135, 200, 212}, 270,    // hints: x of each line, then y
+        {8, 30, 230, 273},                                // hints area
     },
-    {
-        228, 79,
-        150, 94,
-        215, 135, -12,
-        {24, 154}, {44, 176}, {54, 184},
-        {231, 218, 205}, 204,
-        {225, 205, 185, 165, 145, 125, 105, 40, 28}, 24,
-        {10, 21, 232, 264},
+    {   // turned
+        228, 79,                                          // "FINANCIAL REGISTERS"
+        150, 94,                                          // "DATA STORAGE"
+        215, 135, -12,                                    // first line x of both windows, line step
+        {24, 154}, {44, 176}, {54, 184},                  // label, colon, value y of both columns
+        {231, 218, 205}, 204,                             // stack window: x of T, Z, Y, then y
+        {225, 205, 185, 165, 145, 125, 105, 40, 28}, 24,  // hints: x of each line, then y
+        {10, 21, 232, 264},                               // hints area
     },
 };
 // clang-format on
