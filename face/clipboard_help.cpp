@@ -53,9 +53,7 @@ void CopyX() {
     calc.prefix = PrefixNone;
     char text[TEXT_SIZE + 8] = {};
     std::snprintf(text, sizeof text, "%.10G", calc.X);
-    std::u16string wide;
-    for (const char* c = text; *c; ++c) wide += static_cast<char16_t>(*c);
-    ClipboardSetText(wide);
+    ClipboardSetText(Utf8ToUtf16(text));
     ShowX();
     FinishOperation(1);
 }

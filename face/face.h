@@ -61,7 +61,8 @@ void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, C
                   Color backColor);
 void PaintDisplay();
 void PaintAnnunciators();
-// Whether v is a colour code (0 < v < 9, codes 1 to 7), and its colour.
+// Whether v is a colour code, and its colour: v truncated towards zero must be 1 to 7, so
+// values from 0 to 1 and from 8 up are none.
 bool ColorFromCode(double v, Color& color);
 
 // ---------------------------------------------------------------- information screens

@@ -2,10 +2,10 @@
 // and the clipboard.
 #pragma once
 
-void ToggleRegisterScreen();     // g RCL
-void ToggleStackWindow();        // 12 RCL g /
-void StepBrightness(int step);   // 12 RCL g + (step +1) and - (step -1)
-void RotateCommand();            // 12 RCL g f
-void SetColorsFromRegisters();   // 12 RCL g CHS
-void CopyX();                    // STO g <-
-void PasteX();                   // RCL g <-
+void ToggleRegisterScreen();    // g RCL; the RCL key clears the prefix
+void ToggleStackWindow();       // 12 RCL g /
+void StepBrightness(int step);  // 12 RCL g + (step +1) and - (step -1)
+void RotateCommand();           // 12 RCL g f
+void SetColorsFromRegisters();  // 12 RCL g CHS
+void CopyX();                   // STO g <-
+void PasteX();                  // RCL g <-

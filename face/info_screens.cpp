@@ -5,6 +5,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/display.h"
+#include "engine/text.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -16,23 +17,23 @@ namespace {
 // Indexed by rotated180. The turned layout is the unturned one mirrored to (240 - x, 294 - y).
 // clang-format off
 const InfoLayout INFO_GEOMETRY[2] = {
-    {
-        12, 215,                                   // "FINANCIAL REGISTERS"
-        90, 200,                                   // "DATA STORAGE"
-        25, 105, +12,                              // first line x of both windows, line step
-        {270, 140}, {250, 118}, {240, 110},        // label, colon, value y of both columns
-        {9, 22, 35}, 90,                           // stack window: x of T, Z, Y, then y
-        {15, 35, 55, 75, 95, 115, 135, 200, 212}, 270,  // hints: x of each line, then y
-        {8, 30, 230, 273},                         // hints area
+    {   // unturned
+        12, 215,                                          // "FINANCIAL REGISTERS"
+        90, 200,                                          // "DATA STORAGE"
+        25, 105, +12,                                     // first line x of both windows, line step
+        {270, 140}, {250, 118}, {240, 110},               // label, colon, value y of both columns
+        {9, 22, 35}, 90,                                  // stack window: x of T, Z, Y, then y
+        {15, 35, 55, 75, 95, 115, 135, 200, 212}, 270,    // hints: x of each line, then y
+        {8, 30, 230, 273},                                // hints area
     },
-    {
-        228, 79,
-        150, 94,
-        215, 135, -12,
-        {24, 154}, {44, 176}, {54, 184},
-        {231, 218, 205}, 204,
-        {225, 205, 185, 165, 145, 125, 105, 40, 28}, 24,
-        {10, 21, 232, 264},
+    {   // turned
+        228, 79,                                          // "FINANCIAL REGISTERS"
+        150, 94,                                          // "DATA STORAGE"
+        215, 135, -12,                                    // first line x of both windows, line step
+        {24, 154}, {44, 176}, {54, 184},                  // label, colon, value y of both columns
+        {231, 218, 205}, 204,                             // stack window: x of T, Z, Y, then y
+        {225, 205, 185, 165, 145, 125, 105, 40, 28}, 24,  // hints: x of each line, then y
+        {10, 21, 232, 264},                               // hints area
     },
 };
 // clang-format on
@@ -52,8 +53,7 @@ const char16_t* const HINT_TEXTS[] = {
 static_assert(std::size(HINT_TEXTS) == sizeof(InfoLayout::hintX) / sizeof(InfoLayout::hintX[0]));
 
 constexpr Color HINTS_BACK_COLOR = DISPLAY_WINDOW_COLOR;  // not adjusted by the brightness
-constexpr int VALUE_WIDTH = 6;
-constexpr size_t TEXT_LIMIT = 64;
+constexpr size_t VALUE_WIDTH = 6;
 
 void DrawSmall(int x, int y, const std::u16string& text, Color color, Color back) {
     DrawCalcText(smallFont, x, y, text.c_str(), text.size(), color, back);
@@ -68,11 +68,9 @@ void DrawRegister(int x, int column, const std::u16string& label, CalcNumber val
     DrawSmall(x, l.valueY[column], ValueText(value), LABEL_COLOR, back);
 }
 
-// The text of a C string without its terminator, at most TEXT_LIMIT characters.
+// A fixed-size text of the display line up to its terminator.
 std::u16string TextOf(const char16_t* text, size_t size) {
-    size_t length = 0;
-    while (length < size && length < TEXT_LIMIT && text[length]) ++length;
-    return std::u16string(text, length);
+    return std::u16string(text, TextLength(text, size));
 }
 
 }  // namespace
@@ -128,8 +126,7 @@ void PaintHints() {
     const InfoLayout& l = infoLayout;
     FillDisplayRect(l.hintsArea);
     for (size_t k = 0; k < std::size(HINT_TEXTS); ++k)
-        DrawCalcText(smallFont, l.hintX[k], l.hintY, HINT_TEXTS[k], TEXT_LIMIT, HEADING_COLOR,
-                     HINTS_BACK_COLOR);
+        DrawSmall(l.hintX[k], l.hintY, HINT_TEXTS[k], HEADING_COLOR, HINTS_BACK_COLOR);
 }
 
 void ToggleRegisterScreen() {
@@ -139,7 +136,6 @@ void ToggleRegisterScreen() {
         calc.screen = RegistersScreen;
         CopyFaceRegion(infoFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     }
-    calc.prefix = PrefixNone;
 }
 
 void InfoScreenTap(int x, int y) {

@@ -5,6 +5,7 @@
 
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
+#include "engine/text.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -100,8 +101,7 @@ void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, C
                   Color backColor) {
     Image* surface = WindowSurface();
     if (!surface || !font) return;
-    size_t length = 0;
-    while (length < size && text[length]) ++length;
+    const size_t length = TextLength(text, size);
     if (length > 0) DrawText(surface, font, x, y, text, length, textColor, backColor);
 }
 
@@ -140,8 +140,8 @@ void PaintAnnunciators() {
 
 bool ColorFromCode(double v, Color& color) {
     if (!(v > 0 && v < 9)) return false;
-    const int code = static_cast<int>(v);  // truncated towards zero
-    if (code > 7) return false;
+    const int code = static_cast<int>(v);    // truncated towards zero
+    if (code < 1 || code > 7) return false;  // 0 < v < 1 gives code 0, which names no colour
     color = COLOR_CODES[code - 1];
     return true;
 }

@@ -55,7 +55,7 @@ bool ScriptWaitIdle(int maxRunMs) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             continue;
         }
-        if (calc.pauseActive && HeadlessTimerArmed(102)) {
+        if (calc.pauseActive && HeadlessTimerArmed(PAUSE_TIMER)) {
             int due = HeadlessNextTimerDue();
             HeadlessAdvance(due < 0 ? 0 : due);
             continue;

@@ -38,7 +38,6 @@ const Image* WindowIcon();
 // The in-memory clipboard of the headless window.
 bool MemoryClipboardSet(const std::u16string& text);
 bool MemoryClipboardGet(std::u16string& text);
-// UTF-8 and UTF-16 texts for the desktop's clipboard; damaged sequences become U+FFFD.
 
 // True once for each request of a second start to raise the window (single_instance.cpp).
 bool SingleInstanceRaiseRequested();

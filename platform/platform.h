@@ -25,10 +25,11 @@ struct Image;
 // black). Null when the bytes are no such file.
 Image* ImageFromBmp(const uint8_t* bytes, size_t size);
 Image* ImageCreateDirect(int width, int height);  // filled with white
-Image* ImageCopy(const Image* source);
+Image* ImageCopy(const Image* source);            // deep copy, same kind
 // A direct colour copy as the desktop window shows the surface: turned by 90 degrees clockwise
 // (surface pixel (x, y) lands at (height - 1 - y, x)) unless portrait, each pixel scale x scale.
-Image* ImageAsShown(const Image* source, bool portrait, int scale);            // deep copy, same kind
+// Null for a scale below 1.
+Image* ImageAsShown(const Image* source, bool portrait, int scale);
 void ImageFree(Image* image);
 int ImageWidth(const Image* image);
 int ImageHeight(const Image* image);

@@ -192,6 +192,7 @@ const ColorCase COLOR_CASES[] = {
     // value code   colour
     {0,     false, 0},
     {-1,    false, 0},
+    {0.5,   false, 0},
     {1,     true,  Rgb(200, 0, 0)},
     {1.99,  true,  Rgb(200, 0, 0)},
     {2,     true,  Rgb(0, 150, 0)},

@@ -11,15 +11,17 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/keyboard.h"
+
 namespace {
 
-struct Rgb {
+struct Colour {
     int r, g, b;
-    bool operator==(const Rgb&) const = default;
+    bool operator==(const Colour&) const = default;
 };
 
-const Rgb DISPLAY = {255, 255, 228};
-const Rgb RED = {255, 0, 0};
+const Colour DISPLAY = {255, 255, 228};
+const Colour RED = {255, 0, 0};
 
 uint32_t Le32(const uint8_t* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
@@ -29,8 +31,8 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8
 // A decoded resource: width, height and the colour of each pixel, top row first.
 struct Picture {
     int width = 0, height = 0;
-    std::vector<Rgb> pixels;
-    Rgb At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    std::vector<Colour> pixels;
+    Colour At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
 // Reads a resource, checking the layout the face reads: file header, 40-byte info header,
@@ -64,9 +66,9 @@ Picture Load(int id) {
     return picture;
 }
 
-int Count(const Picture& picture, Rgb colour) {
+int Count(const Picture& picture, Colour colour) {
     int n = 0;
-    for (const Rgb& p : picture.pixels) n += p == colour;
+    for (const Colour& p : picture.pixels) n += p == colour;
     return n;
 }
 
@@ -125,39 +127,32 @@ TEST(Resources, PressedKeysHaveRedCornersAndDifferFromTheFace) {
     }
 }
 
-// Bitmap id of the pressed image of each key, by key table row (0 to 9) and column (0 to 3);
-// ENTER (125) covers columns 2 and 3 of row 4.
-const int PRESSED_IDS[10][4] = {
-    {109, 119, 129, 138}, {108, 118, 128, 137}, {107, 117, 127, 136}, {106, 116, 126, 135},
-    {105, 115, 125, 125}, {104, 114, 124, 134}, {103, 113, 123, 133}, {102, 112, 122, 132},
-    {101, 111, 121, 131}, {100, 110, 120, 130},
-};
-
 TEST(Resources, PressedKeysMatchTheFaceAlongTheirEdges) {
-    // Drawn at its key's place, a pressed image changes the key but not the rim around it: a
-    // turned, shifted or overflowing image shows at once along the edges.
+    // Drawn where the key table puts it, a pressed image changes the key but not the rim around
+    // it: a turned, shifted or overflowing image, or a table row naming the picture of a key
+    // of another colour, shows at once along the edges.
     Picture face = Load(200);
     ASSERT_FALSE(face.pixels.empty());
-    for (int row = 0; row < 10; ++row) {
-        for (int column = 0; column < 4; ++column) {
-            if (row == 4 && column == 3) continue;
-            int id = PRESSED_IDS[row][column];
-            Picture pressed = Load(id);
-            ASSERT_FALSE(pressed.pixels.empty()) << id;
-            int x0 = 66 + 48 * column, y0 = 3 + 29 * row;
-            int worst = 0;
-            for (int y = 0; y < pressed.height; ++y) {
-                for (int x = 0; x < pressed.width; ++x) {
-                    bool edge =
-                        x == 0 || y == 0 || x == pressed.width - 1 || y == pressed.height - 1;
-                    if (!edge || pressed.At(x, y) == RED) continue;
-                    Rgb a = pressed.At(x, y), b = face.At(x0 + x, y0 + y);
-                    worst = std::max(
-                        {worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-                }
+    for (int index = 0; index < KEY_COUNT; ++index) {
+        if (index == 19) continue;  // repeats ENTER
+        const KeyDef& key = KEY_TABLE[index];
+        const int id = key.bitmapId;
+        Picture pressed = Load(id);
+        ASSERT_FALSE(pressed.pixels.empty()) << id;
+        EXPECT_EQ(pressed.width, key.width) << id;
+        EXPECT_EQ(pressed.height, key.height) << id;
+        const int x0 = static_cast<int>(key.x), y0 = static_cast<int>(key.y);
+        int worst = 0;
+        for (int y = 0; y < pressed.height; ++y) {
+            for (int x = 0; x < pressed.width; ++x) {
+                bool edge = x == 0 || y == 0 || x == pressed.width - 1 || y == pressed.height - 1;
+                if (!edge || pressed.At(x, y) == RED) continue;
+                Colour a = pressed.At(x, y), b = face.At(x0 + x, y0 + y);
+                worst = std::max(
+                    {worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
             }
-            EXPECT_LE(worst, 8) << "key image " << id;
         }
+        EXPECT_LE(worst, 8) << "key image " << id;
     }
 }
 
