@@ -18,11 +18,8 @@ bool IsGClass(int p) { return p == PrefixG || p == PrefixRclG || p == PrefixStoG
 void TestAndSkip(bool fails) {
     calc.prefix = PrefixNone;
     int next = calc.programLine == calc.programLength ? 0 : calc.programLine + 1;
+    if (fails) next = next == calc.programLength ? 0 : next + 1;
     calc.jumpLine = next;
-    if (fails) {
-        next = next == calc.programLength ? 0 : next + 1;
-        calc.jumpLine = next;
-    }
     GoToLine(next);
     if (!calc.runActive) {
         ShowX();
