@@ -69,7 +69,7 @@ void RunStopKey() {
         FinishOperation(0);
     } else if (calc.programLength > 0) {
         StartProgramRun();
-    } else if (TerminateEntry(false)) {
+    } else {
         calc.display.displayDirty = 1;
         ShowX();
         FinishOperation(1);
