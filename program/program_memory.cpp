@@ -62,6 +62,13 @@ ProgramStep* Head() {
     return calc.programHead;
 }
 
+// Line 0..programLength of the list, counted from line 000.
+ProgramStep* StepAt(int line) {
+    ProgramStep* step = Head();
+    for (int k = 0; k < line; ++k) step = step->next;
+    return step;
+}
+
 const char16_t* KeyLabel(int row, int column, int selector) {
     int index = 4 * row + column;
     if (row < 0 || column < 0 || column > 3 || index >= KEY_COUNT) return u"";
@@ -219,9 +226,7 @@ void ClearProgram() {
 
 void GoToLine(int line) {
     if (line < 0) line = 0;
-    ProgramStep* step = Head();
-    for (int k = 0; k < line; ++k) step = step->next;
-    calc.currentStep = step;
+    calc.currentStep = StepAt(line);
     calc.programLine = line;
 }
 
@@ -259,17 +264,13 @@ void EnterProgramMode() {
 
 std::u16string ProgramLineText(int line) {
     if (line < 0 || line > calc.programLength) return {};
-    ProgramStep* step = Head();
-    for (int k = 0; k < line; ++k) step = step->next;
-    KeycodeFields f = SplitKeycode(step->keycode);
+    KeycodeFields f = SplitKeycode(StepAt(line)->keycode);
     return LineText(line, f.type, f.dot, f.gotoLine, KeyLabel(f.row, f.column, f.selector));
 }
 
 Keycode ProgramKeycode(int line) {
     if (line < 1 || line > calc.programLength) return 0;
-    ProgramStep* step = Head();
-    for (int k = 0; k < line; ++k) step = step->next;
-    return step->keycode;
+    return StepAt(line)->keycode;
 }
 
 bool AppendProgramKeycode(Keycode keycode) {
