@@ -149,16 +149,12 @@ void ClearProgramPointer() {
 
 void StartGotoKey() {
     if (!TerminateEntry(false)) return;
-    calc.prefix = PrefixGto;
-    calc.entryDigitCount = 0;
-    calc.gotoLine = 0;
+    StartGotoNumber(PrefixGto);
     ShowX();
 }
 
 void GotoDigit(int digit) {
-    calc.entryDigitCount += 1;
-    calc.gotoLine = 10 * calc.gotoLine + digit;
-    if (calc.entryDigitCount < 3) return;
+    if (!AddGotoDigit(digit)) return;
     if (calc.gotoLine > calc.programLength) {
         ShowStatus(StatusError4, true);
         return;

@@ -273,6 +273,18 @@ Keycode ProgramKeycode(int line) {
     return StepAt(line)->keycode;
 }
 
+void StartGotoNumber(int prefix) {
+    calc.prefix = prefix;
+    calc.gotoLine = 0;
+    calc.entryDigitCount = 0;
+}
+
+bool AddGotoDigit(int digit) {
+    calc.entryDigitCount += 1;
+    calc.gotoLine = 10 * calc.gotoLine + digit;
+    return calc.entryDigitCount >= 3;
+}
+
 bool AppendProgramKeycode(Keycode keycode) {
     if (calc.programLength >= MAX_PROGRAM_LINES || !IsValidKeycode(keycode)) return false;
     ProgramStep* step = new (std::nothrow) ProgramStep;
@@ -320,9 +332,7 @@ void PrgmDigitKey() {
     } else if (IsRegisterPrefix(p)) {
         RecordStep(p);
     } else if (p == PrefixGto || p == PrefixGtoDot) {
-        calc.entryDigitCount += 1;
-        calc.gotoLine = 10 * calc.gotoLine + PressedDigit();
-        if (calc.entryDigitCount < 3) return;
+        if (!AddGotoDigit(PressedDigit())) return;
         if (p == PrefixGto) {
             RecordStep(PrefixGto);
         } else if (calc.gotoLine > calc.programLength) {
@@ -387,9 +397,7 @@ void PrgmPointKey() {
     } else if (IsRegisterPrefix(p)) {
         calc.registerDot = 1;
     } else if (p == PrefixGto) {
-        calc.prefix = PrefixGtoDot;
-        calc.gotoLine = 0;
-        calc.entryDigitCount = 0;
+        StartGotoNumber(PrefixGtoDot);
     } else {
         RecordPlainStep();
     }
@@ -431,9 +439,7 @@ void PrgmRollDownKey() {
         ClearProgram();  // CLEAR PRGM
         ClearPrefixAndShowLine();
     } else if (IsGClass(p)) {
-        calc.prefix = PrefixGto;
-        calc.gotoLine = 0;
-        calc.entryDigitCount = 0;
+        StartGotoNumber(PrefixGto);
     } else {
         RecordPlainStep();
     }
