@@ -17,6 +17,8 @@ struct BondPeriods {
     double RV;    // redemption value
 };
 
+// The coupon period of the settlement for a bond whose coupons fall on the maturity's day,
+// every six months; the dates must have passed BondDatesValid.
 BondPeriods BondSchedule(const CalendarDate& settlement, const CalendarDate& maturity);
 // Maturity after settlement by at most 73000 days, on a day that exists six months away.
 bool BondDatesValid(const CalendarDate& settlement, const CalendarDate& maturity);

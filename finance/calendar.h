@@ -20,6 +20,7 @@ int DaysBeforeMonth(int month);
 int DaysThroughYear(int year);
 // Gregorian day number: 1 January 1901 is 693961.
 int DayNumber(int day, int month, int year);
+// The date of a Gregorian day number: the inverse of DayNumber.
 CalendarDate DateFromDayNumber(int dayNumber);
 // 1 Monday to 7 Sunday.
 int DayOfWeek(int day, int month, int year);

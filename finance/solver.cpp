@@ -262,14 +262,18 @@ SolverResult Solve(SolverFunction f, double x0, double tolerance) {
             s.c = x0 == 0 ? 0.01 : 0.99 * x0;
         }
         // b is the point with the smaller |f|; the first point wins a tie.
-        if (std::fabs(f(s.a)) > std::fabs(f(s.c))) {
+        double f0 = f(s.a);
+        double fp = f(s.c);
+        if (std::fabs(f0) > std::fabs(fp)) {
             s.b = s.c;
+            s.fa = f0;
+            s.fb = fp;
         } else {
             s.b = s.a;
             s.a = s.c;
+            s.fa = fp;
+            s.fb = f0;
         }
-        s.fa = f(s.a);
-        s.fb = f(s.b);
         s.done = false;
         s.flatRun = false;
         s.parabolaRun = false;
@@ -308,14 +312,12 @@ SolverResult SolveWithRetries(SolverFunction f, SolverAcceptance accept, double 
         StepLock step(CalcLock());
         return result.status == Converged && accept(result.x);
     };
-    if (!accepted()) {
-        double v = -10;
-        while (v < 10) {
-            if (accepted()) break;
-            v = v + 1;
-            result = Solve(f, v, tolerance);
-            if (result.status == Interrupted) break;
-        }
+    double v = -10;
+    while (v < 10) {
+        if (accepted()) break;
+        v = v + 1;
+        result = Solve(f, v, tolerance);
+        if (result.status == Interrupted) break;
     }
     StepLock step(CalcLock());
     calc.solverGuess = 0;

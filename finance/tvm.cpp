@@ -267,20 +267,21 @@ void RecallITimes12() {
     Finish(1);
 }
 
+namespace {
+
 // BEG and END sit between two financial keys without breaking the solve that follows.
-void SetBeginMode() {
+void SetPaymentTiming(Flag endMode) {
     Flag financial = calc.lastKeyWasFinancial;
-    calc.endMode = 0;
+    calc.endMode = endMode;
     Finish(1);
     calc.lastKeyWasFinancial = financial;
 }
 
-void SetEndMode() {
-    Flag financial = calc.lastKeyWasFinancial;
-    calc.endMode = 1;
-    Finish(1);
-    calc.lastKeyWasFinancial = financial;
-}
+}  // namespace
+
+void SetBeginMode() { SetPaymentTiming(0); }
+
+void SetEndMode() { SetPaymentTiming(1); }
 
 void ToggleOddPeriod() {
     calc.simpleOddPeriod = calc.simpleOddPeriod ? 0 : 1;

@@ -18,11 +18,8 @@ bool IsGClass(int p) { return p == PrefixG || p == PrefixRclG || p == PrefixStoG
 void TestAndSkip(bool fails) {
     calc.prefix = PrefixNone;
     int next = calc.programLine == calc.programLength ? 0 : calc.programLine + 1;
+    if (fails) next = next == calc.programLength ? 0 : next + 1;
     calc.jumpLine = next;
-    if (fails) {
-        next = next == calc.programLength ? 0 : next + 1;
-        calc.jumpLine = next;
-    }
     GoToLine(next);
     if (!calc.runActive) {
         ShowX();
@@ -72,7 +69,7 @@ void RunStopKey() {
         FinishOperation(0);
     } else if (calc.programLength > 0) {
         StartProgramRun();
-    } else if (TerminateEntry(false)) {
+    } else {
         calc.display.displayDirty = 1;
         ShowX();
         FinishOperation(1);
@@ -152,16 +149,12 @@ void ClearProgramPointer() {
 
 void StartGotoKey() {
     if (!TerminateEntry(false)) return;
-    calc.prefix = PrefixGto;
-    calc.entryDigitCount = 0;
-    calc.gotoLine = 0;
+    StartGotoNumber(PrefixGto);
     ShowX();
 }
 
 void GotoDigit(int digit) {
-    calc.entryDigitCount += 1;
-    calc.gotoLine = 10 * calc.gotoLine + digit;
-    if (calc.entryDigitCount < 3) return;
+    if (!AddGotoDigit(digit)) return;
     if (calc.gotoLine > calc.programLength) {
         ShowStatus(StatusError4, true);
         return;

@@ -62,6 +62,13 @@ ProgramStep* Head() {
     return calc.programHead;
 }
 
+// Line 0..programLength of the list, counted from line 000.
+ProgramStep* StepAt(int line) {
+    ProgramStep* step = Head();
+    for (int k = 0; k < line; ++k) step = step->next;
+    return step;
+}
+
 const char16_t* KeyLabel(int row, int column, int selector) {
     int index = 4 * row + column;
     if (row < 0 || column < 0 || column > 3 || index >= KEY_COUNT) return u"";
@@ -219,9 +226,7 @@ void ClearProgram() {
 
 void GoToLine(int line) {
     if (line < 0) line = 0;
-    ProgramStep* step = Head();
-    for (int k = 0; k < line; ++k) step = step->next;
-    calc.currentStep = step;
+    calc.currentStep = StepAt(line);
     calc.programLine = line;
 }
 
@@ -259,17 +264,25 @@ void EnterProgramMode() {
 
 std::u16string ProgramLineText(int line) {
     if (line < 0 || line > calc.programLength) return {};
-    ProgramStep* step = Head();
-    for (int k = 0; k < line; ++k) step = step->next;
-    KeycodeFields f = SplitKeycode(step->keycode);
+    KeycodeFields f = SplitKeycode(StepAt(line)->keycode);
     return LineText(line, f.type, f.dot, f.gotoLine, KeyLabel(f.row, f.column, f.selector));
 }
 
 Keycode ProgramKeycode(int line) {
     if (line < 1 || line > calc.programLength) return 0;
-    ProgramStep* step = Head();
-    for (int k = 0; k < line; ++k) step = step->next;
-    return step->keycode;
+    return StepAt(line)->keycode;
+}
+
+void StartGotoNumber(int prefix) {
+    calc.prefix = prefix;
+    calc.gotoLine = 0;
+    calc.entryDigitCount = 0;
+}
+
+bool AddGotoDigit(int digit) {
+    calc.entryDigitCount += 1;
+    calc.gotoLine = 10 * calc.gotoLine + digit;
+    return calc.entryDigitCount >= 3;
 }
 
 bool AppendProgramKeycode(Keycode keycode) {
@@ -319,9 +332,7 @@ void PrgmDigitKey() {
     } else if (IsRegisterPrefix(p)) {
         RecordStep(p);
     } else if (p == PrefixGto || p == PrefixGtoDot) {
-        calc.entryDigitCount += 1;
-        calc.gotoLine = 10 * calc.gotoLine + PressedDigit();
-        if (calc.entryDigitCount < 3) return;
+        if (!AddGotoDigit(PressedDigit())) return;
         if (p == PrefixGto) {
             RecordStep(PrefixGto);
         } else if (calc.gotoLine > calc.programLength) {
@@ -386,9 +397,7 @@ void PrgmPointKey() {
     } else if (IsRegisterPrefix(p)) {
         calc.registerDot = 1;
     } else if (p == PrefixGto) {
-        calc.prefix = PrefixGtoDot;
-        calc.gotoLine = 0;
-        calc.entryDigitCount = 0;
+        StartGotoNumber(PrefixGtoDot);
     } else {
         RecordPlainStep();
     }
@@ -430,9 +439,7 @@ void PrgmRollDownKey() {
         ClearProgram();  // CLEAR PRGM
         ClearPrefixAndShowLine();
     } else if (IsGClass(p)) {
-        calc.prefix = PrefixGto;
-        calc.gotoLine = 0;
-        calc.entryDigitCount = 0;
+        StartGotoNumber(PrefixGto);
     } else {
         RecordPlainStep();
     }

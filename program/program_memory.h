@@ -46,6 +46,11 @@ void ShowCurrentLine();
 void EnterProgramMode();                   // f R/S in run mode
 std::u16string ProgramLineText(int line);  // the display text of line 0..programLength
 Keycode ProgramKeycode(int line);          // keycode of line 1..programLength, else 0
+// The line number of GTO and GTO .: three digits keyed into gotoLine. StartGotoNumber makes
+// prefix (PrefixGto or PrefixGtoDot) pending with no digit yet; AddGotoDigit takes one digit and
+// answers true when it was the third.
+void StartGotoNumber(int prefix);
+bool AddGotoDigit(int digit);
 // Adds a line after the last one without moving the current line; false (nothing added) when
 // memory is full or the keycode names no key.
 bool AppendProgramKeycode(Keycode keycode);

@@ -120,8 +120,12 @@ std::vector<uint8_t> EncodeState() {
     for (double v : calc.Nj) w.F64(v);
     // Storage registers, offset 408.
     for (double v : calc.registers) w.F64(v);
-    // Program lines 1 to programLength, offset 656.
-    for (int line = 1; line <= calc.programLength; ++line) w.I32(ProgramKeycode(line));
+    // Program lines 1 to programLength, offset 656, in one walk along the list from line 000.
+    const ProgramStep* step = calc.programHead;
+    for (int line = 1; line <= calc.programLength && step; ++line) {
+        step = step->next;
+        w.I32(step->keycode);
+    }
     return w.bytes;
 }
 
