@@ -99,6 +99,11 @@ void FinishOperation(int lift) {
     CopyAscii(calc.display.entryBuffer, ENTRY_SIZE, "0");
 }
 
+void ShowXAndFinish(int lift) {
+    ShowX();
+    FinishOperation(lift);
+}
+
 // Run at a key release while an error is shown, instead of the key's function. In ALG the lift
 // stays disabled, so the next number replaces the operand that failed.
 void ClearError() {

@@ -16,7 +16,14 @@ constexpr Color Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | 
 
 enum EntryState : int32_t { Entering = 0, Complete = 1, ErrorShown = 2 };
 enum LiftState : int32_t { LiftEnabled = 1, LiftDisabled = 2 };
-enum AlgOp : int32_t { AlgAdd = 0, AlgSubtract = 1, AlgMultiply = 2, AlgDivide = 3, AlgPower = 4, AlgNone = 5 };
+enum AlgOp : int32_t {
+    AlgAdd = 0,
+    AlgSubtract = 1,
+    AlgMultiply = 2,
+    AlgDivide = 3,
+    AlgPower = 4,
+    AlgNone = 5
+};
 
 // Pending prefix key; program lines record these values with their key.
 enum PrefixState : int32_t {
@@ -64,9 +71,14 @@ enum Status : int32_t {
     STATUS_COUNT = 21
 };
 
+// The f-class prefixes (f, RCL f, STO f) and the g-class ones (g, RCL g, STO g): most keys do
+// the same under each prefix of a class.
+constexpr bool IsFClass(int p) { return p == PrefixF || p == PrefixRclF || p == PrefixStoF; }
+constexpr bool IsGClass(int p) { return p == PrefixG || p == PrefixRclG || p == PrefixStoG; }
+
 enum Screen : int32_t { FaceScreen = 0, RegistersScreen = 1, HintsScreen = 2 };
 
-constexpr int TEXT_SIZE = 20;            // characters of a status message or key label
+constexpr int TEXT_SIZE = 20;  // characters of a status message or key label
 constexpr int MANTISSA_SIZE = 30;
 constexpr int EXPONENT_SIZE = 5;
 constexpr int ENTRY_SIZE = 21;
@@ -82,15 +94,15 @@ struct DisplayRect {
 
 // The display line record. SST copies it as a whole into `sstSaveArea` and back.
 struct DisplayLine {
-    int32_t mantissaX, mantissaY;        // where the mantissa text is drawn
-    int32_t exponentX, exponentY;        // where the exponent text is drawn
-    DisplayRect area;                    // cleared before drawing when displayDirty is set
-    Flag displayDirty;                   // the area must be cleared before the texts are drawn
+    int32_t mantissaX, mantissaY;          // where the mantissa text is drawn
+    int32_t exponentX, exponentY;          // where the exponent text is drawn
+    DisplayRect area;                      // cleared before drawing when displayDirty is set
+    Flag displayDirty;                     // the area must be cleared before the texts are drawn
     char16_t mantissaText[MANTISSA_SIZE];  // the number, a message or a program line
     char16_t exponentText[EXPONENT_SIZE];  // two digits, "-" before negative exponents
     char16_t entryBuffer[ENTRY_SIZE];      // the number being keyed, always with "."
-    Flag entryNegative;                  // the mantissa being keyed is negative
-    Flag exponentNegative;               // the exponent being keyed is negative
+    Flag entryNegative;                    // the mantissa being keyed is negative
+    Flag exponentNegative;                 // the exponent being keyed is negative
 };
 
 // One recorded program line; the list is circular with `programHead` as line 000.
@@ -102,29 +114,29 @@ struct ProgramStep {
 
 struct CalcState {
     // --- Saved settings, in their stored order ---
-    int32_t prefix;            // PrefixState
-    Flag decimalComma;         // 1: "," is the decimal mark and "." groups
-    Flag rotated180;           // face turned by 180 degrees
-    int32_t entryState;        // EntryState
-    Flag fixFormat;            // 1 FIX, 0 SCI
-    Flag algMode;              // 0 RPN, 1 ALG; column of the two-entry handler tables
-    Flag endMode;              // 1 END, 0 BEGIN
-    Flag simpleOddPeriod;      // 1: "C" off, 0: "C" on
-    Flag mdyDates;             // 1 M.DY, 0 D.MY
-    int32_t displayDigits;     // decimals in FIX; 9 in SCI
-    int32_t programLine;       // current program line, 0 to 999
-    int32_t programLength;     // number of program lines
-    Flag stackWindowOn;        // stack window shown on the display
-    double brightness;         // exponent applied to the face palette
-    Color displayTextColor;    // colour of the display line
-    Color annunciatorColor;    // colour of the annunciators
-    Color infoTextColor;       // colour of the stack window text
+    int32_t prefix;          // PrefixState
+    Flag decimalComma;       // 1: "," is the decimal mark and "." groups
+    Flag rotated180;         // face turned by 180 degrees
+    int32_t entryState;      // EntryState
+    Flag fixFormat;          // 1 FIX, 0 SCI
+    Flag algMode;            // 0 RPN, 1 ALG; column of the two-entry handler tables
+    Flag endMode;            // 1 END, 0 BEGIN
+    Flag simpleOddPeriod;    // 1: "C" off, 0: "C" on
+    Flag mdyDates;           // 1 M.DY, 0 D.MY
+    int32_t displayDigits;   // decimals in FIX; 9 in SCI
+    int32_t programLine;     // current program line, 0 to 999
+    int32_t programLength;   // number of program lines
+    Flag stackWindowOn;      // stack window shown on the display
+    double brightness;       // exponent applied to the face palette
+    Color displayTextColor;  // colour of the display line
+    Color annunciatorColor;  // colour of the annunciators
+    Color infoTextColor;     // colour of the stack window text
 
     // --- Saved stack and registers, in their stored order ---
     CalcNumber T, Z, Y, X;
-    CalcNumber LSTx;                    // last x
-    CalcNumber n, i, PV, PMT, FV;       // financial registers
-    CalcNumber Nj[REGISTER_COUNT];      // cash-flow repetition counts, 1 after a clear
+    CalcNumber LSTx;                       // last x
+    CalcNumber n, i, PV, PMT, FV;          // financial registers
+    CalcNumber Nj[REGISTER_COUNT];         // cash-flow repetition counts, 1 after a clear
     CalcNumber registers[REGISTER_COUNT];  // R0-R9, R.0-R.9, CF20-CF30
 
     // --- Working state of the engine (not saved) ---
@@ -173,6 +185,8 @@ CalcNumber RoundTo10Digits(double v);
 void ShowStatus(int code, bool asError);
 void ShowX();
 void FinishOperation(int lift);
+// The usual end of a key function that leaves a result in X: ShowX, then FinishOperation(lift).
+void ShowXAndFinish(int lift);
 void ClearError();
 void LiftStack();
 void LiftStackRpn();

@@ -40,8 +40,6 @@ bool EntryDone() { return TerminateEntry(false); }
 
 int Prefix() { return calc.prefix; }
 
-bool IsFClass(int p) { return p == PrefixF || p == PrefixRclF || p == PrefixStoF; }
-bool IsGClass(int p) { return p == PrefixG || p == PrefixRclG || p == PrefixStoG; }
 bool IsGOrStoG(int p) { return p == PrefixG || p == PrefixStoG; }
 bool IsStoGroup(int p) { return p == PrefixSto || (p >= PrefixStoAdd && p <= PrefixStoDiv); }
 bool IsRclGroup(int p) { return p == PrefixRcl || (p >= PrefixRclAdd && p <= PrefixRclDiv); }

@@ -23,11 +23,6 @@ constexpr int PAYMENTS_PER_STEP = 1024;
 constexpr double C360 = -1.0 / 36000.0;
 constexpr double C365 = -1.0 / 36500.0;
 
-void Finish(int lift) {
-    ShowX();
-    FinishOperation(lift);
-}
-
 // v rounded to the decimals the display shows for it, without the final 10-digit rounding of
 // RND. The rounding formats through the display line, which keeps what the blink put there.
 double DisplayRounded(double v) {
@@ -84,7 +79,7 @@ void AmortizationJob() {
     calc.X = RoundTo10Digits(principal);
     LiftStack();
     calc.X = RoundTo10Digits(interest);
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 }  // namespace
@@ -107,5 +102,5 @@ void SimpleInterest() {
     calc.Z = RoundTo10Digits(base * C365);
     calc.Y = -calc.PV;
     calc.X = RoundTo10Digits(base * C360);
-    Finish(1);
+    ShowXAndFinish(1);
 }

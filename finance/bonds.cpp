@@ -17,11 +17,6 @@ namespace {
 // and read under CalcLock.
 BondPeriods yieldPeriods;
 
-void Finish(int lift) {
-    ShowX();
-    FinishOperation(lift);
-}
-
 // The accrued interest is subtracted the same way by both formulas.
 double AccruedPart(const BondPeriods& s, double coupon) {
     return (((1 / s.E) * coupon) * s.A) * 0.5;
@@ -111,7 +106,7 @@ void YieldJob() {
     LiftStack();
     calc.X = yield;
     calc.i = yield;
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 }  // namespace
@@ -184,7 +179,7 @@ void BondPrice() {
     LiftStack();
     calc.X = price;
     calc.PV = price;
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 void BondYield() {

@@ -19,11 +19,6 @@ namespace {
 // periodOffsets[j - 1] + 1 to periodOffsets[j - 1] + Nj. Written and read under CalcLock.
 int32_t periodOffsets[REGISTER_COUNT - 1];
 
-void Finish(int lift) {
-    ShowX();
-    FinishOperation(lift);
-}
-
 // A count truncated to an integer; counts the keys cannot give (a damaged saved state) are held
 // within the 32-bit range instead of overflowing it.
 int32_t WholeCount(double count) {
@@ -76,7 +71,7 @@ void RateOfReturnJob() {
     LiftStack();
     calc.i = RoundTo10Digits(result.x);
     calc.X = calc.i;
-    Finish(1);
+    ShowXAndFinish(1);
     if (status != Converged && status != Interrupted) ShowStatus(StatusError3, true);
 }
 
@@ -105,7 +100,7 @@ void CashFlowZero() {
     calc.n = 0;
     calc.Nj[0] = 1;
     calc.registers[0] = calc.X;
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 void CashFlowJ() {
@@ -117,7 +112,7 @@ void CashFlowJ() {
     calc.n = j;
     calc.Nj[j] = 1;
     calc.registers[j] = calc.X;
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 void RecallCashFlowJ() {
@@ -128,7 +123,7 @@ void RecallCashFlowJ() {
     LiftStack();
     calc.X = calc.registers[static_cast<int>(std::trunc(calc.n))];
     calc.n = calc.n - 1;
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 void CashFlowCount() {
@@ -140,7 +135,7 @@ void CashFlowCount() {
         return;
     }
     calc.Nj[static_cast<int>(j)] = calc.X;
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 void RecallCashFlowCount() {
@@ -150,7 +145,7 @@ void RecallCashFlowCount() {
     }
     LiftStack();
     calc.X = calc.Nj[static_cast<int>(std::trunc(calc.n))];
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 void NetPresentValue() {
@@ -166,7 +161,7 @@ void NetPresentValue() {
     LiftStack();
     calc.PV = RoundTo10Digits(NetPresentValue(calc.i));
     calc.X = calc.PV;
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 void InternalRateOfReturn() {

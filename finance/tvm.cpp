@@ -45,11 +45,6 @@ double& Register(int reg) {
     }
 }
 
-void Finish(int lift) {
-    ShowX();
-    FinishOperation(lift);
-}
-
 // A financial key's error: the message, nothing stored, and the next financial key still solves.
 void ReportFinancial(int code) {
     ShowStatus(code, true);
@@ -153,7 +148,7 @@ void RateJob() {
     calc.i = RoundTo10Digits(result.x);
     calc.X = calc.i;
     calc.display.displayDirty = 1;
-    Finish(1);
+    ShowXAndFinish(1);
     calc.lastKeyWasFinancial = 1;
     if (status != Converged && status != Interrupted) ShowStatus(StatusError5, true);
 }
@@ -207,7 +202,7 @@ double ImpliedFV(double x) {
 
 void StoreFinancial(int reg) {
     Register(reg) = calc.X;
-    Finish(2);
+    ShowXAndFinish(2);
     calc.lastKeyWasFinancial = 1;
 }
 
@@ -224,7 +219,7 @@ void SolveFinancial(int reg) {
         ReportFinancial(status);
         return;
     }
-    Finish(1);
+    ShowXAndFinish(1);
     calc.lastKeyWasFinancial = 1;
 }
 
@@ -232,7 +227,7 @@ void RecallFinancial(int reg) {
     LiftStack();
     calc.X = Register(reg);
     calc.entryState = Complete;
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 bool Times12() {
@@ -243,7 +238,7 @@ bool Times12() {
     }
     calc.X = v;
     calc.n = v;
-    Finish(2);
+    ShowXAndFinish(2);
     calc.lastKeyWasFinancial = 1;
     return true;
 }
@@ -251,20 +246,20 @@ bool Times12() {
 void Divide12() {
     calc.i = RoundTo10Digits(calc.X / 12);
     calc.X = calc.i;
-    Finish(2);
+    ShowXAndFinish(2);
     calc.lastKeyWasFinancial = 1;
 }
 
 void RecallNDivided12() {
     LiftStack();
     calc.X = RoundTo10Digits(calc.n / 12);
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 void RecallITimes12() {
     LiftStack();
     calc.X = RoundTo10Digits(calc.i * 12);
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 namespace {
@@ -273,7 +268,7 @@ namespace {
 void SetPaymentTiming(Flag endMode) {
     Flag financial = calc.lastKeyWasFinancial;
     calc.endMode = endMode;
-    Finish(1);
+    ShowXAndFinish(1);
     calc.lastKeyWasFinancial = financial;
 }
 
@@ -285,12 +280,12 @@ void SetEndMode() { SetPaymentTiming(1); }
 
 void ToggleOddPeriod() {
     calc.simpleOddPeriod = calc.simpleOddPeriod ? 0 : 1;
-    Finish(1);
+    ShowXAndFinish(1);
 }
 
 void ClearFinancialKey() {
     ClearFinancialRegisters();
-    if (TerminateEntry(false)) Finish(1);
+    if (TerminateEntry(false)) ShowXAndFinish(1);
 }
 
 void ClearFinancialRegisters() {

@@ -11,7 +11,6 @@
 
 namespace {
 
-bool IsGClass(int p) { return p == PrefixG || p == PrefixRclG || p == PrefixStoG; }
 
 // Both tests: the next line runs when the condition holds and is skipped when it fails; after
 // the last line comes line 000. A test keyed in run mode moves the pointer as well.

@@ -48,8 +48,6 @@ ProgramStep headStep = {0, &headStep, &headStep};
 // Recording kinds beside the prefix types themselves (RecordStep).
 enum RecordKind { RecordPlain = 0, RecordF = 1, RecordG = 2, RecordRclG = 7 };
 
-bool IsFClass(int p) { return p == PrefixF || p == PrefixRclF || p == PrefixStoF; }
-bool IsGClass(int p) { return p == PrefixG || p == PrefixRclG || p == PrefixStoG; }
 bool IsArithmeticPrefix(int p) { return p >= PrefixStoAdd && p <= PrefixRclDiv; }
 bool IsRegisterPrefix(int p) { return p == PrefixRcl || p == PrefixSto || IsArithmeticPrefix(p); }
 // Types whose line shows the "." of an R.0-R.9 register before the label.
