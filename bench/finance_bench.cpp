@@ -10,19 +10,15 @@
 #include "finance/bonds.h"
 #include "finance/cashflow.h"
 #include "finance/tvm.h"
+#include "store/state_file.h"
 
 namespace {
 
 using Guard = std::lock_guard<std::recursive_mutex>;
 
 void Defaults() {
-    calc.fixFormat = 1;
-    calc.displayDigits = 2;
-    calc.endMode = 1;
-    calc.simpleOddPeriod = 1;
-    calc.mdyDates = 1;
-    calc.algMode = 0;
-    calc.entryState = Complete;
+    SetDefaultSettings();
+    ResetTransientFlags();
     calc.liftState = LiftEnabled;
     calc.solverGuess = 0;
     calc.keyDown = 0;
