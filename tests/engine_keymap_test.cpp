@@ -1,0 +1,63 @@
+// The keyboard map: every face key has a keyboard key, every keyboard key presses one face key,
+// and the listing scripts read is the batch token, a tab, then the keys.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "engine/key_names.h"
+#include "engine/keyboard.h"
+#include "engine/keymap.h"
+
+namespace {
+
+TEST(KeymapTest, EveryFaceKeyHasKeysThatPressIt) {
+    std::set<std::string> seen;
+    for (int index = 0; index < KEY_COUNT; ++index) {
+        const std::string keys(KeyboardKeysOf(index));
+        if (KeyToken(index).empty()) {
+            EXPECT_TRUE(keys.empty()) << index;
+            continue;
+        }
+        ASSERT_FALSE(keys.empty()) << KeyToken(index);
+        size_t start = 0;
+        while (start <= keys.size()) {
+            const size_t comma = keys.find(',', start);
+            const std::string one = keys.substr(start, comma - start);
+            EXPECT_TRUE(seen.insert(one).second) << one << " is bound twice";
+            EXPECT_EQ(KeyIndexFromKeyboard(one), index) << one;
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+}
+
+TEST(KeymapTest, ShiftAndCapitalsAndUnknownKeys) {
+    const struct {
+        const char* key;
+        const char* token;  // nullptr: presses no key
+    } cases[] = {
+        {"v", "PV"},          {"F", "FV"},          {"shift+f", "FV"},     {"Shift+F", "FV"},
+        {"f", "f"},           {"S", "S+"},          {"shift+percent", "%"}, {"KP_Add", "+"},
+        {"F5", "R/S"},        {"Return", "ENTER"},  {"q", nullptr},        {"", nullptr},
+        {"shift+", nullptr},  {"ctrl+c", nullptr},  {"F13", nullptr},
+    };
+    for (const auto& c : cases) {
+        const int index = KeyIndexFromKeyboard(c.key);
+        if (c.token)
+            EXPECT_EQ(KeyToken(index), c.token) << c.key;
+        else
+            EXPECT_EQ(index, -1) << c.key;
+    }
+}
+
+TEST(KeymapTest, ListingHasOneLinePerFaceKey) {
+    const std::string listing = KeyboardMapListing();
+    EXPECT_NE(listing.find("PV\tv\n"), std::string::npos);
+    EXPECT_NE(listing.find("R/S\tr,F5\n"), std::string::npos);
+    int lines = 0;
+    for (char c : listing) lines += c == '\n';
+    EXPECT_EQ(lines, 39);
+}
+
+}  // namespace
