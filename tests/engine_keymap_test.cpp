@@ -37,10 +37,10 @@ TEST(KeymapTest, ShiftAndCapitalsAndUnknownKeys) {
         const char* key;
         const char* token;  // nullptr: presses no key
     } cases[] = {
-        {"v", "PV"},          {"F", "FV"},          {"shift+f", "FV"},     {"Shift+F", "FV"},
-        {"f", "f"},           {"S", "S+"},          {"shift+percent", "%"}, {"KP_Add", "+"},
-        {"F5", "R/S"},        {"Return", "ENTER"},  {"q", nullptr},        {"", nullptr},
-        {"shift+", nullptr},  {"ctrl+c", nullptr},  {"F13", nullptr},
+        {"v", "PV"},         {"F", "FV"},         {"shift+f", "FV"},      {"Shift+F", "FV"},
+        {"f", "f"},          {"S", "S+"},         {"shift+percent", "%"}, {"KP_Add", "+"},
+        {"F5", "R/S"},       {"Return", "ENTER"}, {"q", nullptr},         {"", nullptr},
+        {"shift+", nullptr}, {"ctrl+c", nullptr}, {"F13", nullptr},
     };
     for (const auto& c : cases) {
         const int index = KeyIndexFromKeyboard(c.key);
