@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "face/autosave.h"
 #include "face/window.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
@@ -69,5 +70,8 @@ int main(int argc, char** argv) {
                    stderr);
         return RunBatch(0, nullptr);
     }
+    // From here SIGTERM, SIGINT and SIGHUP close the window as Ctrl+Q does: the state is saved.
+    CatchTerminationSignals();
+    StartAutosave();
     return WindowRunLoop();
 }

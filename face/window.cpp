@@ -8,6 +8,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/keyboard.h"
+#include "face/autosave.h"
 #include "face/face.h"
 #include "program/background.h"
 #include "store/state_file.h"
@@ -150,11 +151,13 @@ bool FaceStartup(const FaceOptions& options) {
 }
 
 void WindowProc(int code, int x, int y, int timerId) {
+    if (code == MsgTimer && timerId == AUTOSAVE_TIMER) return AutosaveTick();  // takes the lock
     // The touch has stopped a financial job through keyDown; its worker finishes storing its
     // result before the released key runs. The worker needs CalcLock for that, so the wait
     // comes first.
     if (code == MsgStylusUp) WaitForJobToFinish();
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    AutosaveAfterMessage(code);
     for (const MessageRow& row : MESSAGE_HANDLERS) {
         if (row.code == code) {
             row.handler(x, y, timerId);

@@ -24,6 +24,8 @@ struct WindowBackend {
 
 extern const WindowBackend HEADLESS_BACKEND;
 extern const WindowBackend SDL_BACKEND;
+// The desktop window's title bar shows title (nothing when no window is open).
+void SdlShowTitle(const std::string& title);
 
 // Hands a message to the window procedure on the calling thread (nothing when none is set).
 void DeliverMessage(int code, int x, int y, int timerId);

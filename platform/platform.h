@@ -142,6 +142,11 @@ int HeadlessNextTimerDue();
 bool HeadlessTimerArmed(int id);
 bool HeadlessCloseRequested();
 
+// The window's title; the desktop window shows it at once, the headless one only keeps it.
+// "Velloran" until it is changed.
+void WindowSetTitle(const std::string& title);
+std::string WindowTitle();
+
 // ---------------------------------------------------------------- host services
 // The desktop's clipboard while the SDL window is open, an in-memory one otherwise (kept across
 // WindowOpen, so batch mode may fill it before the window opens).
@@ -157,3 +162,9 @@ bool OpenHelpViewer(const std::string& address);
 // velloran.lock in $XDG_RUNTIME_DIR, or /tmp/velloran-UID, until it ends). Otherwise asks the
 // running one to raise its window and answers false.
 bool AcquireSingleInstance();
+
+// SIGTERM, SIGINT and SIGHUP no longer end the process at once: they raise a flag that the
+// desktop window's loop reads within a tenth of a second, and it then closes as Ctrl+Q does
+// (the state is saved). Headless, nothing reads it.
+void CatchTerminationSignals();
+bool TerminationRequested();

@@ -444,6 +444,7 @@ int RunLoop() {
             SDL_RestoreWindow(window);
             SDL_RaiseWindow(window);
         }
+        if (!quit && TerminationRequested()) Command(CommandQuit);
         if (!quit && needPresent) Present();
     }
     Close();
@@ -524,6 +525,10 @@ void IconChanged() {
 }
 
 }  // namespace
+
+void SdlShowTitle(const std::string& title) {
+    if (window) SDL_SetWindowTitle(window, title.c_str());
+}
 
 // clang-format off
 const WindowBackend SDL_BACKEND = {
