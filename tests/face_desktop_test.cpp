@@ -304,11 +304,13 @@ double SavedX(const fs::path& file) {
 
 class FaceDesktopSaving : public FaceDesktop {
 protected:
-    // 7 ENTER 8 +: X becomes 15.
+    // 7 ENTER 8 +: X becomes 15. A moment is left for a loaded machine to handle the clicks,
+    // less than the continuous save needs.
     std::string StartAndAdd() {
         const std::string window = StartCalculator(1, true);
         if (window.empty()) return window;
         for (const char* key : {"7", "ENTER", "8", "+"}) ClickKey(window, key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
         return window;
     }
     // The calculator has ended by itself within a few seconds.
