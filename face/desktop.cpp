@@ -48,8 +48,12 @@ bool DesktopKeyPoint(const char* keyToken, int& x, int& y) {
 
 bool DesktopCommand(int command) {
     switch (command) {
-    case CommandCopy: ClipboardCommand(CopyX); return true;
-    case CommandPaste: ClipboardCommand(PasteX); return true;
+    case CommandCopy:
+        if (!ProgramCopyCommand()) ClipboardCommand(CopyX);
+        return true;
+    case CommandPaste:
+        if (!ProgramPasteCommand()) ClipboardCommand(PasteX);
+        return true;
     case CommandQuit: PrepareClose(); return false;  // the window then closes itself
     default: return false;                           // F1: the help message
     }
