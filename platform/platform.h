@@ -153,7 +153,8 @@ bool ClipboardGetText(std::u16string& text);  // false when the clipboard holds 
 // when it cannot be started (or the address is empty or looks like an option).
 bool OpenHelpViewer(const std::string& address);
 
-// Single instance: true when this process is the only calculator (it then holds the lock
-// velloran.lock in $XDG_RUNTIME_DIR, or /tmp/velloran-UID, until it ends). Otherwise asks the
-// running one to raise its window and answers false.
-bool AcquireSingleInstance();
+// One calculator per state file: true when this process is the only calculator on stateFile
+// (it then holds a lock named after the file's canonical path in $XDG_RUNTIME_DIR, or
+// /tmp/velloran-UID, until it ends). Otherwise asks the one running on that file to raise its
+// window and answers false. Calculators on different files run side by side.
+bool AcquireSingleInstance(const std::string& stateFile);

@@ -29,6 +29,7 @@ enum SdlEventCode : int32_t {
     EventPaint = 1,      // WindowInvalidate: a MsgPaint, then present
     EventPresent = 2,    // a worker has repainted the surface: present it
     EventClose = 3,      // a close request from another thread
+    EventRaise = 4,      // a second start on our state file asks for the window
 };
 
 struct SdlTimer {
@@ -142,6 +143,9 @@ void Post(int32_t code, int id = 0, uint32_t generation = 0) {
     event.user.data2 = reinterpret_cast<void*>(static_cast<uintptr_t>(generation));
     SDL_PushEvent(&event);
 }
+
+// Called on the single-instance watcher's thread.
+void PostRaise() { Post(EventRaise); }
 
 void Deliver(int code, int x, int y, int timerId) {
     DeliverMessage(code, x, y, timerId);
@@ -309,6 +313,10 @@ void OwnEvent(const SDL_UserEvent& event) {
         presentPosted = false;
         needPresent = true;
         break;
+    case EventRaise:
+        SDL_RestoreWindow(window);
+        SDL_RaiseWindow(window);
+        break;
     case EventClose:
         Deliver(MsgDestroy, 0, 0, 0);
         quit = true;
@@ -339,6 +347,15 @@ void HandleEvent(const SDL_Event& event) {
 
 // ---------------------------------------------------------------- the backend
 
+// With no display SDL falls back to drivers that draw into memory only: a window there would
+// be one nobody sees, so the calculator takes them for no display at all.
+bool ShowsOnAScreen(const char* driver) {
+    if (!driver) return false;
+    for (const char* invisible : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(driver, invisible) == 0) return false;
+    return true;
+}
+
 // SDL calls this on its timer thread; the tick travels to the window thread as an event.
 Uint32 TimerCallback(Uint32 interval, void* param) {
     static_assert(sizeof(uintptr_t) >= 8, "a timer's id and generation share one pointer");
@@ -363,6 +380,10 @@ bool Open(int scale, bool portrait) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+    if (!ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
+        SDL_Quit();
+        return false;
+    }
     uint32_t type = SDL_RegisterEvents(1);
     windowScale = scale;
     windowPortrait = portrait;
@@ -404,6 +425,7 @@ bool Open(int scale, bool portrait) {
     }
     ApplyIcon();
     SDL_StartTextInput();
+    WatchRaiseRequests(PostRaise);
     return true;
 }
 
@@ -414,6 +436,7 @@ void Show() {
 }
 
 void Close() {
+    StopWatchingRaiseRequests();
     {
         std::lock_guard<std::mutex> guard(timerLock);
         timersOpen = false;
@@ -430,19 +453,15 @@ void Close() {
     SDL_Quit();
 }
 
-// Waits for events a tenth of a second at most, so that a second start's raise request is
-// seen; presents once the events at hand are handled.
+// Sleeps until an event comes (a second start's raise request arrives as one); presents once
+// the events at hand are handled.
 int RunLoop() {
     if (!window) return 0;
     while (!quit) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100)) {
+        if (SDL_WaitEvent(&event)) {
             HandleEvent(event);
             while (!quit && SDL_PollEvent(&event)) HandleEvent(event);
-        }
-        if (SingleInstanceRaiseRequested()) {
-            SDL_RestoreWindow(window);
-            SDL_RaiseWindow(window);
         }
         if (!quit && needPresent) Present();
     }

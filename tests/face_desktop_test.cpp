@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -88,6 +89,16 @@ std::string RunToEnd(const std::vector<std::string>& args, const std::vector<std
     return out;
 }
 
+struct Finished {
+    int status = -1;  // the exit code, 128 for a signal, -1 when it did not end in time
+    std::string out, err;
+};
+
+// Runs a program with the given standard input and collects both outputs; a program still
+// running after timeoutMs is killed.
+Finished RunWithInput(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const std::string& input, int timeoutMs);
+
 // Waits for a child to end; its exit status, or -1 when it is still running after timeoutMs.
 int WaitExit(pid_t pid, int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 50) {
@@ -106,6 +117,69 @@ void Stop(pid_t pid) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
+}
+
+Finished RunWithInput(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const std::string& input, int timeoutMs) {
+    const fs::path files =
+        fs::path(testing::TempDir()) / ("velloran_run_" + std::to_string(getpid()));
+    fs::create_directories(files);
+    std::ofstream(files / "in") << input;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (files / "in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (files / "out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (files / "err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> argStrings = args, envStrings = env;
+    std::vector<char*> argv = Pointers(argStrings), envp = Pointers(envStrings);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    Finished finished;
+    if (pid > 0) {
+        finished.status = WaitExit(pid, timeoutMs);
+        if (finished.status == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    auto read = [&](const char* name) {
+        std::ifstream in(files / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    finished.out = read("out");
+    finished.err = read("err");
+    fs::remove_all(files);
+    return finished;
+}
+
+// Without a display the program says so and reads its keys from standard input, also where
+// SDL would fall back to a window in memory that nobody sees.
+TEST(DesktopWithoutDisplay, ReadsKeysFromStandardInputAndEnds) {
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("velloran_nodisplay_" + std::to_string(getpid()));
+    fs::create_directories(dir / "run");
+    for (const char* driver : {"", "offscreen", "dummy"}) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e, name = entry.substr(0, entry.find('='));
+            if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
+                name != "VELLORAN_STATE" && name != "XDG_RUNTIME_DIR")
+                env.push_back(entry);
+        }
+        env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
+        if (driver[0]) env.push_back(std::string("SDL_VIDEODRIVER=") + driver);
+        Finished run = RunWithInput({VELLORAN_BINARY, "--state", (dir / "state").string()}, env,
+                                    "2 ENTER 3 +\n", 20000);
+        EXPECT_EQ(run.status, 0) << "driver '" << driver << "'";
+        EXPECT_EQ(run.out, "5.00\n") << "driver '" << driver << "'";
+        EXPECT_NE(run.err.find("no window"), std::string::npos) << run.err;
+    }
+    fs::remove_all(dir);
 }
 
 class FaceDesktop : public ::testing::Test {
@@ -245,6 +319,29 @@ TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
     EXPECT_EQ(WindowSize(window), "588x480");  // turned: the long side lies across
     for (const char* key : {"2", "ENTER", "3", "+"}) ClickKey(window, key);
     EXPECT_EQ(CloseAndReadX(window), 5);
+}
+
+// Calculators on two state files run side by side; a second start on one of them ends at once
+// with exit code 0 and says why.
+TEST_F(FaceDesktop, OneCalculatorPerStateFile) {
+    ASSERT_FALSE(StartCalculator(1, true).empty()) << "the first window did not appear";
+    const std::string other = (dir_ / "other").string();
+    pid_t second = Spawn({VELLORAN_BINARY, "--state", other, "--scale", "1"}, XEnvironment());
+    ASSERT_GT(second, 0);
+    std::string found;
+    for (int tries = 0; tries < 200; ++tries) {
+        found = Xdotool({"search", "--onlyvisible", "--name", "^Velloran$"});
+        if (std::count(found.begin(), found.end(), '\n') == 2) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 2) << "two windows: " << found;
+
+    Finished again = RunWithInput({VELLORAN_BINARY, "--state", other}, XEnvironment(), "", 10000);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.err.find("running already"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find(other), std::string::npos) << again.err;
+    EXPECT_EQ(WaitExit(second, 0), -1) << "the calculator on the other file ended";
+    Stop(second);
 }
 
 TEST_F(FaceDesktop, ThePhysicalKeyboardPressesTheKeysOfAnUnturnedWindow) {
