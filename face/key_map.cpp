@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
-#include "engine/keyboard.h"
 #include "engine/keymap.h"
 #include "face/face.h"
 

@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "dispatch/keyboard.h"
 #include "engine/key_names.h"
-#include "engine/keyboard.h"
 #include "engine/keymap.h"
 #include "store/state_file.h"
 
