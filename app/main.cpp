@@ -103,25 +103,21 @@ int main(int argc, char** argv) {
     std::vector<Keycode> program;
     if (!programFile.empty() && !ReadProgramFile(programFile, program)) return 2;
 
-    auto chooseStateFile = [&] {
-        if (!statePath.empty()) {
-            SetStateFilePath(statePath);
-        } else {
-            UseDefaultStateFile();
-        }
-    };
-    if (list) {
-        chooseStateFile();
-        return ListSavedProgram();
+    if (!statePath.empty()) {
+        SetStateFilePath(statePath);
+    } else {
+        UseDefaultStateFile();
     }
-    // Only one calculator runs at a time: a second start raises the first one's window.
-    if (!AcquireSingleInstance()) {
-        if (!programFile.empty())
-            std::fputs("velloran: a calculator is running already; the program was not loaded\n",
-                       stderr);
-        return 255;
+    if (list) return ListSavedProgram();
+    // One calculator per state file: a second start on it raises the first one's window.
+    if (!AcquireSingleInstance(StateFilePath())) {
+        std::fprintf(stderr,
+                     "velloran: a calculator on %s is running already; its window is raised\n",
+                     StateFilePath().c_str());
+        if (programFile.empty()) return 0;
+        std::fputs("velloran: the program was not loaded\n", stderr);
+        return 1;
     }
-    chooseStateFile();
     bool started = FaceStartup(options);
     // The loaded program replaces the saved one and is saved at once, as the start saves state.
     if (!programFile.empty()) {

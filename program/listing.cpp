@@ -12,6 +12,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
+#include "engine/keys.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ struct ListingKey {
     const char* g;    // the g function; "" where the key has none
 };
 
-constexpr int LISTING_KEY_COUNT = 40;
 constexpr int ENTER_LOWER_HALF = 19;  // never hit, never recorded: ENTER records as index 18
 
 // clang-format off
@@ -70,7 +70,7 @@ const ListingKey LISTING_KEYS[] = {
     {"CL x",     "",        ""},           // 39
 };
 // clang-format on
-static_assert(std::size(LISTING_KEYS) == LISTING_KEY_COUNT);
+static_assert(std::size(LISTING_KEYS) == KEY_COUNT);
 
 // The keys before the line's key that make its prefix type, by type; nullptr for a type that is
 // never recorded.
@@ -166,12 +166,12 @@ std::string Joined(const std::vector<std::string_view>& words, size_t from, size
 // The key named by text for a line whose label selector is `selector`: that label first, then
 // the key's own name, then a batch token. -1 when no key has that name.
 int KeyNamed(const std::string& text, int selector) {
-    for (int index = 0; index < LISTING_KEY_COUNT; ++index) {
+    for (int index = 0; index < KEY_COUNT; ++index) {
         if (index == ENTER_LOWER_HALF) continue;
         const char* label = LabelOf(index, selector);
         if (*label && text == label) return index;
     }
-    for (int index = 0; index < LISTING_KEY_COUNT; ++index) {
+    for (int index = 0; index < KEY_COUNT; ++index) {
         if (index != ENTER_LOWER_HALF && text == LISTING_KEYS[index].key) return index;
     }
     return KeyIndexFromToken(text);
@@ -197,7 +197,7 @@ int TypeOfWords(const std::string& words) {
 // "AMORT" is the f function of n.
 std::string FunctionHint(const std::string& text) {
     for (int selector = 1; selector <= 2; ++selector) {
-        for (int index = 0; index < LISTING_KEY_COUNT; ++index) {
+        for (int index = 0; index < KEY_COUNT; ++index) {
             if (index == ENTER_LOWER_HALF) continue;
             if (*LabelOf(index, selector) && text == LabelOf(index, selector))
                 return "; it is " + std::string(selector == 1 ? "f " : "g ") + text;
@@ -245,7 +245,7 @@ std::string ListingLineText(Keycode keycode) {
     if (keycode >= GTO_KEYCODE_BASE)
         return GTO_WORD + (" " + ThreeDigits(keycode - GTO_KEYCODE_BASE));
     KeycodeFields f = SplitKeycode(keycode);
-    int index = 4 * f.row + f.column;
+    int index = KeyIndex(f.row, f.column);
     if (index == ENTER_LOWER_HALF || f.selector != SelectorOfType(f.type) || !PREFIX_WORDS[f.type])
         return RAW_WORD + (" " + std::to_string(keycode));
     std::string text = PREFIX_WORDS[f.type];
@@ -283,7 +283,8 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
             dot = index >= 0;
         }
         if (index >= 0 && index != ENTER_LOWER_HALF) {
-            keycode = EncodeKeycode({type, index / 4, index % 4, SelectorOfType(type), dot, 0});
+            keycode = EncodeKeycode(
+                {type, index / KEY_COLUMNS, index % KEY_COLUMNS, SelectorOfType(type), dot, 0});
             return true;
         }
         if (unknown.empty()) unknown = name;

@@ -191,7 +191,7 @@ const ExampleRun EXAMPLE_RUNS[] = {
 
 // Each example says in its comments how to start it and what it shows; run so, it shows that.
 TEST_F(ListingCli, TheExamplesRunToTheirStatedResults) {
-    const fs::path examples = fs::path(VELLORAN_SOURCE_DIR) / "examples";
+    const fs::path examples = VELLORAN_EXAMPLES;
     for (const ExampleRun& c : EXAMPLE_RUNS) {
         SCOPED_TRACE(std::string(c.file) + ": " + c.keys);
         const std::string text = ReadFile(examples / c.file);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
-#include "engine/keyboard.h"
 #include "engine/text.h"
 #include "keys.h"
 #include "program/listing.h"
