@@ -7,6 +7,7 @@ set -e
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-10}
 DIR=build/fuzz
+mkdir -p build
 CC=clang CXX=clang++ cmake -S . -B "$DIR" -G Ninja -DVELLORAN_FUZZ=ON -DVELLORAN_WERROR=ON \
     -DVELLORAN_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >"$DIR.log" 2>&1 || { cat "$DIR.log"; exit 1; }
