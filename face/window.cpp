@@ -6,9 +6,10 @@
 #include <iterator>
 #include <mutex>
 
+#include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
-#include "engine/keyboard.h"
 #include "face/face.h"
+#include "face/face_commands.h"
 #include "program/background.h"
 #include "store/state_file.h"
 
@@ -140,6 +141,8 @@ bool FaceStartup(const FaceOptions& options) {
         FreeFaceImages();
         calcFace = BuildFaceImage(FACE_BITMAP);
         infoFace = BuildFaceImage(INFO_BITMAP);
+        SetFaceCommands({ToggleRegisterScreen, ToggleStackWindow, StepBrightness, RotateCommand,
+                         SetColorsFromRegisters, CopyX, PasteX});
     }
     SetResetFollower(FaceAfterReset);
     WindowSetRepaintHook(RepaintCurrentScreen);

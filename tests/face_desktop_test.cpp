@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "dispatch/keyboard.h"
 #include "engine/key_names.h"
-#include "engine/keyboard.h"
 
 extern char** environ;
 
