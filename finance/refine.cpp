@@ -95,46 +95,38 @@ struct RateRange {
 constexpr RateRange OPEN_RATES{-100, 2000, false};
 constexpr RateRange CLOSED_RATES{-100, 2000, true};
 
-// Secant steps from x0 and a nearby second point. The result is the point of smallest |residual|
-// met, when that is smaller than the residual at x0; otherwise x0.
+// Secant steps from x0 and a nearby second point until a step no longer moves the rate, or the
+// residual is exactly 0. The result is the point of smallest |residual| met, when the steps
+// settled and that residual is below the one at x0; otherwise x0. Steps that do not settle (no
+// root nearby, only a residual that is small) leave x0 as it was.
 template <class Residual>
 double Secant(Residual residual, double x0, RateRange range, RefineStop stop) {
     if (!range.Holds(x0) || stop()) return x0;
     double f0 = residual(x0);
     if (!std::isfinite(f0) || f0 == 0) return x0;
-    const double start = std::fabs(f0);
+    const double start = x0;
     double best = x0;
-    double bestValue = start;
+    double bestValue = std::fabs(f0);
     double probe = std::fabs(x0) * 0x1p-20 + 0x1p-40;
     double x1 = range.Holds(x0 + probe) ? x0 + probe : x0 - probe;
-    int worse = 0;  // steps in a row that did not improve on the best point
     for (int step = 0; step < 16; step++) {
-        if (!range.Holds(x1)) break;
-        if (stop()) return x0;
+        if (!range.Holds(x1) || stop()) return start;
         double f1 = residual(x1);
-        if (!std::isfinite(f1)) break;
+        if (!std::isfinite(f1)) return start;
         if (std::fabs(f1) < bestValue) {
             best = x1;
             bestValue = std::fabs(f1);
-            worse = 0;
-        } else if (++worse >= 3) {
-            break;
         }
-        if (f1 == 0 || f1 == f0) break;
+        if (f1 == 0) return best;
+        if (f1 == f0) return start;
         double x2 = x1 - f1 * ((x1 - x0) / (f1 - f0));
-        if (!std::isfinite(x2)) break;
-        bool settled = std::fabs(x2 - x1) <= std::fabs(x1) * 1e-15;
+        if (!std::isfinite(x2)) return start;
+        if (std::fabs(x2 - x1) <= std::fabs(x1) * 1e-15) return best;
         x0 = x1;
         f0 = f1;
         x1 = x2;
-        if (settled) {
-            if (!range.Holds(x1) || stop()) break;
-            double f2 = residual(x1);
-            if (std::isfinite(f2) && std::fabs(f2) < bestValue) best = x1;
-            break;
-        }
     }
-    return best;
+    return start;
 }
 
 // The TVM residual at x percent. Below 0 the growth form above; from 0 up the same divided by
@@ -220,8 +212,7 @@ bool WholeCount(double count, double limit) {
 bool KeyTouched() { return calc.keyDown.load() != 0; }
 
 TvmEquation TvmEquationOf(const CalcState& state) {
-    return {state.n,           state.PV, state.PMT, state.FV, state.endMode == 0,
-            state.simpleOddPeriod != 0};
+    return {state.n, state.PV, state.PMT, state.FV, state.endMode == 0, state.simpleOddPeriod != 0};
 }
 
 CashFlowEquation CashFlowEquationOf(const CalcState& state) {

@@ -21,8 +21,8 @@ bool KeyTouched();
 // (1 + r)^f (compound).
 struct TvmEquation {
     double n, PV, PMT, FV;
-    bool begin;       // payments at the beginning of the periods (S = 1)
-    bool simpleOdd;   // simple interest over the odd fraction of a period
+    bool begin;      // payments at the beginning of the periods (S = 1)
+    bool simpleOdd;  // simple interest over the odd fraction of a period
 };
 
 // The cash flows behind IRR: group j holds flows[j] repeated counts[j] times in consecutive
