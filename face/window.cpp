@@ -8,6 +8,7 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
+#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "program/background.h"
@@ -70,6 +71,13 @@ void OnTimer(int, int, int timerId) {
 
 void OnPrivate(int, int, int) {}
 
+// Alt pressed or let go: the face with or without the keyboard map.
+void OnShowKeyMap(int shown, int, int) {
+    if (KeyMapShown() == (shown != 0)) return;
+    SetKeyMapShown(shown != 0);
+    if (calc.screen == FaceScreen) PaintWholeWindow();
+}
+
 void OnHelp(int, int, int) { OpenHelp(); }
 
 // The backend's loop ends once the window is destroyed.
@@ -92,9 +100,10 @@ const MessageRow MESSAGE_HANDLERS[] = {
     {MsgPrivate,    OnPrivate},     // 32769, sent by nothing
     {MsgHelp,       OnHelp},        // 83
     {MsgDestroy,    OnDestroy},     // 2
+    {MsgShowKeyMap, OnShowKeyMap},  // 32770
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 8);
+static_assert(std::size(MESSAGE_HANDLERS) == 9);
 
 // ---------------------------------------------------------------- painting
 
@@ -104,6 +113,7 @@ void PaintFaceContent() {
     PaintDisplay();
     PaintAnnunciators();
     PaintStackWindow();
+    PaintKeyMap();
 }
 
 // Indexed by Screen.
@@ -153,11 +163,13 @@ bool FaceStartup(const FaceOptions& options) {
 }
 
 void WindowProc(int code, int x, int y, int timerId) {
+    if (code == MsgTimer && timerId == AUTOSAVE_TIMER) return AutosaveTick();  // takes the lock
     // The touch has stopped a financial job through keyDown; its worker finishes storing its
     // result before the released key runs. The worker needs CalcLock for that, so the wait
     // comes first.
     if (code == MsgStylusUp) WaitForJobToFinish();
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    AutosaveAfterMessage(code);
     for (const MessageRow& row : MESSAGE_HANDLERS) {
         if (row.code == code) {
             row.handler(x, y, timerId);
