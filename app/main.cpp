@@ -1,4 +1,7 @@
-// The program's entry: the calculator window, or batch mode with --batch.
+// The program's entry: the calculator window, batch mode with --batch, or the calculator in the
+// terminal with --terminal.
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -9,11 +12,13 @@
 #include "face/window.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
+#include "terminal/terminal.h"
 
 namespace {
 
 const char USAGE[] =
     "usage: velloran [--state FILE] [--scale N] [--portrait]\n"
+    "       velloran --terminal [--state FILE]\n"
     "       velloran --batch [--json] [--trace] [--state FILE] [--tap-delay MS]\n"
     "                [--max-run SECONDS] [--screenshot FILE.png] [--clipboard TEXT] [KEY...]\n";
 
@@ -36,9 +41,12 @@ int main(int argc, char** argv) {
 
     FaceOptions options;
     std::string statePath;
+    bool terminal = false;
     for (int k = 1; k < argc; ++k) {
         std::string arg = argv[k];
-        if (arg == "--portrait") {
+        if (arg == "--terminal") {
+            terminal = true;
+        } else if (arg == "--portrait") {
             options.portrait = true;
         } else if (arg == "--scale" && k + 1 < argc) {
             // The whole text must be the number: "3x" is refused, not read as 3.
@@ -58,15 +66,22 @@ int main(int argc, char** argv) {
     }
 
     // Only one calculator runs at a time: a second start raises the first one's window.
-    if (!AcquireSingleInstance()) return 255;
+    if (!AcquireSingleInstance()) {
+        if (terminal) std::fputs("velloran: another calculator is running already\n", stderr);
+        return 255;
+    }
     if (!statePath.empty()) {
         SetStateFilePath(statePath);
     } else {
         UseDefaultStateFile();
     }
+    if (terminal) return RunTerminal();
     if (!FaceStartup(options)) {
         std::fputs("velloran: no window can be opened here; reading keys from standard input\n",
                    stderr);
+        if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+            std::fputs("velloran: to use the calculator in this terminal, start it with --terminal\n",
+                       stderr);
         return RunBatch(0, nullptr);
     }
     return WindowRunLoop();

@@ -35,7 +35,11 @@ const Image* WindowIcon() { return windowIcon; }
 
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
     if (scale < 1 || scale > 8) return false;
-    const WindowBackend* backend = headless ? &HEADLESS_BACKEND : &SDL_BACKEND;
+    return OpenBackend(headless ? HEADLESS_BACKEND : SDL_BACKEND, procedure, scale, portrait);
+}
+
+bool OpenBackend(const WindowBackend& chosen, WindowProcedure procedure, int scale, bool portrait) {
+    const WindowBackend* backend = &chosen;
     windowProcedure.store(procedure);
     if (!backend->open(scale, portrait)) {
         activeBackend.store(&HEADLESS_BACKEND);
