@@ -19,9 +19,10 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
-#include "engine/keyboard.h"
+#include "dispatch/keyboard.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
+#include "face/face_commands.h"
 #include "platform/text_loop.h"
 #include "program/background.h"
 #include "store/state_file.h"
@@ -280,6 +281,12 @@ void TerminalProc(int code, int, int, int timerId) {
     }
 }
 
+// g RCL: the register windows in place of the face, and back.
+void ToggleRegisterWindows() {
+    calc.keyDown = 0;
+    calc.screen = calc.screen == RegistersScreen ? FaceScreen : RegistersScreen;
+}
+
 // After a calculator reset the display shows X formatted anew, as the window's layout step does.
 void TerminalAfterReset() {
     ShowX();
@@ -304,14 +311,19 @@ bool StartCurses() {
     return true;
 }
 
-int Run() {
+int Run(const std::function<bool()>& afterLoad) {
     {
         Guard guard(CalcLock());
         ResetTransientFlags();
         LoadState();
+        if (!afterLoad()) return 2;
         ShowX();
     }
     SetResetFollower(TerminalAfterReset);
+    // The look of the window (its brightness, its turn) is kept in the state as the window keeps
+    // it; the terminal draws neither.
+    SetFaceCommands({ToggleRegisterWindows, ToggleStackWindow, StepBrightness, RotateCommand,
+                     SetColorsFromRegisters, CopyX, PasteX});
     if (!StartCurses()) {
         std::fputs("velloran: the terminal cannot be used (is TERM set to a known terminal?)\n",
                    stderr);
@@ -336,7 +348,7 @@ int Run() {
 
 }  // namespace
 
-int RunTerminal() {
+int RunTerminal(const std::function<bool()>& afterLoad) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("velloran: --terminal needs a terminal on standard input and output\n", stderr);
         return 1;
@@ -344,7 +356,7 @@ int RunTerminal() {
     // The locale's character set only: numbers are formatted by the calculator itself.
     std::setlocale(LC_CTYPE, "");
     try {
-        return Run();
+        return Run(afterLoad);
     } catch (const std::exception& error) {
         RestoreTerminal();
         std::fprintf(stderr, "velloran: %s\n", error.what());

@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/keyboard.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/info_texts.h"
-#include "engine/key_names.h"
-#include "engine/keyboard.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
 #include "terminal/text_face.h"

@@ -179,7 +179,7 @@ T send-keys -t calc Escape
 # --- one calculator per state file
 T new-window -t calc \
     "env TERM=screen XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $STATE; echo EXIT=\$?; sleep 600"
-if wait_for "another calculator is running" && wait_for "EXIT=255"; then
+if wait_for "is running already" && wait_for "EXIT=0"; then
     pass "a second start on the same state is refused"
 else
     fail "a second start was not refused"
