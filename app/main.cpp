@@ -145,8 +145,9 @@ int main(int argc, char** argv) {
         std::fputs("velloran: no window can be opened here; reading keys from standard input\n",
                    stderr);
         if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
-            std::fputs("velloran: to use the calculator in this terminal, start it with --terminal\n",
-                       stderr);
+            std::fputs(
+                "velloran: to use the calculator in this terminal, start it with --terminal\n",
+                stderr);
         return RunBatch(0, nullptr);
     }
     return WindowRunLoop();

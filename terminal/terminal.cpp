@@ -17,9 +17,9 @@
 #include <mutex>
 #include <thread>
 
+#include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
-#include "dispatch/keyboard.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
 #include "face/face_commands.h"

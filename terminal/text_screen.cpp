@@ -23,14 +23,14 @@ namespace {
 
 // ---------------------------------------------------------------- layout
 constexpr int TITLE_LINE = 0;
-constexpr int DISPLAY_TOP = 1;                 // the display window's frame, five lines high
-constexpr int DISPLAY_LEFT = 2;                // column of the display line's first character
-constexpr int LEGEND_TOP = 7;                  // the first line of the keys
-constexpr int LINES_PER_ROW = 4;               // f label, key label, g label, keyboard key
-constexpr int CELL_WIDTH = 8;                  // seven characters and a gap
-constexpr int LEGEND_COLUMNS = 10;             // keys in a row, as the face shows them
-constexpr int HELP_LINE = MIN_LINES - 1;       // the last line
-constexpr int MARK_LINE = MIN_LINES - 3;       // the marks of the information screens
+constexpr int DISPLAY_TOP = 1;            // the display window's frame, five lines high
+constexpr int DISPLAY_LEFT = 2;           // column of the display line's first character
+constexpr int LEGEND_TOP = 7;             // the first line of the keys
+constexpr int LINES_PER_ROW = 4;          // f label, key label, g label, keyboard key
+constexpr int CELL_WIDTH = 8;             // seven characters and a gap
+constexpr int LEGEND_COLUMNS = 10;        // keys in a row, as the face shows them
+constexpr int HELP_LINE = MIN_LINES - 1;  // the last line
+constexpr int MARK_LINE = MIN_LINES - 3;  // the marks of the information screens
 constexpr int CLOSE_MARK_COLUMN = 2;
 constexpr int HINTS_MARK_COLUMN = 24;
 constexpr int MARK_WIDTH = 18;
