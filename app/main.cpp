@@ -13,6 +13,7 @@
 #include "app/batch.h"
 #include "app/program_file.h"
 #include "engine/calc_state.h"
+#include "face/autosave.h"
 #include "face/window.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
@@ -150,5 +151,8 @@ int main(int argc, char** argv) {
                 stderr);
         return RunBatch(0, nullptr);
     }
+    // From here SIGTERM, SIGINT and SIGHUP close the window as Ctrl+Q does: the state is saved.
+    CatchTerminationSignals();
+    StartAutosave();
     return WindowRunLoop();
 }

@@ -8,7 +8,7 @@
 
 // The input can be read, or the terminal's size may have changed: the face reads what is there
 // without waiting.
-constexpr int MsgInput = 32770;
+constexpr int MsgInput = 32800;  // beyond the window messages of platform.h
 
 // Opens the text loop on inputFd: the procedure gets MsgCreate and the first MsgPaint, then, from
 // WindowRunLoop, MsgInput, MsgTimer (ticks of timers started from any thread, on the loop's

@@ -22,6 +22,7 @@
 #include "engine/entry.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
+#include "face/autosave.h"
 #include "face/face_commands.h"
 #include "platform/text_loop.h"
 #include "program/background.h"
@@ -125,6 +126,7 @@ void PressKey(int index) {
     WaitForJobToFinish();
     Guard guard(CalcLock());
     KeyRelease(row, column);
+    AutosaveNoteChange();
     Draw();
 }
 
@@ -233,6 +235,7 @@ void OnCreate(int) {}
 void OnPaint(int) { Draw(); }
 
 void OnTimer(int timerId) {
+    AutosaveAfterMessage(MsgTimer);
     BackgroundTimerTick(timerId);
     Draw();
 }
@@ -270,6 +273,12 @@ static_assert(std::size(MESSAGE_HANDLERS) == 4);
 void TerminalProc(int code, int, int, int timerId) {
     if (code == MsgInput) {
         ReadInput();
+        return;
+    }
+    if (code == MsgTimer && timerId == AUTOSAVE_TIMER) {
+        AutosaveTick();  // takes the lock for the state's bytes only
+        Guard guard(CalcLock());
+        Draw();  // the title line tells when the state cannot be saved
         return;
     }
     Guard guard(CalcLock());
@@ -332,6 +341,7 @@ int Run(const std::function<bool()>& afterLoad) {
     CatchFatalSignals(true);
     closing = false;
     const bool opened = TextLoopOpen(TerminalProc, STDIN_FILENO);
+    if (opened) StartAutosave();
     const int code = opened ? WindowRunLoop() : 1;
     CatchFatalSignals(false);
     RestoreTerminal();

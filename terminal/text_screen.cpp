@@ -17,6 +17,7 @@
 #include "engine/info_texts.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
+#include "store/state_file.h"
 #include "terminal/text_face.h"
 
 namespace {
@@ -141,8 +142,11 @@ std::u16string FixedText(const char16_t* text, size_t size) {
 
 // ---------------------------------------------------------------- the face
 
+// The name, with what keeps the state from being saved when something does.
 void DrawTitle(const char16_t* right) {
+    const std::string problem = StateSaveProblem();
     Put(TITLE_LINE, 1, u"Velloran", LookHeading);
+    if (!problem.empty()) Put(TITLE_LINE, 10, Utf8ToUtf16(problem).substr(0, 40), LookError);
     const std::u16string text = right;
     Put(TITLE_LINE, MIN_COLUMNS - 1 - static_cast<int>(Width(text)), text, LookDim);
 }

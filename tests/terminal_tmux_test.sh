@@ -202,6 +202,17 @@ fi
 start
 expect_display "7.00" "the number keyed before SIGTERM was saved"
 
+# --- the state saved while the calculator runs: a kill that leaves no time to save loses nothing
+T send-keys -t calc -l "123"
+T send-keys -t calc Enter
+expect_display "123.00" "a number entered"
+sleep 2
+pid=$(T display-message -p -t calc '#{pane_pid}')
+kill -KILL "$(pgrep -P "$pid" -f -- "--terminal")"
+expect_screen "Killed" "SIGKILL ends the calculator"
+start
+expect_display "123.00" "the number entered before SIGKILL was saved"
+
 # --- a terminal too small from the start
 T send-keys -t calc C-q
 start 40 10
