@@ -22,7 +22,7 @@ void ClipboardCommand(void (*function)()) {
         BackgroundWorkerAlive())
         return;
     if (TerminateEntry(false)) function();
-    PaintScreen(FaceScreen);
+    MarkScreenChanged();
 }
 
 // What OFF does before the close request: a run or a pause ends, a number being keyed goes into

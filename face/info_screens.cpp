@@ -134,7 +134,6 @@ void ToggleRegisterScreen() {
         ShowFaceScreen();
     } else {
         calc.screen = RegistersScreen;
-        CopyFaceRegion(infoFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     }
 }
 
@@ -148,7 +147,6 @@ void InfoScreenTap(int x, int y) {
     if (x >= 7 && x <= 23) {
         ShowFaceScreen();
     } else if (x >= 24 && x <= 39 && calc.screen != HintsScreen) {
-        PaintHints();
         calc.screen = HintsScreen;
     }
 }
@@ -156,8 +154,6 @@ void InfoScreenTap(int x, int y) {
 void ShowFaceScreen() {
     calc.keyDown = 0;
     calc.screen = FaceScreen;
-    CopyFaceRegion(calcFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
-    PaintScreen(FaceScreen);
 }
 
 void ToggleStackWindow() {

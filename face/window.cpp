@@ -30,19 +30,22 @@ void OnCreate(int, int, int) {
     }
 }
 
-void OnPaint(int, int, int) { PaintWholeWindow(); }
+// The handlers change the machine and mark the screen as changed; the surface is painted once,
+// when the window next shows it (DrawChangedScreen) or a picture of it is asked for.
+bool screenChanged = true;  // guarded by CalcLock
+
+void OnPaint(int, int, int) { MarkScreenChanged(); }
 
 // The key pressed is the key released, wherever the stylus is lifted.
 void OnStylusUp(int, int, int) {
     const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
     if (!calc.keyDown || row < 0 || row > 9 || column < 0 || column > 3) return;
-    const KeyDef& key = KEY_TABLE[4 * row + column];
-    DrawTransparent(calcFace, key.x, key.y, key.x, key.y, key.width, key.height);
     KeyRelease(row, column);  // clears keyDown before the key's function runs
-    PaintScreen(calc.screen);
+    MarkScreenChanged();
 }
 
 void OnStylusDown(int x, int y, int) {
+    MarkScreenChanged();
     if (calc.screen != FaceScreen) {
         InfoScreenTap(x, y);  // no key reacts on the information screens
         return;
@@ -52,19 +55,12 @@ void OnStylusDown(int x, int y, int) {
     calc.pressedKeyRow = row;
     calc.pressedKeyColumn = column;
     calc.keyDown = hit;
-    if (!hit) return;
-    const KeyDef& key = KEY_TABLE[4 * row + column];
-    if (Image* pressed = LoadBitmap(key.bitmapId)) {
-        DrawTransparent(pressed, key.x, key.y, 0, 0, key.width, key.height);
-        ImageFree(pressed);
-    }
-    KeyTouch(row, column);  // the touch action runs outside program mode
-    PaintScreen(FaceScreen);
+    if (hit) KeyTouch(row, column);  // the touch action runs outside program mode
 }
 
 void OnTimer(int, int, int timerId) {
     BackgroundTimerTick(timerId);
-    PaintScreen(calc.screen);
+    MarkScreenChanged();
 }
 
 void OnPrivate(int, int, int) {}
@@ -113,8 +109,27 @@ const ScreenPainter SCREEN_PAINTERS[] = {
 };
 static_assert(std::size(SCREEN_PAINTERS) == 3);
 
-// A worker's repaint: the current screen's content, under CalcLock held by the caller.
-void RepaintCurrentScreen() { PaintScreen(calc.screen); }
+// The key held down drawn pressed over the face.
+void PaintPressedKey() {
+    const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
+    if (!calc.keyDown || calc.screen != FaceScreen || row < 0 || row > 9 || column < 0 ||
+        column > 3)
+        return;
+    const KeyDef& key = KEY_TABLE[4 * row + column];
+    if (Image* pressed = LoadBitmap(key.bitmapId)) {
+        DrawTransparent(pressed, key.x, key.y, 0, 0, key.width, key.height);
+        ImageFree(pressed);
+    }
+}
+
+// The window is about to show the surface (under CalcLock): one paint for every change since
+// the last one.
+void DrawChangedScreen() {
+    if (!screenChanged) return;
+    screenChanged = false;
+    PaintWholeWindow();
+    PaintPressedKey();
+}
 
 // After a calculator reset: layout and fonts for the unturned face, and the face picture at the
 // normal brightness, repainted whole. The information panel keeps its brightness.
@@ -142,7 +157,8 @@ bool FaceStartup(const FaceOptions& options) {
         infoFace = BuildFaceImage(INFO_BITMAP);
     }
     SetResetFollower(FaceAfterReset);
-    WindowSetRepaintHook(RepaintCurrentScreen);
+    WindowSetRepaintHook(MarkScreenChanged);
+    WindowSetDrawHook(DrawChangedScreen);
     WindowSetKeyHook(DesktopKeyPoint);
     WindowSetCommandHook(DesktopCommand);
     // The window sends its create message and the first paint.
@@ -201,6 +217,14 @@ void KeyCenter(int index, int& x, int& y) {
         x = SURFACE_WIDTH - x;
         y = SURFACE_HEIGHT - y;
     }
+}
+
+void MarkScreenChanged() { screenChanged = true; }
+
+const Image* FacePicture() {
+    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    DrawChangedScreen();
+    return WindowSurface();
 }
 
 bool WriteScreenshot(const std::string& path, bool portrait, int scale) {

@@ -114,8 +114,13 @@ int WindowRunLoop();
 // message being handled; headless, at the end of the HeadlessSend or HeadlessAdvance at hand or
 // at the start of the next one).
 void WindowInvalidate();
-// Registers the painter used by PlatformRepaint (the current screen's content).
+// Registers what PlatformRepaint calls under CalcLock, on any thread: the face marks its screen
+// as changed. The desktop window then shows the surface (through the draw hook) on its own thread.
 void WindowSetRepaintHook(void (*paint)());
+// Registers the face's painter, called under CalcLock on the window thread just before the
+// desktop window shows the surface: it brings the surface up to date. The headless window shows
+// nothing and never calls it.
+void WindowSetDrawHook(void (*draw)());
 // Registers the face's key finder for the physical keyboard: given a key token of the batch
 // mode ("0" to "9", ".", "ENTER", "BSP", "+", "-", "*", "/", "CLx", "f", "g") it gives the
 // surface point of that key and answers true. The window then presses and lifts the key there

@@ -150,11 +150,13 @@ void Deliver(int code, int x, int y, int timerId) {
 
 // ---------------------------------------------------------------- presenting
 
-// The surface, turned for the window, into the texture; the surface is read under CalcLock.
+// The surface, brought up to date by the face's painter and turned for the window, into the
+// texture; the surface is painted and read under CalcLock.
 void Present() {
     needPresent = false;
     {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        if (void (*draw)() = DrawHook()) draw();
         const Image& surface = *WindowSurface();
         for (int y = 0; y < SURFACE_HEIGHT; ++y) {
             for (int x = 0; x < SURFACE_WIDTH; ++x) {
@@ -482,7 +484,7 @@ void Sleep(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// A worker paints into the surface itself; only the window thread shows it.
+// A worker marks the surface as changed; only the window thread paints and shows it.
 void Repaint() {
     {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());

@@ -11,6 +11,7 @@ namespace {
 std::atomic<const WindowBackend*> activeBackend{&HEADLESS_BACKEND};
 std::atomic<WindowProcedure> windowProcedure{nullptr};
 std::atomic<void (*)()> repaintHook{nullptr};
+std::atomic<void (*)()> drawHook{nullptr};
 std::atomic<bool (*)(const char*, int&, int&)> keyHook{nullptr};
 std::atomic<bool (*)(int)> commandHook{nullptr};
 Image* windowIcon = nullptr;
@@ -29,6 +30,7 @@ void DeliverMessage(int code, int x, int y, int timerId) {
 }
 
 void (*RepaintHook())() { return repaintHook.load(); }
+void (*DrawHook())() { return drawHook.load(); }
 bool (*KeyHook())(const char*, int&, int&) { return keyHook.load(); }
 bool (*CommandHook())(int) { return commandHook.load(); }
 const Image* WindowIcon() { return windowIcon; }
@@ -55,6 +57,7 @@ int WindowRunLoop() {
 
 void WindowInvalidate() { Backend().invalidate(); }
 void WindowSetRepaintHook(void (*paint)()) { repaintHook.store(paint); }
+void WindowSetDrawHook(void (*draw)()) { drawHook.store(draw); }
 void WindowSetKeyHook(bool (*keyToPoint)(const char*, int&, int&)) { keyHook.store(keyToPoint); }
 void WindowSetCommandHook(bool (*command)(int)) { commandHook.store(command); }
 

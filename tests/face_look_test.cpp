@@ -16,7 +16,7 @@ namespace {
 
 constexpr int KEY_DIVIDE = 0;  // top-left key of the unturned face, row 0 column 0
 
-PixelColor SurfacePixel(int x, int y) { return ImagePixel(WindowSurface(), x, y); }
+PixelColor SurfacePixel(int x, int y) { return ImagePixel(FacePicture(), x, y); }
 
 // Pixels of a surface rectangle that are not the display's background.
 int InkIn(int left, int top, int right, int bottom) {
