@@ -14,16 +14,16 @@ constexpr int INFO_BITMAP = 201;  // the information panel
 constexpr int ICON_BITMAP = 300;
 constexpr PixelColor TRANSPARENT_RED = Rgb(255, 0, 0);  // the corners of the pressed keys
 
-extern Image* calcFace;  // bitmap 200 with the brightness applied
-extern Image* infoFace;  // bitmap 201 with the brightness in force at start-up
-
-// Builds a face image from its bitmap with `brightness` applied to the palette, and sets
-// `displayBackColor` to the display window's colour at that brightness. Null when the bitmap
-// cannot be read.
-Image* BuildFaceImage(int bitmapId);
-// A key's pressed image (or another bitmap) as stored, without brightness; the caller frees it.
-Image* LoadBitmap(int bitmapId);
-void FreeFaceImages();
+// The two face pictures, made from their bitmaps when first drawn (a script that draws nothing
+// decodes none): bitmap 200 with the brightness of the last start-up or rebuild applied, and
+// bitmap 201 with the brightness in force at start-up. Null when the bitmap cannot be read.
+const Image* CalcFace();
+const Image* InfoFace();
+// At start-up: both pictures are to be made anew at the brightness in force, and
+// `displayBackColor` becomes the display window's colour at that brightness.
+void StartFaceImages();
+// A key's pressed image (or another bitmap) as stored, without brightness.
+ImagePtr LoadBitmap(int bitmapId);
 // One palette channel at brightness exponent p: trunc(255 x (c / 255)^p + 0.5).
 uint32_t BrightChannel(uint32_t c, double p);
 
@@ -52,8 +52,8 @@ struct AnnunciatorLayout {
 };
 
 extern AnnunciatorLayout annunciatorLayout;
-extern Font* displayFont;  // the display line: cell height 19
-extern Font* smallFont;    // annunciators, stack window, information screens: character height 9
+extern FontPtr displayFont;  // the display line: cell height 19
+extern FontPtr smallFont;    // annunciators, stack window, information screens: character height 9
 
 void FillDisplayRect(const DisplayRect& rect);
 // Draws a text of the calculator's own (zero-terminated, at most size characters) at (x, y).

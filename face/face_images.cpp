@@ -9,9 +9,6 @@
 #include "face/window.h"
 #include "resources/resources.h"
 
-Image* calcFace = nullptr;
-Image* infoFace = nullptr;
-
 namespace {
 
 constexpr double ONE_255 = 1.0 / 255.0;
@@ -29,25 +26,22 @@ uint32_t Channel(double f) {
 // The surface and the image both exist: nothing is drawn before the window is open.
 bool CanCopy(const Image* image) { return image && WindowSurface(); }
 
-}  // namespace
+// A face picture and the brightness it is made with; made when first asked for.
+struct FacePicture {
+    int bitmapId;
+    double brightness;
+    bool made;
+    ImagePtr image;
+};
+FacePicture calcPicture{FACE_BITMAP, 1.0, false, nullptr};
+FacePicture infoPicture{INFO_BITMAP, 1.0, false, nullptr};
 
-uint32_t BrightChannel(uint32_t c, double p) { return Channel(std::pow(c * ONE_255, p)); }
-
-// A bitmap that is not built in leaves its picture undrawn.
-Image* LoadBitmap(int bitmapId) {
-    size_t size = 0;
-    const uint8_t* bytes = ResourceBytes(bitmapId, size);
-    return bytes && size > 0 ? ImageFromBmp(bytes, size) : nullptr;
-}
-
-Image* BuildFaceImage(int bitmapId) {
-    const double p = 1 / calc.brightness;
-    const uint32_t redGreen = Channel(std::pow(1.0, p));
-    calc.displayBackColor = Rgb(redGreen, redGreen, Channel(std::pow(DISPLAY_BLUE_FRACTION, p)));
-
-    Image* image = LoadBitmap(bitmapId);
-    if (!image || !ImageHasPalette(image)) return image;
-    PixelColor* palette = ImagePalette(image);
+// The bitmap with the brightness exponent 1 / brightness applied to its palette.
+ImagePtr BuildFaceImage(int bitmapId, double brightness) {
+    const double p = 1 / brightness;
+    ImagePtr image = LoadBitmap(bitmapId);
+    if (!image || !ImageHasPalette(image.get())) return image;
+    PixelColor* palette = ImagePalette(image.get());
     for (int k = 0; k < 256; ++k) {
         PixelColor c = palette[k];
         palette[k] = Rgb(BrightChannel(c & 0xFF, p), BrightChannel((c >> 8) & 0xFF, p),
@@ -56,17 +50,51 @@ Image* BuildFaceImage(int bitmapId) {
     return image;
 }
 
-void RebuildCalcFace() {
-    Image* rebuilt = BuildFaceImage(FACE_BITMAP);
-    if (calcFace) ImageFree(calcFace);
-    calcFace = rebuilt;
-    WindowInvalidate();
+const Image* Made(FacePicture& picture) {
+    if (!picture.made) {
+        picture.image = BuildFaceImage(picture.bitmapId, picture.brightness);
+        picture.made = true;
+    }
+    return picture.image.get();
 }
 
-void FreeFaceImages() {
-    if (calcFace) ImageFree(calcFace);
-    if (infoFace) ImageFree(infoFace);
-    calcFace = infoFace = nullptr;
+void Unmake(FacePicture& picture) {
+    picture.brightness = calc.brightness;
+    picture.made = false;
+    picture.image.reset();
+}
+
+// The display window's colour at the brightness in force.
+void SetDisplayBackColor() {
+    const double p = 1 / calc.brightness;
+    const uint32_t redGreen = Channel(std::pow(1.0, p));
+    calc.displayBackColor = Rgb(redGreen, redGreen, Channel(std::pow(DISPLAY_BLUE_FRACTION, p)));
+}
+
+}  // namespace
+
+uint32_t BrightChannel(uint32_t c, double p) { return Channel(std::pow(c * ONE_255, p)); }
+
+// A bitmap that is not built in leaves its picture undrawn.
+ImagePtr LoadBitmap(int bitmapId) {
+    size_t size = 0;
+    const uint8_t* bytes = ResourceBytes(bitmapId, size);
+    return ImagePtr(bytes && size > 0 ? ImageFromBmp(bytes, size) : nullptr);
+}
+
+const Image* CalcFace() { return Made(calcPicture); }
+const Image* InfoFace() { return Made(infoPicture); }
+
+void StartFaceImages() {
+    SetDisplayBackColor();
+    Unmake(calcPicture);
+    Unmake(infoPicture);
+}
+
+void RebuildCalcFace() {
+    SetDisplayBackColor();
+    Unmake(calcPicture);
+    WindowInvalidate();
 }
 
 void CopyFaceRegion(const Image* image, int dx, int dy, int sx, int sy, int w, int h) {

@@ -56,7 +56,7 @@ constexpr Color HINTS_BACK_COLOR = DISPLAY_WINDOW_COLOR;  // not adjusted by the
 constexpr size_t VALUE_WIDTH = 6;
 
 void DrawSmall(int x, int y, const std::u16string& text, Color color, Color back) {
-    DrawCalcText(smallFont, x, y, text.c_str(), text.size(), color, back);
+    DrawCalcText(smallFont.get(), x, y, text.c_str(), text.size(), color, back);
 }
 
 // One line of a register window: the label, the colon and the value text in one column.

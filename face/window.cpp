@@ -19,15 +19,15 @@ namespace {
 
 using MessageHandler = void (*)(int x, int y, int timerId);
 
-// The window's icon, given once; the window keeps it for a window opened later.
+bool headlessWindow = false;  // the window of FaceStartup's options
+
+// The window's icon, given once; the window keeps it for a window opened later. The headless
+// window shows no icon.
 void OnCreate(int, int, int) {
     static bool iconGiven = false;
-    if (iconGiven) return;
+    if (iconGiven || headlessWindow) return;
     iconGiven = true;
-    if (Image* icon = LoadBitmap(ICON_BITMAP)) {
-        WindowSetIcon(icon);
-        ImageFree(icon);
-    }
+    if (ImagePtr icon = LoadBitmap(ICON_BITMAP)) WindowSetIcon(icon.get());
 }
 
 // The handlers change the machine and mark the screen as changed; the surface is painted once,
@@ -116,10 +116,8 @@ void PaintPressedKey() {
         column > 3)
         return;
     const KeyDef& key = KEY_TABLE[4 * row + column];
-    if (Image* pressed = LoadBitmap(key.bitmapId)) {
-        DrawTransparent(pressed, key.x, key.y, 0, 0, key.width, key.height);
-        ImageFree(pressed);
-    }
+    if (ImagePtr pressed = LoadBitmap(key.bitmapId))
+        DrawTransparent(pressed.get(), key.x, key.y, 0, 0, key.width, key.height);
 }
 
 // The window is about to show the surface (under CalcLock): one paint for every change since
@@ -152,9 +150,8 @@ bool FaceStartup(const FaceOptions& options) {
         SetInfoGeometry();
         SetAnnunciatorGeometry();
         CreateDisplayFonts();
-        FreeFaceImages();
-        calcFace = BuildFaceImage(FACE_BITMAP);
-        infoFace = BuildFaceImage(INFO_BITMAP);
+        StartFaceImages();
+        headlessWindow = options.headless;
     }
     SetResetFollower(FaceAfterReset);
     WindowSetRepaintHook(MarkScreenChanged);
@@ -205,7 +202,7 @@ void PaintScreen(int screen) {
 
 void PaintWholeWindow() {
     const bool info = calc.screen == RegistersScreen || calc.screen == HintsScreen;
-    CopyFaceRegion(info ? infoFace : calcFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
+    CopyFaceRegion(info ? InfoFace() : CalcFace(), 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     PaintScreen(calc.screen);
 }
 
@@ -230,8 +227,6 @@ const Image* FacePicture() {
 bool WriteScreenshot(const std::string& path, bool portrait, int scale) {
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
     PaintWholeWindow();
-    Image* shown = ImageAsShown(WindowSurface(), portrait, scale);
-    bool written = shown && WritePng(shown, path);
-    ImageFree(shown);
-    return written;
+    ImagePtr shown(ImageAsShown(WindowSurface(), portrait, scale));
+    return shown && WritePng(shown.get(), path);
 }

@@ -14,7 +14,7 @@ std::atomic<void (*)()> repaintHook{nullptr};
 std::atomic<void (*)()> drawHook{nullptr};
 std::atomic<bool (*)(const char*, int&, int&)> keyHook{nullptr};
 std::atomic<bool (*)(int)> commandHook{nullptr};
-Image* windowIcon = nullptr;
+ImagePtr windowIcon;
 
 const WindowBackend& Backend() { return *activeBackend.load(); }
 
@@ -33,7 +33,7 @@ void (*RepaintHook())() { return repaintHook.load(); }
 void (*DrawHook())() { return drawHook.load(); }
 bool (*KeyHook())(const char*, int&, int&) { return keyHook.load(); }
 bool (*CommandHook())(int) { return commandHook.load(); }
-const Image* WindowIcon() { return windowIcon; }
+const Image* WindowIcon() { return windowIcon.get(); }
 
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
     if (scale < 1 || scale > 8) return false;
@@ -62,8 +62,7 @@ void WindowSetKeyHook(bool (*keyToPoint)(const char*, int&, int&)) { keyHook.sto
 void WindowSetCommandHook(bool (*command)(int)) { commandHook.store(command); }
 
 void WindowSetIcon(const Image* icon) {
-    ImageFree(windowIcon);
-    windowIcon = ImageCopy(icon);
+    windowIcon.reset(ImageCopy(icon));
     Backend().iconChanged();
 }
 
