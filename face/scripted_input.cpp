@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/calc_state.h"
+#include "engine/entry.h"
 #include "engine/keyboard.h"
 #include "engine/text.h"
 #include "face/window.h"
@@ -70,4 +71,15 @@ std::string ScriptDisplayText() {
     std::string exponent = Utf16ToUtf8(calc.display.exponentText);
     if (!exponent.empty()) text += " " + exponent;
     return text;
+}
+
+bool ScriptErrorShown() {
+    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    return calc.entryState == ErrorShown;
+}
+
+double ScriptX() {
+    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    if (calc.entryState == Entering) TerminateEntry(false);
+    return calc.X;
 }
