@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/program_file.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/text.h"
@@ -290,12 +291,26 @@ void PrintJson() {
 
 int RunBatch(const CommandLine& line) {
     if (line.json && line.value) return UsageError("--json and --value cannot both be printed");
+    if (line.list && line.json) return UsageError("--list and --json: give one of them");
+    if (line.list && line.value) return UsageError("--list and --value: give one of them");
+    // The listing is read whole before anything runs: one that does not read changes nothing.
+    std::vector<Keycode> loadedProgram;
+    if (!line.programFile.empty() && !ReadProgramFile(line.programFile, loadedProgram)) return 2;
+    // With "--load-program -" standard input held the program: the keys are the arguments'.
     Script script;
-    if (int code = ReadScript(line, script)) return code;
+    if (line.tokens.empty() && line.programFile == "-") {
+        script.source.arguments.clear();
+    } else if (int code = ReadScript(line, script)) {
+        return code;
+    }
 
     SetStateFilePath(line.statePath);
     if (!ScriptOpen()) return UsageError("cannot open the headless window");
     if (line.setClipboard) ClipboardSetText(Utf8ToUtf16(line.clipboard));
+    if (!line.programFile.empty() && !LoadProgram(loadedProgram)) {
+        HeadlessSend(MsgDestroy, 0, 0, 0);
+        return 2;
+    }
 
     // A limit too long for the milliseconds of an int is as good as none (about 24 days).
     const int maxRunMs = line.maxRunSeconds > INT_MAX / 1000 ? INT_MAX : line.maxRunSeconds * 1000;
@@ -324,6 +339,8 @@ int RunBatch(const CommandLine& line) {
     }
     if (line.json) {
         PrintJson();
+    } else if (line.list) {
+        PrintProgram();
     } else if (!line.trace && !line.value) {
         std::printf("%s\n", ScriptDisplayText().c_str());
     }

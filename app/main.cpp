@@ -1,14 +1,42 @@
 // The program's entry: the calculator window, or batch mode with --batch. Both read their
 // options from the one table of options.cpp.
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/batch.h"
 #include "app/options.h"
+#include "app/program_file.h"
+#include "engine/calc_state.h"
 #include "engine/keymap.h"
 #include "face/window.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
+
+namespace {
+
+// --list: the program of the state file, read without changing the file. A state file that is
+// there but does not load is an error; none at all is the empty program.
+int ListSavedProgram() {
+    bool loaded;
+    {
+        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        InitProgramMemory();
+        loaded = ReadStateFile();
+    }
+    std::error_code error;
+    if (!loaded && std::filesystem::exists(StateFilePath(), error)) {
+        std::fprintf(stderr, "velloran: the state file %s does not load\n",
+                     StateFilePath().c_str());
+        return 1;
+    }
+    PrintProgram();
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CommandLine line;
@@ -31,18 +59,40 @@ int main(int argc, char** argv) {
     if (line.scale > 0) options.scale = line.scale;
     options.portrait = line.portrait;
 
-    // Only one calculator runs at a time: a second start raises the first one's window.
-    if (!AcquireSingleInstance()) return 255;
+    if (line.list && !line.programFile.empty()) {
+        return UsageError(
+            "--list prints the saved program; it does not start the window with --load-program");
+    }
+    // A listing is read whole before anything starts: one that does not read changes nothing.
+    std::vector<Keycode> program;
+    if (!line.programFile.empty() && !ReadProgramFile(line.programFile, program)) return 2;
+
     if (!line.statePath.empty()) {
         SetStateFilePath(line.statePath);
     } else {
         UseDefaultStateFile();
     }
-    if (!FaceStartup(options)) {
+    if (line.list) return ListSavedProgram();
+    // One calculator per state file: a second start on it raises the first one's window.
+    if (!AcquireSingleInstance(StateFilePath())) {
+        std::fprintf(stderr,
+                     "velloran: a calculator on %s is running already; its window is raised\n",
+                     StateFilePath().c_str());
+        if (line.programFile.empty()) return 0;
+        std::fputs("velloran: the program was not loaded\n", stderr);
+        return 1;
+    }
+    bool started = FaceStartup(options);
+    // The loaded program replaces the saved one and is saved at once, as the start saves state.
+    if (!line.programFile.empty()) {
+        if (!LoadProgram(program)) return 2;
+        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        WriteStateFile();
+    }
+    if (!started) {
         std::fputs("velloran: no window can be opened here; reading keys from standard input\n",
                    stderr);
-        CommandLine batch;
-        return RunBatch(batch);
+        return RunBatch(CommandLine{});
     }
     return WindowRunLoop();
 }

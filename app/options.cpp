@@ -76,6 +76,13 @@ bool ReadScreenshot(CommandLine& line, const char* value) {
     return *value != 0;
 }
 
+bool ReadList(CommandLine& line, const char*) { return line.list = true; }
+
+bool ReadLoadProgram(CommandLine& line, const char* value) {
+    line.programFile = value;
+    return *value != 0;
+}
+
 bool ReadClipboard(CommandLine& line, const char* value) {
     line.setClipboard = true;
     line.clipboard = value;
@@ -97,12 +104,14 @@ const OptionRow OPTIONS[] = {
     {"--max-run",       "SECONDS",   "a number of seconds",               InBatch,  "stop a program run that goes on longer, exit code 3 (30)",           ReadMaxRun},      // 9
     {"--screenshot",    "FILE.png",  "a file name",                       InBatch,  "write the final screen as a PNG, turned as the window shows it",     ReadScreenshot},  // 10
     {"--clipboard",     "TEXT",      "a text",                            InBatch,  "put TEXT on the clipboard before the first key",                     ReadClipboard},   // 11
-    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 12
-    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 13
-    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 14
+    {"--list",          nullptr,     nullptr,                             Anywhere, "print the program: the state file's, or a script's at its end",      ReadList},        // 12
+    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 13
+    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 14
+    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 15
+    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 16
 };
 // clang-format on
-static_assert(std::size(OPTIONS) == 15);
+static_assert(std::size(OPTIONS) == 17);
 
 const OptionRow* FindOption(std::string_view name) {
     for (const OptionRow& row : OPTIONS)

@@ -23,6 +23,8 @@ struct CommandLine {
     std::string screenshot;
     bool setClipboard = false;
     std::string clipboard;
+    bool list = false;        // print the program: the state file's, or at the end of a script
+    std::string programFile;  // a listing to load first; "-" standard input
     std::vector<const char*> tokens;  // key tokens given as arguments
 };
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "engine/key_names.h"
-#include "engine/keyboard.h"
+#include "engine/keys.h"
 #include "platform/platform.h"
 
 namespace {

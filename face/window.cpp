@@ -6,9 +6,10 @@
 #include <iterator>
 #include <mutex>
 
+#include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
-#include "engine/keyboard.h"
 #include "face/face.h"
+#include "face/face_commands.h"
 #include "program/background.h"
 #include "store/state_file.h"
 
@@ -65,6 +66,13 @@ void OnTimer(int, int, int timerId) {
 
 void OnPrivate(int, int, int) {}
 
+// Alt pressed or let go: the face with or without the keyboard map.
+void OnShowKeyMap(int shown, int, int) {
+    if (KeyMapShown() == (shown != 0)) return;
+    SetKeyMapShown(shown != 0);
+    MarkScreenChanged();
+}
+
 void OnHelp(int, int, int) { OpenHelp(); }
 
 // The backend's loop ends once the window is destroyed.
@@ -87,9 +95,10 @@ const MessageRow MESSAGE_HANDLERS[] = {
     {MsgPrivate,    OnPrivate},     // 32769, sent by nothing
     {MsgHelp,       OnHelp},        // 83
     {MsgDestroy,    OnDestroy},     // 2
+    {MsgShowKeyMap, OnShowKeyMap},  // 32770
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 8);
+static_assert(std::size(MESSAGE_HANDLERS) == 9);
 
 // ---------------------------------------------------------------- painting
 
@@ -99,6 +108,7 @@ void PaintFaceContent() {
     PaintDisplay();
     PaintAnnunciators();
     PaintStackWindow();
+    PaintKeyMap();
 }
 
 // Indexed by Screen.
@@ -125,8 +135,10 @@ void PaintPressedKey() {
 void DrawChangedScreen() {
     if (!screenChanged) return;
     screenChanged = false;
-    PaintWholeWindow();
-    PaintPressedKey();
+    const bool info = calc.screen == RegistersScreen || calc.screen == HintsScreen;
+    CopyFaceRegion(info ? InfoFace() : CalcFace(), 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
+    PaintPressedKey();  // below the content: the keyboard map's captions lie over it
+    PaintScreen(calc.screen);
 }
 
 // After a calculator reset: layout and fonts for the unturned face, and the face picture at the
@@ -152,6 +164,8 @@ bool FaceStartup(const FaceOptions& options) {
         CreateDisplayFonts();
         StartFaceImages();
         headlessWindow = options.headless;
+        SetFaceCommands({ToggleRegisterScreen, ToggleStackWindow, StepBrightness, RotateCommand,
+                         SetColorsFromRegisters, CopyX, PasteX});
     }
     SetResetFollower(FaceAfterReset);
     WindowSetRepaintHook(MarkScreenChanged);
