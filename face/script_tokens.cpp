@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <unordered_map>
 
 #include "engine/key_names.h"
@@ -164,12 +165,29 @@ bool NextScriptToken(ScriptSource& source, std::string& token) {
 
 int ScriptKeyIndex(std::string_view token) {
     if (token.empty() || token.size() > 16) return -1;
+    // One character, the commonest token by far: digits, the point and the operators.
+    static const std::array<int8_t, 128> single = [] {
+        std::array<int8_t, 128> table;
+        table.fill(-1);
+        for (int index = 0; index < KEY_COUNT; ++index) {
+            std::string name = KeyToken(index);
+            if (name.size() == 1) table[static_cast<unsigned char>(Folded(name[0]))] =
+                static_cast<int8_t>(index);
+        }
+        return table;
+    }();
+    if (token.size() == 1) {
+        const unsigned char c = static_cast<unsigned char>(Folded(token[0]));
+        return c < single.size() ? single[c] : -1;
+    }
     char folded[16];
     for (size_t k = 0; k < token.size(); ++k) folded[k] = Folded(token[k]);
     const auto& tokens = FoldedKeyTokens();
     auto found = tokens.find(std::string(folded, token.size()));
     if (found != tokens.end()) return found->second;
     // The spellings with the label's own characters ("÷", "R↓"), exactly or with capitals.
+    if (std::all_of(token.begin(), token.end(), [](char c) { return (c & 0x80) == 0; }))
+        return -1;
     std::string text(token);
     if (int index = KeyIndexFromToken(text); index >= 0) return index;
     for (char& c : text)

@@ -42,10 +42,14 @@ void ScriptTouch(int keyIndex) {
 void ScriptLift() { HeadlessSend(MsgStylusUp, 0, 0, 0); }
 
 bool ScriptWaitIdle(int maxRunMs) {
-    auto start = std::chrono::steady_clock::now();
+    // The clock is read only once there is something to wait for: most keys start no run.
+    std::chrono::steady_clock::time_point start{};
+    bool waiting = false;
     bool stopped = false;
     for (;;) {
         if (BackgroundWorkerAlive()) {
+            if (!waiting) start = std::chrono::steady_clock::now();
+            waiting = true;
             auto elapsed = std::chrono::steady_clock::now() - start;
             if (!stopped && calc.runActive &&
                 elapsed > std::chrono::milliseconds(maxRunMs)) {
