@@ -1,6 +1,6 @@
 #!/bin/sh
 # Batch mode beside GNU dc: the same additions from a script on standard input, timed in the
-# same run with hyperfine; then the memory of a script ten times as long, and the start of a
+# same run with hyperfine; then the memory of a script five times as long, and the start of a
 # batch run that draws nothing. Prints our figures next to dc's; it checks nothing.
 #
 #   bench/batch_vs_dc.sh [VELLORAN] [ADDITIONS]
@@ -26,8 +26,8 @@ with open(f"{work}/add.keys", "w") as f:
     f.write("0 ENTER\n" + "1 +\n" * n)
 with open(f"{work}/add.dc", "w") as f:
     f.write("0\n" + "1+\n" * n + "p\n")
-with open(f"{work}/long.keys", "w") as f:  # ten times as many keys
-    f.write("0 ENTER\n" + "1 +\n" * (10 * n))
+with open(f"{work}/long.keys", "w") as f:  # five times as many keys
+    f.write("0 ENTER\n" + "1 +\n" * (5 * n))
 EOF
 
 echo "results of the two, which must agree:"
@@ -63,7 +63,7 @@ piped=$(cat "$work/long.keys" | /usr/bin/time -f "%M" -o "$work/rss" "$velloran"
 dcsmall=$(measure dc "$work/add.dc")
 echo "peak memory:"
 echo "  velloran --batch, $((2 * additions + 2)) keys:         $small MiB"
-echo "  velloran --batch, $((20 * additions + 2)) keys:        $large MiB (from a pipe: $piped MiB)"
+echo "  velloran --batch, $((10 * additions + 2)) keys:        $large MiB (from a pipe: $piped MiB)"
 echo "  dc, $additions additions:                 $dcsmall MiB"
 
 hyperfine --style basic --warmup 3 --runs 30 --export-json "$work/start.json" \
