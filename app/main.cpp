@@ -11,6 +11,7 @@
 #include "app/program_file.h"
 #include "engine/calc_state.h"
 #include "engine/keymap.h"
+#include "face/autosave.h"
 #include "face/window.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
@@ -94,5 +95,8 @@ int main(int argc, char** argv) {
                    stderr);
         return RunBatch(CommandLine{});
     }
+    // From here SIGTERM, SIGINT and SIGHUP close the window as Ctrl+Q does: the state is saved.
+    CatchTerminationSignals();
+    StartAutosave();
     return WindowRunLoop();
 }

@@ -94,7 +94,7 @@ const OptionRow OPTIONS[] = {
     // name             value        needs                                use       meaning                                                                 reader               row
     {"--batch",         nullptr,     nullptr,                             Anywhere, "run the keys of a script on a calculator without a window",          ReadBatch},       // 0
     {"--state",         "FILE",      "a file name",                       Anywhere, "use FILE as the state file (batch mode: none unless given)",         ReadState},       // 1
-    {"--scale",         "N",         "a whole number from 1 to 8",        Anywhere, "enlarge the window (default 2), or the screenshot (default 1), N times", ReadScale},    // 2
+    {"--scale",         "N",         "a whole number from 1 to 8",        Anywhere, "N pixels a face pixel: the window (the last or a fitting one), a screenshot (1)", ReadScale}, // 2
     {"--portrait",      nullptr,     nullptr,                             Anywhere, "show the face unturned, the display at the left edge",               ReadPortrait},    // 3
     {"--json",          nullptr,     nullptr,                             InBatch,  "print the final machine state as one JSON object",                   ReadJson},        // 4
     {"--trace",         nullptr,     nullptr,                             InBatch,  "print the display line after every token",                           ReadTrace},       // 5

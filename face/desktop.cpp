@@ -6,6 +6,7 @@
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/keymap.h"
+#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -23,6 +24,7 @@ void ClipboardCommand(void (*function)()) {
         return;
     if (TerminateEntry(false)) function();
     MarkScreenChanged();
+    AutosaveNoteChange();
 }
 
 // What OFF does before the close request: a run or a pause ends, a number being keyed goes into

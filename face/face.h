@@ -15,9 +15,10 @@ constexpr int INFO_BITMAP = 201;  // the information panel
 constexpr int ICON_BITMAP = 300;
 constexpr PixelColor TRANSPARENT_RED = Rgb(255, 0, 0);  // the corners of the pressed keys
 
-// The two face pictures, made from their bitmaps when first drawn (a script that draws nothing
-// decodes none): bitmap 200 with the brightness of the last start-up or rebuild applied, and
-// bitmap 201 with the brightness in force at start-up. Null when the bitmap cannot be read.
+// The two face pictures at the surface's scale, made from their bitmaps when first drawn (a
+// script that draws nothing decodes none): bitmap 200 with the brightness of the last start-up,
+// rebuild or change of scale applied, and bitmap 201 with the brightness in force at start-up.
+// Null when the bitmap cannot be read.
 const Image* CalcFace();
 const Image* InfoFace();
 // At start-up: both pictures are to be made anew at the brightness in force, and
@@ -25,11 +26,22 @@ const Image* InfoFace();
 void StartFaceImages();
 // A key's pressed image (or another bitmap) as stored, without brightness.
 ImagePtr LoadBitmap(int bitmapId);
+// The same picture drawn at the surface's scale.
+ImagePtr LoadScaledBitmap(int bitmapId);
+// The scale the pictures are drawn at for a window of windowScale: the largest scale they exist
+// at that divides it (the rest is an enlargement by a whole factor).
+int ArtScaleFor(int windowScale);
+// Draws at another surface scale: the surface and the fonts are made anew at that size, the
+// face pictures are to be made at it, and the screen is marked as changed. Nothing when it is
+// the scale in force.
+void DrawAtScale(int surfaceScale);
 // One palette channel at brightness exponent p: trunc(255 x (c / 255)^p + 0.5).
 uint32_t BrightChannel(uint32_t c, double p);
 
 // Copies a rectangle of an image to the window surface; on the turned face the rectangle is
-// turned by 180 degrees and lands at (240 - dx - w, 294 - dy - h).
+// turned by 180 degrees and lands at (240 - dx - w, 294 - dy - h). Every place and size here and
+// in the drawing procedures below is in face pixels; the surface's scale multiplies them, and
+// the image is the one drawn at that scale.
 void CopyFaceRegion(const Image* image, int dx, int dy, int sx, int sy, int w, int h);
 // The same, but source pixels of pure red leave the surface unchanged.
 void DrawTransparent(const Image* image, int dx, int dy, int sx, int sy, int w, int h);

@@ -8,6 +8,7 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
+#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "program/background.h"
@@ -66,6 +67,13 @@ void OnTimer(int, int, int timerId) {
 
 void OnPrivate(int, int, int) {}
 
+// The window's scale: the face drawn anew at its resolution. y is 1 when the person chose it
+// (Ctrl++, Ctrl+-), which is then kept for the next start.
+void OnScale(int windowScale, int chosen, int) {
+    DrawAtScale(ArtScaleFor(windowScale));
+    if (chosen) SaveWindowScale(windowScale);
+}
+
 // Alt pressed or let go: the face with or without the keyboard map.
 void OnShowKeyMap(int shown, int, int) {
     if (KeyMapShown() == (shown != 0)) return;
@@ -96,9 +104,10 @@ const MessageRow MESSAGE_HANDLERS[] = {
     {MsgHelp,       OnHelp},        // 83
     {MsgDestroy,    OnDestroy},     // 2
     {MsgShowKeyMap, OnShowKeyMap},  // 32770
+    {MsgScale,      OnScale},       // 32771
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 9);
+static_assert(std::size(MESSAGE_HANDLERS) == 10);
 
 // ---------------------------------------------------------------- painting
 
@@ -126,7 +135,7 @@ void PaintPressedKey() {
         column > 3)
         return;
     const KeyDef& key = KEY_TABLE[4 * row + column];
-    if (ImagePtr pressed = LoadBitmap(key.bitmapId))
+    if (ImagePtr pressed = LoadScaledBitmap(key.bitmapId))
         DrawTransparent(pressed.get(), key.x, key.y, 0, 0, key.width, key.height);
 }
 
@@ -158,6 +167,7 @@ bool FaceStartup(const FaceOptions& options) {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());
         ResetTransientFlags();
         LoadState();
+        SetSurfaceScale(1);  // the desktop window asks for its own scale once it is open
         SetDisplayGeometry();
         SetInfoGeometry();
         SetAnnunciatorGeometry();
@@ -172,16 +182,22 @@ bool FaceStartup(const FaceOptions& options) {
     WindowSetDrawHook(DrawChangedScreen);
     WindowSetKeyHook(DesktopKeyPoint);
     WindowSetCommandHook(DesktopCommand);
-    // The window sends its create message and the first paint.
-    return WindowOpen(WindowProc, options.headless, options.scale, options.portrait);
+    // Without --scale the desktop window takes the scale chosen last, else the one that fits
+    // the screen. The window sends its create message and the first paint.
+    int scale = options.scale;
+    if (scale == 0 && !options.headless) scale = SavedWindowScale();
+    if (scale == 0 && options.headless) scale = 1;
+    return WindowOpen(WindowProc, options.headless, scale, options.portrait);
 }
 
 void WindowProc(int code, int x, int y, int timerId) {
+    if (code == MsgTimer && timerId == AUTOSAVE_TIMER) return AutosaveTick();  // takes the lock
     // The touch has stopped a financial job through keyDown; its worker finishes storing its
     // result before the released key runs. The worker needs CalcLock for that, so the wait
     // comes first.
     if (code == MsgStylusUp) WaitForJobToFinish();
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    AutosaveAfterMessage(code);
     for (const MessageRow& row : MESSAGE_HANDLERS) {
         if (row.code == code) {
             row.handler(x, y, timerId);
@@ -238,9 +254,17 @@ const Image* FacePicture() {
     return WindowSurface();
 }
 
+// The screen is drawn at the screenshot's own resolution (as far as the pictures go; the rest
+// is a whole-number enlargement), then again at the scale in force.
 bool WriteScreenshot(const std::string& path, bool portrait, int scale) {
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    if (scale < 1) return false;
+    const int inForce = SurfaceScale(), drawn = ArtScaleFor(scale);
+    DrawAtScale(drawn);
     PaintWholeWindow();
-    ImagePtr shown(ImageAsShown(WindowSurface(), portrait, scale));
-    return shown && WritePng(shown.get(), path);
+    ImagePtr shown(ImageAsShown(WindowSurface(), portrait, scale / SurfaceScale()));
+    bool written = shown && WritePng(shown.get(), path);
+    DrawAtScale(inForce);
+    if (drawn != inForce) PaintWholeWindow();  // the surface back as it was before the picture
+    return written;
 }

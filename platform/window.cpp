@@ -15,6 +15,7 @@ std::atomic<void (*)()> drawHook{nullptr};
 std::atomic<bool (*)(const char*, int&, int&)> keyHook{nullptr};
 std::atomic<bool (*)(int)> commandHook{nullptr};
 ImagePtr windowIcon;
+std::string windowTitle = "Velloran";  // used on the window thread
 
 const WindowBackend& Backend() { return *activeBackend.load(); }
 
@@ -36,7 +37,8 @@ bool (*CommandHook())(int) { return commandHook.load(); }
 const Image* WindowIcon() { return windowIcon.get(); }
 
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
-    if (scale < 1 || scale > 8) return false;
+    // 0 asks the desktop window to fit the screen; the headless window has no screen.
+    if (scale < (headless ? 1 : 0) || scale > MAX_SURFACE_SCALE) return false;
     const WindowBackend* backend = headless ? &HEADLESS_BACKEND : &SDL_BACKEND;
     windowProcedure.store(procedure);
     if (!backend->open(scale, portrait)) {
@@ -65,6 +67,13 @@ void WindowSetIcon(const Image* icon) {
     windowIcon.reset(ImageCopy(icon));
     Backend().iconChanged();
 }
+
+void WindowSetTitle(const std::string& title) {
+    windowTitle = title;
+    if (activeBackend.load() == &SDL_BACKEND) SdlShowTitle(title);
+}
+
+std::string WindowTitle() { return windowTitle; }
 
 void PlatformSetTimer(int id, int periodMs) { Backend().setTimer(id, periodMs); }
 void PlatformKillTimer(int id) { Backend().killTimer(id); }

@@ -196,7 +196,7 @@ protected:
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         // The screen is kept in a file as well (-fbdir), for the tests that look at it.
-        xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp",
+        xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten", "tcp",
                        "-fbdir", dir_.string()},
                       Environment({}), fds[1], 3);
         close(fds[1]);
@@ -362,6 +362,29 @@ protected:
     int scale_ = 2;
     bool portrait_ = false;
     std::vector<std::string> extraEnvironment_;  // for the calculator and xdotool
+    std::string screen_ = "800x600x24";          // the virtual screen's size
+};
+
+// A screen of 1920 x 1080: two thirds of it take a window of scale 3 (882 x 720).
+class FaceDesktopLargeScreen : public FaceDesktop {
+protected:
+    FaceDesktopLargeScreen() { screen_ = "1920x1080x24"; }
+
+    // The calculator without --scale.
+    std::string StartUnscaled() {
+        calculator_ = Spawn({VELLORAN_BINARY, "--state", StatePath().string()}, XEnvironment());
+        return calculator_ > 0 ? FindWindow() : "";
+    }
+
+    // The window's size once it is the one expected (a resize takes a moment).
+    std::string WindowSizeBecoming(const std::string& window, const std::string& expected) {
+        std::string size;
+        for (int tries = 0; tries < 60 && size != expected; ++tries) {
+            size = WindowSize(window);
+            if (size != expected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return size;
+    }
 };
 
 TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
@@ -474,6 +497,57 @@ TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
     CloseAndReadX(window);
 }
 
+// Without --scale the window takes the largest scale that fits two thirds of the screen;
+// Ctrl++ and Ctrl+- change it while it runs, clicks land on the keys at every scale, and the
+// scale last chosen is the next start's.
+TEST_F(FaceDesktopLargeScreen, TheScaleFitsTheScreenChangesLiveAndIsKept) {
+    std::string window = StartUnscaled();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    EXPECT_EQ(WindowSize(window), "882x720");
+    scale_ = 3;
+    ClickKey(window, "7");
+    Xdotool({"windowfocus", window});
+    Xdotool({"key", "ctrl+plus"});
+    EXPECT_EQ(WindowSizeBecoming(window, "1176x960"), "1176x960");
+    scale_ = 4;
+    ClickKey(window, "ENTER");
+    Xdotool({"windowfocus", window});
+    Xdotool({"key", "ctrl+minus", "ctrl+minus"});
+    EXPECT_EQ(WindowSizeBecoming(window, "588x480"), "588x480");
+    scale_ = 2;
+    ClickKey(window, "6");
+    ClickKey(window, "*");
+    EXPECT_EQ(CloseAndReadX(window), 42);
+
+    std::ifstream settings(StatePath().string() + ".window");
+    std::string kept;
+    std::getline(settings, kept);
+    EXPECT_EQ(kept, "scale 2");
+    window = StartUnscaled();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear again";
+    EXPECT_EQ(WindowSize(window), "588x480");
+    CloseAndReadX(window);
+}
+
+// The window starts with the program of --load-program. In program mode Ctrl+C copies it as a
+// listing and, after CLEAR PRGM, Ctrl+V puts it back: run, it adds 1 to X.
+TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
+    std::ofstream(dir_ / "add1.txt") << "# adds 1\n001  1\n002  +\n";
+    scale_ = 1;
+    portrait_ = true;
+    calculator_ = Spawn({VELLORAN_BINARY, "--state", StatePath().string(), "--scale", "1",
+                         "--portrait", "--load-program", (dir_ / "add1.txt").string()},
+                        XEnvironment());
+    const std::string window = calculator_ > 0 ? FindWindow() : "";
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    for (const char* key : {"f", "R/S"}) ClickKey(window, key);
+    TypeKeys(window, {"ctrl+c"});
+    for (const char* key : {"f", "RDN"}) ClickKey(window, key);  // CLEAR PRGM
+    TypeKeys(window, {"ctrl+v"});
+    for (const char* key : {"f", "R/S", "5", "R/S"}) ClickKey(window, key);
+    EXPECT_EQ(CloseAndReadX(window), 6);
+}
+
 // A program installed under some prefix opens the guide installed beside it, whatever prefix
 // the build was set up for. A stand-in opener on the PATH writes down the address it is given.
 TEST_F(FaceDesktop, F1OpensTheGuideInstalledBesideTheProgram) {
@@ -502,6 +576,115 @@ TEST_F(FaceDesktop, F1OpensTheGuideInstalledBesideTheProgram) {
     EXPECT_EQ(opened,
               "file://" + (prefix / "share/doc/velloran/Velloran.htm").string() + "#Main_Contents");
     CloseAndReadX(window);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- continuous saving
+
+namespace {
+
+// X as the state file holds it, or -1 when the file is not complete.
+double SavedX(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double x = -1;
+    if (bytes.size() >= 656) std::memcpy(&x, &bytes[104], sizeof x);
+    return x;
+}
+
+class FaceDesktopSaving : public FaceDesktop {
+protected:
+    // 7 ENTER 8 +: X becomes 15. A moment is left for a loaded machine to handle the clicks,
+    // less than the continuous save needs.
+    std::string StartAndAdd() {
+        const std::string window = StartCalculator(1, true);
+        if (window.empty()) return window;
+        for (const char* key : {"7", "ENTER", "8", "+"}) ClickKey(window, key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return window;
+    }
+    // The calculator has ended by itself within a few seconds.
+    void ExpectEnded() {
+        const int status = WaitExit(calculator_, 5000);
+        EXPECT_NE(status, -1) << "the calculator goes on";
+        if (status != -1) calculator_ = -1;
+    }
+};
+
+TEST_F(FaceDesktopSaving, AWindowKilledTwoSecondsAfterItsLastKeyComesBackWithItsResult) {
+    const std::string window = StartAndAdd();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(calculator_, SIGKILL);
+    waitpid(calculator_, nullptr, 0);
+    calculator_ = -1;
+    EXPECT_EQ(SavedX(StatePath()), 15);
+    const std::string again = StartCalculator(1, true);
+    ASSERT_FALSE(again.empty()) << "the calculator did not start again";
+    ClickKey(again, "ENTER");
+    ClickKey(again, "+");
+    EXPECT_EQ(CloseAndReadX(again), 30);
+}
+
+// The endings that leave no time for the save a second later: each saves before the end.
+TEST_F(FaceDesktopSaving, SignalsAndAWindowTakenAwaySaveBeforeTheEnd) {
+    struct Ending {
+        const char* name;
+        int signal;           // sent to the calculator, or 0
+        const char* command;  // else the xdotool command on its window
+    };
+    // clang-format off
+    const Ending endings[] = {
+        // name                  signal   xdotool
+        {"SIGTERM",              SIGTERM, nullptr},        // 0
+        {"SIGINT",               SIGINT,  nullptr},        // 1
+        {"SIGHUP",               SIGHUP,  nullptr},        // 2
+        {"window destroyed",     0,       "windowclose"},  // 3
+        {"X connection killed",  0,       "windowkill"},   // 4
+    };
+    // clang-format on
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        fs::remove(StatePath());
+        const std::string window = StartAndAdd();
+        ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+        if (ending.signal) {
+            kill(calculator_, ending.signal);
+        } else {
+            Xdotool({ending.command, window});
+        }
+        ExpectEnded();
+        EXPECT_EQ(SavedX(StatePath()), 15);
+    }
+}
+
+TEST_F(FaceDesktopSaving, ALostDisplaySavesBeforeTheEnd) {
+    const std::string window = StartAndAdd();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    kill(xvfb_, SIGKILL);
+    waitpid(xvfb_, nullptr, 0);
+    xvfb_ = -1;
+    ExpectEnded();
+    EXPECT_EQ(SavedX(StatePath()), 15);
+}
+
+TEST_F(FaceDesktopSaving, TheTitleTellsWhenTheStateCannotBeSaved) {
+    const fs::path directory = dir_ / "directory";
+    fs::create_directories(directory);
+    calculator_ = Spawn({VELLORAN_BINARY, "--state", directory.string()}, XEnvironment());
+    ASSERT_GT(calculator_, 0);
+    std::string found;
+    for (int tries = 0; tries < 200 && found.empty(); ++tries) {
+        found = Xdotool({"search", "--onlyvisible", "--name", "is not a regular file"});
+        if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(found.empty()) << "no window tells it";
+    const std::string window = found.substr(0, found.find('\n'));
+    EXPECT_EQ(
+        Xdotool({"getwindowname", window}),
+        "Velloran: " + directory.string() + " is not a regular file; no state is saved there\n");
+    EXPECT_TRUE(fs::is_directory(directory));
 }
 
 }  // namespace
