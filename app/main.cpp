@@ -1,5 +1,7 @@
-// The program's entry: the calculator window, or batch mode with --batch. Both read their
-// options from the one table of options.cpp.
+// The program's entry: the calculator window, batch mode with --batch, or the calculator in the
+// terminal with --terminal. All read their options from the one table of options.cpp.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -15,6 +17,7 @@
 #include "face/window.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
+#include "terminal/terminal.h"
 
 namespace {
 
@@ -83,6 +86,14 @@ int main(int argc, char** argv) {
         std::fputs("velloran: the program was not loaded\n", stderr);
         return 1;
     }
+    if (line.terminal) {
+        return RunTerminal([&] {
+            if (line.programFile.empty()) return true;
+            if (!LoadProgram(program)) return false;
+            WriteStateFile();
+            return true;
+        });
+    }
     bool started = FaceStartup(options);
     // The loaded program replaces the saved one and is saved at once, as the start saves state.
     if (!line.programFile.empty()) {
@@ -93,6 +104,10 @@ int main(int argc, char** argv) {
     if (!started) {
         std::fputs("velloran: no window can be opened here; reading keys from standard input\n",
                    stderr);
+        if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+            std::fputs(
+                "velloran: to use the calculator in this terminal, start it with --terminal\n",
+                stderr);
         return RunBatch(CommandLine{});
     }
     // From here SIGTERM, SIGINT and SIGHUP close the window as Ctrl+Q does: the state is saved.

@@ -45,6 +45,7 @@ bool WholeNumber(const char* text, int low, int high, int& value) {
 }
 
 bool ReadBatch(CommandLine& line, const char*) { return line.batch = true; }
+bool ReadTerminal(CommandLine& line, const char*) { return line.terminal = true; }
 bool ReadHelp(CommandLine& line, const char*) { return line.help = true; }
 bool ReadVersion(CommandLine& line, const char*) { return line.version = true; }
 bool ReadKeys(CommandLine& line, const char*) { return line.keys = true; }
@@ -93,25 +94,26 @@ bool ReadClipboard(CommandLine& line, const char* value) {
 const OptionRow OPTIONS[] = {
     // name             value        needs                                use       meaning                                                                 reader               row
     {"--batch",         nullptr,     nullptr,                             Anywhere, "run the keys of a script on a calculator without a window",          ReadBatch},       // 0
-    {"--state",         "FILE",      "a file name",                       Anywhere, "use FILE as the state file (batch mode: none unless given)",         ReadState},       // 1
-    {"--scale",         "N",         "a whole number from 1 to 8",        Anywhere, "N pixels a face pixel: the window (the last or a fitting one), a screenshot (1)", ReadScale}, // 2
-    {"--portrait",      nullptr,     nullptr,                             Anywhere, "show the face unturned, the display at the left edge",               ReadPortrait},    // 3
-    {"--json",          nullptr,     nullptr,                             InBatch,  "print the final machine state as one JSON object",                   ReadJson},        // 4
-    {"--trace",         nullptr,     nullptr,                             InBatch,  "print the display line after every token",                           ReadTrace},       // 5
-    {"--value",         nullptr,     nullptr,                             InBatch,  "print X as a plain number (ten digits, no grouping, a '.' point)",   ReadValue},       // 6
-    {"--strict",        nullptr,     nullptr,                             InBatch,  "stop at the first error message shown, exit code 4",                 ReadStrict},      // 7
-    {"--tap-delay",     "MS",        "a number of milliseconds",          InBatch,  "wait MS before a down: that follows a key starting a run (100)",     ReadTapDelay},    // 8
-    {"--max-run",       "SECONDS",   "a number of seconds",               InBatch,  "stop a program run that goes on longer, exit code 3 (30)",           ReadMaxRun},      // 9
-    {"--screenshot",    "FILE.png",  "a file name",                       InBatch,  "write the final screen as a PNG, turned as the window shows it",     ReadScreenshot},  // 10
-    {"--clipboard",     "TEXT",      "a text",                            InBatch,  "put TEXT on the clipboard before the first key",                     ReadClipboard},   // 11
-    {"--list",          nullptr,     nullptr,                             Anywhere, "print the program: the state file's, or a script's at its end",      ReadList},        // 12
-    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 13
-    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 14
-    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 15
-    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 16
+    {"--terminal",      nullptr,     nullptr,                             InWindow, "run the calculator in the terminal instead of a window",             ReadTerminal},    // 1
+    {"--state",         "FILE",      "a file name",                       Anywhere, "use FILE as the state file (batch mode: none unless given)",         ReadState},       // 2
+    {"--scale",         "N",         "a whole number from 1 to 8",        Anywhere, "enlarge N times: the window (the last, or to fit), a screenshot (1)",    ReadScale},       // 3
+    {"--portrait",      nullptr,     nullptr,                             Anywhere, "show the face unturned, the display at the left edge",               ReadPortrait},    // 4
+    {"--json",          nullptr,     nullptr,                             InBatch,  "print the final machine state as one JSON object",                   ReadJson},        // 5
+    {"--trace",         nullptr,     nullptr,                             InBatch,  "print the display line after every token",                           ReadTrace},       // 6
+    {"--value",         nullptr,     nullptr,                             InBatch,  "print X as a plain number (ten digits, no grouping, a '.' point)",   ReadValue},       // 7
+    {"--strict",        nullptr,     nullptr,                             InBatch,  "stop at the first error message shown, exit code 4",                 ReadStrict},      // 8
+    {"--tap-delay",     "MS",        "a number of milliseconds",          InBatch,  "wait MS before a down: that follows a key starting a run (100)",     ReadTapDelay},    // 9
+    {"--max-run",       "SECONDS",   "a number of seconds",               InBatch,  "stop a program run that goes on longer, exit code 3 (30)",           ReadMaxRun},      // 10
+    {"--screenshot",    "FILE.png",  "a file name",                       InBatch,  "write the final screen as a PNG, turned as the window shows it",     ReadScreenshot},  // 11
+    {"--clipboard",     "TEXT",      "a text",                            InBatch,  "put TEXT on the clipboard before the first key",                     ReadClipboard},   // 12
+    {"--list",          nullptr,     nullptr,                             Anywhere, "print the program: the state file's, or a script's at its end",      ReadList},        // 13
+    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 14
+    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 15
+    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 16
+    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 17
 };
 // clang-format on
-static_assert(std::size(OPTIONS) == 17);
+static_assert(std::size(OPTIONS) == 18);
 
 const OptionRow* FindOption(std::string_view name) {
     for (const OptionRow& row : OPTIONS)
@@ -169,7 +171,8 @@ int ReadCommandLine(int argc, char** argv, CommandLine& line) {
         if (!row)
             return UsageError("unknown option " + Shown(name) + " (velloran --help lists them)");
         if (!(row->use & (line.batch ? InBatch : InWindow)))
-            return UsageError(std::string(row->name) + " works only with --batch");
+            return UsageError(std::string(row->name) + (line.batch ? " cannot be used with --batch"
+                                                                   : " works only with --batch"));
         if (!row->value) {
             if (value) return UsageError(std::string(row->name) + " takes no value");
             row->read(line, nullptr);

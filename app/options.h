@@ -7,6 +7,7 @@
 
 struct CommandLine {
     bool batch = false;
+    bool terminal = false;  // the calculator in the terminal instead of a window
     bool help = false;
     bool version = false;
     bool keys = false;

@@ -269,6 +269,7 @@ TEST(CommandLine, BadOptionValuesSayWhatTheyNeed) {
         {"--batch --screenshot= 1",    "--screenshot takes a file name, not ''"},
         {"--batch --json=yes 1",       "--json takes no value"},
         {"--json",                     "--json works only with --batch"},
+        {"--batch --terminal 1",       "--terminal cannot be used with --batch"},
         {"--colour",                   "unknown option '--colour'"},
         {"2 ENTER",                    "unknown option '2'; key tokens need --batch"},
         {"--batch --json --value 1",   "--json and --value cannot both be printed"},
