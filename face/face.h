@@ -145,4 +145,7 @@ ParsedNumber ParseNumberText(const std::u16string& text);
 // The help file's address: file://, the guide installed with the running program, else that of
 // the configured prefix or the source tree's copy, then the anchor.
 std::string HelpAddress();
+std::string HelpFilePath();  // the guide's file itself
+// F1: the guide in the desktop's viewer; when it cannot be shown, a line on standard error
+// says where the guide is.
 void OpenHelp();
