@@ -160,6 +160,11 @@ TEST(Refinement, KeepsWhatCannotBeImproved) {
     const double half[] = {-10000, 5000};
     const double ones[] = {1, 1};
     EXPECT_EQ(RefineRateOfReturn({half, ones}, -50, Never), -50);
+    // A root at 0 reached from a rate near it is 0 itself.
+    const double even[] = {-100, 100};
+    EXPECT_EQ(RefineRateOfReturn({even, ones}, 3e-9, Never), 0);
+    TvmEquation kept{10, -1000, 0, 1000, false, true};
+    EXPECT_EQ(RefineRate(kept, -2e-7, Never), 0);
     // A flat residual: every rate is a root of flows that are all 0.
     const double zeros[] = {0, 0};
     EXPECT_EQ(RefineRateOfReturn({zeros, ones}, 4.5, Never), 4.5);
