@@ -183,8 +183,10 @@ bool ClipboardGetText(std::u16string& text);  // false when the clipboard holds 
 
 // Opens the help file at the address given (file://...#anchor) with the desktop's viewer,
 // xdg-open, started with an argument vector, never through a shell, and not waited for. False
-// when it cannot be started (or the address is empty or looks like an option).
-bool OpenHelpViewer(const std::string& address);
+// when it cannot be started (or the address is empty or looks like an option). failureNote is
+// written as a line on standard error when the opener cannot be started or, later, when it ends
+// in failure.
+bool OpenHelpViewer(const std::string& address, const std::string& failureNote = "");
 
 // One calculator per state file: true when this process is the only calculator on stateFile
 // (it then holds a lock named after the file's canonical path in $XDG_RUNTIME_DIR, or
