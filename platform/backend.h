@@ -24,6 +24,11 @@ struct WindowBackend {
 
 extern const WindowBackend HEADLESS_BACKEND;
 extern const WindowBackend SDL_BACKEND;
+extern const WindowBackend TEXT_BACKEND;  // text_loop.cpp
+
+// WindowOpen with the backend given: makes it the open one, sends MsgCreate, then shows it. On
+// false the headless backend serves again.
+bool OpenBackend(const WindowBackend& backend, WindowProcedure procedure, int scale, bool portrait);
 // The desktop window's title bar shows title (nothing when no window is open).
 void SdlShowTitle(const std::string& title);
 // From WatchTerminationRequests until StopWatchingTerminationRequests a thread sleeps on the
@@ -34,8 +39,10 @@ void StopWatchingTerminationRequests();
 
 // Hands a message to the window procedure on the calling thread (nothing when none is set).
 void DeliverMessage(int code, int x, int y, int timerId);
-// The painter of PlatformRepaint, or null.
+// The hook of PlatformRepaint, or null.
 void (*RepaintHook())();
+// The face's painter to call before the surface is shown, or null.
+void (*DrawHook())();
 // The face's hooks for the physical keyboard and the window commands, or null.
 bool (*KeyHook())(const char* keyToken, int& x, int& y);
 bool (*CommandHook())(int command);

@@ -6,6 +6,7 @@
 // (the key table's labels), and for the four keys without a label the name printed on the face.
 #include "program/listing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
@@ -23,6 +24,7 @@ struct ListingKey {
 };
 
 constexpr int ENTER_LOWER_HALF = 19;  // never hit, never recorded: ENTER records as index 18
+constexpr int POINT_KEY = 11;
 
 // clang-format off
 // ORDER KEY_TABLE
@@ -102,6 +104,7 @@ const char* const PREFIX_WORDS[PREFIX_COUNT] = {
 // clang-format on
 
 constexpr const char* RAW_WORD = "keycode";
+constexpr size_t MAX_LINE_WORDS = 5;
 constexpr const char* GTO_WORD = "GTO";
 
 // The label a line of this type shows: f for type f, g for g and RCL g, the key's own otherwise.
@@ -206,6 +209,27 @@ std::string FunctionHint(const std::string& text) {
     return {};
 }
 
+// At most 40 bytes of a text for a message, cut before a UTF-8 character, not inside it.
+std::string Shortened(std::string_view text) {
+    constexpr size_t MOST = 40;
+    if (text.size() <= MOST) return std::string(text);
+    size_t end = MOST;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "…";
+}
+
+// "." or the face's "•": the point key, which after STO or RCL names a register R.0 to R.9.
+bool IsPointWord(std::string_view word) {
+    return KeyIndexFromToken(std::string(word)) == POINT_KEY;
+}
+
+// The length of the point at the start of a key's name written against it (".1", "•1"), or 0.
+size_t GluedPointLength(const std::string& name) {
+    for (size_t length = 1; length < name.size() && length <= 3; ++length)
+        if (IsPointWord(std::string_view(name).substr(0, length))) return length;
+    return 0;
+}
+
 bool IsNumberText(std::string_view text) {
     return text.size() > 1 && text.find_first_not_of("0123456789.") == std::string_view::npos;
 }
@@ -263,13 +287,19 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
     if (words[0] == GTO_WORD) return ReadGotoStep(words, keycode, error);
     if (words[0] == RAW_WORD) return ReadRawKeycode(words, keycode, error);
 
+    // The most a line holds: two prefix words, the dot and a label of two words ("RCL g . CL x").
+    if (words.size() > MAX_LINE_WORDS) {
+        error = "'" + Shortened(Joined(words, 0, std::min(words.size(), MAX_LINE_WORDS * 4))) +
+                "' is more keys than one program line holds";
+        return false;
+    }
     // The key is the end of the line, the words before it the prefix and the dot; since a label
     // may hold a blank ("CL x", "LST x"), every split is tried, the longest prefix first.
     std::string unknown;
     for (size_t split = words.size(); split-- > 0;) {
         size_t prefixEnd = split;
         int dot = 0;
-        if (prefixEnd > 0 && words[prefixEnd - 1] == ".") {
+        if (prefixEnd > 0 && IsPointWord(words[prefixEnd - 1])) {
             dot = 1;
             prefixEnd -= 1;
         }
@@ -278,8 +308,9 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
         std::string name = Joined(words, split, words.size());
         int index = KeyNamed(name, SelectorOfType(type));
         // The display's "RCL  .1": the dot written against the key.
-        if (index < 0 && !dot && ShowsDotGlued(type) && name.size() > 1 && name[0] == '.') {
-            index = KeyNamed(name.substr(1), SelectorOfType(type));
+        if (size_t point = GluedPointLength(name);
+            index < 0 && !dot && ShowsDotGlued(type) && point) {
+            index = KeyNamed(name.substr(point), SelectorOfType(type));
             dot = index >= 0;
         }
         if (index >= 0 && index != ENTER_LOWER_HALF) {
