@@ -57,6 +57,12 @@ void Settle() {
     if (!WaitIdle(STOP_TIME)) FuzzFailure("a run or a job goes on after a touch and a lift");
 }
 
+// OFF (f CLx) closes the window, and a closed window takes no keys: it is opened again, as a
+// person starts the calculator again.
+void OpenWhenClosed() {
+    if (HeadlessCloseRequested() && !ScriptOpen()) FuzzFailure("the window does not open again");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -67,6 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    OpenWhenClosed();
     {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());
         PlatformKillTimer(PAUSE_TIMER);
@@ -79,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check("key");
         Settle();
         Check("settled");
+        OpenWhenClosed();
     }
     return 0;
 }
