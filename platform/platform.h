@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ Image* ImageCopy(const Image* source);            // deep copy, same kind
 // Null for a scale below 1.
 Image* ImageAsShown(const Image* source, bool portrait, int scale);
 void ImageFree(Image* image);
+// An image owned by its holder, freed with ImageFree.
+struct ImageDeleter {
+    void operator()(Image* image) const { ImageFree(image); }
+};
+using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
 int ImageWidth(const Image* image);
 int ImageHeight(const Image* image);
 bool ImageHasPalette(const Image* image);
@@ -75,10 +81,17 @@ struct Font;
 // (ascent + descent), false as the character height. escapement is the text direction in tenths
 // of a degree: 900 runs the text upwards (turned 90 degrees anticlockwise), 2700 downwards, 0
 // and 1800 are the unturned and upside-down texts. The face is DejaVu Sans Condensed when
-// fontconfig has it, else its best sans-serif. Null when there is no font or the escapement is
-// no multiple of 900; the text procedures draw nothing and measure 0 for a null font.
+// fontconfig has it, else its best sans-serif. The face is looked for and loaded when the font
+// first draws or measures, so that a program that draws nothing reads no font configuration;
+// without one the font draws nothing and measures 0, as a null font does. Null when the
+// escapement is no multiple of 900 or the height is out of range.
 Font* FontCreate(int pixelHeight, bool cellHeight, int escapement);
 void FontFree(Font* font);
+// A font owned by its holder, freed with FontFree.
+struct FontDeleter {
+    void operator()(Font* font) const { FontFree(font); }
+};
+using FontPtr = std::unique_ptr<Font, FontDeleter>;
 
 // Draws text with its reference point (the top-left corner of the unturned text cell) at (x, y),
 // turned by the font's escapement, with an opaque background box behind every character cell:
@@ -127,8 +140,13 @@ int WindowRunLoop();
 // message being handled; headless, at the end of the HeadlessSend or HeadlessAdvance at hand or
 // at the start of the next one).
 void WindowInvalidate();
-// Registers the painter used by PlatformRepaint (the current screen's content).
+// Registers what PlatformRepaint calls under CalcLock, on any thread: the face marks its screen
+// as changed. The desktop window then shows the surface (through the draw hook) on its own thread.
 void WindowSetRepaintHook(void (*paint)());
+// Registers the face's painter, called under CalcLock on the window thread just before the
+// desktop window shows the surface: it brings the surface up to date. The headless window shows
+// nothing and never calls it.
+void WindowSetDrawHook(void (*draw)());
 // Registers the face's key finder for the physical keyboard: given the key as X names its
 // keysym ("Return", "KP_Add", "percent", "f"), with "shift+" before it while Shift is held, it
 // gives the surface point of the face key it presses and answers true (false for a key that

@@ -192,13 +192,14 @@ bool ResizeFrame(int width, int height) {
     return true;
 }
 
-// The surface, turned for the window, into the texture; the surface is read under CalcLock.
-// The renderer stretches the texture over the window when the surface is drawn at a smaller
-// scale than the window's.
+// The surface, brought up to date by the face's painter and turned for the window, into the
+// texture; the surface is painted and read under CalcLock. The renderer stretches the texture
+// over the window when the surface is drawn at a smaller scale than the window's.
 void Present() {
     needPresent = false;
     {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        if (void (*draw)() = DrawHook()) draw();
         const Image& surface = *WindowSurface();
         const int width = windowPortrait ? surface.width : surface.height;
         const int height = windowPortrait ? surface.height : surface.width;
@@ -581,7 +582,7 @@ void Sleep(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// A worker paints into the surface itself; only the window thread shows it.
+// A worker marks the surface as changed; only the window thread paints and shows it.
 void Repaint() {
     {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());
