@@ -3,6 +3,7 @@
 // larger scale drawn anew rather than enlarged, with everything where it is at scale 1, and the
 // scale in force left as it was.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -40,7 +41,10 @@ const ScaleCase SCALE_CASES[] = {
 };
 // clang-format on
 
-std::string TempPath(const std::string& name) { return testing::TempDir() + name + ".png"; }
+// Named after this process too: other builds' suites may run at the same time.
+std::string TempPath(const std::string& name) {
+    return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".png";
+}
 
 // The screenshot of the keys' result at a scale, read back; the caller frees it.
 Image* Screenshot(const char* keys, int scale, bool portrait, const std::string& name) {
