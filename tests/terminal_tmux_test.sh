@@ -74,6 +74,13 @@ expect_display() {
     fail "$2: the display is '$(display)', not '$1'"
 }
 
+# A click of the left button on a character cell (line and column from 0), as xterm reports it.
+click() {
+    x=$(printf '%x' $((33 + $2)))
+    y=$(printf '%x' $((33 + $1)))
+    T send-keys -t calc -H 1b 5b 4d 20 "$x" "$y" 1b 5b 4d 23 "$x" "$y"
+}
+
 # Types keys into the pane and checks the display against batch mode given the batch tokens of
 # all keys typed since the state was fresh ($BATCH), and, when given, against the text expected.
 BATCH=""
@@ -174,7 +181,8 @@ start
 expect_display "$shown" "the display after a new start"
 T send-keys -t calc -l "gl"
 expect_screen "PMT : -599.55" "the registers after a new start"
-T send-keys -t calc Escape
+click 21 4
+expect_screen "Ctrl+Q quit" "a click on the close mark returns to the face"
 
 # --- one calculator per state file
 T new-window -t calc \
@@ -187,8 +195,8 @@ fi
 T kill-window -t calc:1
 
 # --- a closing signal saves and puts the terminal back
-T send-keys -t calc -l "7"
-expect_display "$("$VELLORAN" --batch 7)" "a key after the new start"
+click 8 51  # the middle line of the 7 key's cell, in the top row of the legend
+expect_display "$("$VELLORAN" --batch 7)" "a click on the 7 key"
 pid=$(T display-message -p -t calc '#{pane_pid}')
 calculator=$(pgrep -P "$pid" -f -- "--terminal")
 kill -TERM "$calculator"
