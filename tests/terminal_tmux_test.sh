@@ -138,12 +138,15 @@ while [ $tries -lt 30 ]; do
 done
 if [ $blank = 1 ]; then pass "Running blinks"; else fail "Running does not blink"; fi
 T send-keys -t calc -l "q"
-sleep 0.5
-if display | grep -q '^[0-9,.-]*$' && ! screen | grep -q Running; then
-    pass "a key stops the run"
-else
-    fail "the run did not stop"
-fi
+# Stopped, the display shows X, a number, for good: twice the blink's period without Running.
+stopped=0
+tries=0
+while [ $tries -lt 100 ] && [ $stopped -lt 25 ]; do
+    if display | grep -q '^[0-9,.-][0-9,.-]*$'; then stopped=$((stopped + 1)); else stopped=0; fi
+    sleep 0.1
+    tries=$((tries + 1))
+done
+if [ $stopped -ge 25 ]; then pass "a key stops the run"; else fail "the run did not stop"; fi
 BATCH=""  # where a run is stopped is the machine's own: no batch run compares after it
 
 # --- the register window and the hints
@@ -214,7 +217,14 @@ expect_display "7.00" "the number keyed before SIGTERM was saved"
 T send-keys -t calc -l "123"
 T send-keys -t calc Enter
 expect_display "123.00" "a number entered"
-sleep 2
+# The state file holds it within a few seconds: a copy of it loads with 123.00 in X.
+tries=0
+while [ $tries -lt 100 ]; do
+    cp "$STATE" "$WORK/copy" 2>/dev/null
+    [ "$("$VELLORAN" --batch --state "$WORK/copy" </dev/null)" = "123.00" ] && break
+    sleep 0.1
+    tries=$((tries + 1))
+done
 pid=$(T display-message -p -t calc '#{pane_pid}')
 kill -KILL "$(pgrep -P "$pid" -f -- "--terminal")"
 expect_screen "Killed" "SIGKILL ends the calculator"
