@@ -74,6 +74,17 @@ expect_display() {
     fail "$2: the display is '$(display)', not '$1'"
 }
 
+# The pane as it was before the calculator took it: the normal screen, no mouse reports, the
+# cursor shown.
+expect_put_back() {
+    flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
+    if [ "$flags" = "0 0 1" ]; then
+        pass "the terminal is put back after $1"
+    else
+        fail "after $1 the pane's alternate screen, mouse and cursor flags are '$flags'"
+    fi
+}
+
 # A click of the left button on a character cell (line and column from 0), as xterm reports it.
 click() {
     x=$(printf '%x' $((33 + $2)))
@@ -174,12 +185,7 @@ shown=$(display)
 # --- the state kept after quitting and starting again; the terminal put back
 T send-keys -t calc C-q
 expect_screen "EXIT=0" "Ctrl+Q ends the calculator"
-flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
-if [ "$flags" = "0 0 1" ]; then
-    pass "the terminal is put back after Ctrl+Q"
-else
-    fail "after Ctrl+Q the pane's alternate screen, mouse and cursor flags are '$flags'"
-fi
+expect_put_back "Ctrl+Q"
 start
 expect_display "$shown" "the display after a new start"
 T send-keys -t calc -l "gl"
@@ -204,12 +210,7 @@ pid=$(T display-message -p -t calc '#{pane_pid}')
 calculator=$(pgrep -P "$pid" -f -- "--terminal")
 kill -TERM "$calculator"
 expect_screen "EXIT=0" "SIGTERM ends the calculator"
-flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
-if [ "$flags" = "0 0 1" ]; then
-    pass "the terminal is put back after SIGTERM"
-else
-    fail "after SIGTERM the flags are '$flags'"
-fi
+expect_put_back "SIGTERM"
 start
 expect_display "7.00" "the number keyed before SIGTERM was saved"
 
