@@ -232,6 +232,19 @@ expect_screen "Killed" "SIGKILL ends the calculator"
 start
 expect_display "123.00" "the number entered before SIGKILL was saved"
 
+# --- a crash puts the terminal back as well
+pid=$(T display-message -p -t calc '#{pane_pid}')
+kill -SEGV "$(pgrep -P "$pid" -f -- "--terminal")"
+expect_screen "EXIT=" "SIGSEGV ends the calculator"
+expect_put_back "SIGSEGV"
+
+# --- without a display, in a terminal, the window's start tells of --terminal
+T new-window -t calc "env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=$WORK/run $VELLORAN --state $WORK/other; echo EXIT=\$?; sleep 600"
+expect_screen "start it with --terminal" "the no-display message names --terminal"
+T send-keys -t calc:1 C-d
+T kill-window -t calc:1
+
+start
 # --- a terminal too small from the start
 T send-keys -t calc C-q
 start 40 10
