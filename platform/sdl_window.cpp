@@ -146,6 +146,7 @@ Stylus stylus = StylusNone;
 SDL_Scancode heldKey = SDL_SCANCODE_UNKNOWN;
 int heldX = 0, heldY = 0;
 SDL_Scancode typingKey = SDL_SCANCODE_UNKNOWN;  // pressed, its character not yet seen
+bool typingShift = false;                       // Shift was held as it was pressed
 bool keyMapShown = false;
 
 std::atomic<uint32_t> eventType{0};
@@ -318,16 +319,16 @@ void KeyDown(const SDL_KeyboardEvent& key) {
         }
     }
     typingKey = key.keysym.scancode;  // its character follows as text input
+    typingShift = shift;
 }
 
-// The character's own name says whether Shift was held ("F", "percent").
 void TextTyped(const char* text) {
     SDL_Scancode scancode = typingKey;
     typingKey = SDL_SCANCODE_UNKNOWN;
     if (scancode == SDL_SCANCODE_UNKNOWN) return;
     const std::u16string typed = Utf8ToUtf16(text);
     if (typed.size() != 1) return;
-    PressKey(KeysymNameOfCharacter(typed[0]), scancode);
+    PressKey(KeysymNameOfTyped(typed[0], typingShift), scancode);
 }
 
 void KeyUp(const SDL_KeyboardEvent& key) {
