@@ -105,12 +105,12 @@ step() {
     BATCH="$BATCH $tokens"
     for key in $keys; do
         case $key in
-        Enter | Escape | Down | Right | BSpace | C-*) T send-keys -t calc "$key" ;;
+        Enter | Escape | Down | Right | BSpace | C-* | KP*) T send-keys -t calc "$key" ;;
         *) T send-keys -t calc -l "$key" ;;
         esac
     done
     # shellcheck disable=SC2086
-    batch=$("$VELLORAN" --batch $BATCH | sed 's/  */ /g; s/^ //; s/ $//')
+    batch=$("$VELLORAN" --batch $BATCH </dev/null | sed 's/  */ /g; s/^ //; s/ $//')
     if [ -n "$expected" ] && [ "$batch" != "$expected" ]; then
         fail "batch mode gives '$batch' for$BATCH, not '$expected'"
     fi
@@ -262,6 +262,17 @@ start 40 10
 expect_screen "Velloran needs a terminal" "a start in a small terminal gets the message"
 T send-keys -t calc C-q
 expect_screen "EXIT=0" "Ctrl+Q ends it in a small terminal too"
+
+# --- the numeric keypad, where the terminal's description names its keys
+TERMINAL_TYPE=xterm-256color
+SAVED_STATE=$STATE
+STATE="$WORK/keypad"  # a fresh state, as batch mode's
+start
+BATCH=""
+step "2 KPEnter 3 KP+ KP7 KP*" "2 ENTER 3 + 7 *" "35.00"
+T send-keys -t calc C-q
+TERMINAL_TYPE=screen
+STATE=$SAVED_STATE
 
 # --- readable without UTF-8 and without colours
 LOCALE=C
