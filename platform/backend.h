@@ -24,6 +24,7 @@ struct WindowBackend {
 
 extern const WindowBackend HEADLESS_BACKEND;
 extern const WindowBackend SDL_BACKEND;
+extern const WindowBackend WEB_BACKEND;  // the page's canvas, in the browser build only
 
 // Hands a message to the window procedure on the calling thread (nothing when none is set).
 void DeliverMessage(int code, int x, int y, int timerId);

@@ -17,6 +17,13 @@ Image* windowIcon = nullptr;
 
 const WindowBackend& Backend() { return *activeBackend.load(); }
 
+// The window shown to people: the SDL window on the desktop, the page's canvas in the browser.
+#ifdef __EMSCRIPTEN__
+constexpr const WindowBackend* SHOWN_BACKEND = &WEB_BACKEND;
+#else
+constexpr const WindowBackend* SHOWN_BACKEND = &SDL_BACKEND;
+#endif
+
 }  // namespace
 
 std::recursive_mutex& CalcLock() {
@@ -35,7 +42,7 @@ const Image* WindowIcon() { return windowIcon; }
 
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
     if (scale < 1 || scale > 8) return false;
-    const WindowBackend* backend = headless ? &HEADLESS_BACKEND : &SDL_BACKEND;
+    const WindowBackend* backend = headless ? &HEADLESS_BACKEND : SHOWN_BACKEND;
     windowProcedure.store(procedure);
     if (!backend->open(scale, portrait)) {
         activeBackend.store(&HEADLESS_BACKEND);

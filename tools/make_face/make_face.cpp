@@ -5,7 +5,8 @@
 //   velloran_make_face --fonts DIR --out DIR [--preview DIR]
 //
 // DIR of --fonts holds the DejaVu fonts. --out receives face_200.bmp, panel_201.bmp,
-// key_100.bmp to key_138.bmp, icon_300.bmp, resource_data.cpp and icons/velloran_N.png.
+// key_100.bmp to key_138.bmp, icon_300.bmp, resource_data.cpp, icons/velloran_N.png and the
+// browser build's glyph atlas font_atlas.cpp.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #include "tools/make_face/canvas.h"
 #include "tools/make_face/face_art.h"
+#include "tools/make_face/font_atlas.h"
 #include "tools/make_face/image_files.h"
 #include "tools/make_face/text.h"
 
@@ -167,6 +169,8 @@ int main(int argc, char** argv) {
 
     if (!WriteText(out + "/resource_data.cpp", SourceText(resources)))
         return Fail("cannot write", out + "/resource_data.cpp");
+    if (!WriteFontAtlas(fonts, out + "/font_atlas.cpp"))
+        return Fail("cannot write", out + "/font_atlas.cpp");
 
     if (!preview.empty()) {
         WritePngFile(preview + "/face.png", Enlarge(FromIndexed(face), 2));
