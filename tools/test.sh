@@ -16,4 +16,9 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run build/asan -DVELLORAN_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     run build/tsan -DVELLORAN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The web app, built with Emscripten and tested in headless Chromium against the desktop
+# program's batch mode.
+tools/web.sh build/webapp
+(cd tests/web && VELLORAN_WEBAPP="$OLDPWD/build/webapp" VELLORAN_BINARY="$OLDPWD/build/ci/velloran" \
+    node --test web.test.mjs)
 echo "all tests passed"
