@@ -3,6 +3,8 @@
 // frame. Workers may start timers and repaint the surface at any time; the page shows the
 // surface at its next frame. The clipboard is the in-memory one, filled by the page's paste
 // event and handed to the page's clipboard on every copy; help opens the guide in a new tab.
+#include "platform/web_window.h"
+
 #include <emscripten.h>
 
 #include <algorithm>
@@ -17,7 +19,6 @@
 #include "platform/backend.h"
 #include "platform/image.h"
 #include "platform/utf.h"
-#include "platform/web_window.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ bool ClipboardSet(const std::u16string& text) {
     MAIN_THREAD_EM_ASM(
         {
             if (navigator.clipboard && navigator.clipboard.writeText)
-                navigator.clipboard.writeText(UTF8ToString($0)).catch(function() {});
+                navigator.clipboard.writeText(UTF8ToString($0)).catch(function(){});
         },
         utf8.c_str());
     return true;

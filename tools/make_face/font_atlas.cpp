@@ -29,8 +29,8 @@ const AtlasSize ATLAS_SIZES[] = {
 
 // Beyond printable ASCII and Latin-1: the signs of the annunciators and the information
 // screens, the key labels' own characters that texts may quote, and the replacement character.
-const char32_t EXTRA_CHARACTERS[] = {0x2212, 0x2019, 0x03A3, 0x0394, 0x2190, 0x2193,
-                                     0x2277, 0x02E3, 0x2026, 0xFFFD};
+const char32_t EXTRA_CHARACTERS[] = {0x2212, 0x2019, 0x03A3, 0x0394, 0x2190,
+                                     0x2193, 0x2277, 0x02E3, 0x2026, 0xFFFD};
 
 std::vector<char32_t> AtlasCharacters() {
     std::vector<char32_t> characters{0};  // the missing glyph
@@ -79,8 +79,8 @@ bool WriteFontAtlas(const std::string& fontsDir, const std::string& path) {
         const FontCell cell = SizedFaceCell(*face);
         CloseSizedFace(face);
         std::snprintf(line, sizeof line, "    {%d, %s, %d, %d, GLYPHS_%zu, %zu},  // %zu\n",
-                      size.pixelHeight, size.cellHeight ? "true" : "false", cell.cell,
-                      cell.ascent, f, characters.size(), f);
+                      size.pixelHeight, size.cellHeight ? "true" : "false", cell.cell, cell.ascent,
+                      f, characters.size(), f);
         fonts += line;
     }
     std::string text =
@@ -91,7 +91,8 @@ bool WriteFontAtlas(const std::string& fontsDir, const std::string& path) {
     text += "\n};\n\nnamespace {\n" + glyphs + "\n}  // namespace\n\n";
     text += "const AtlasFont ATLAS_FONTS[] = {\n";
     text += "    // height cell-height cell ascent glyphs count   index\n";
-    text += fonts + "};\n\nconst size_t ATLAS_FONT_COUNT = " +
-            std::to_string(std::size(ATLAS_SIZES)) + ";\n";
+    text += fonts +
+            "};\n\nconst size_t ATLAS_FONT_COUNT = " + std::to_string(std::size(ATLAS_SIZES)) +
+            ";\n";
     return WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
