@@ -57,12 +57,17 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Only one calculator runs at a time: a second start raises the first one's window.
-    if (!AcquireSingleInstance()) return 255;
     if (!statePath.empty()) {
         SetStateFilePath(statePath);
     } else {
         UseDefaultStateFile();
+    }
+    // One calculator per state file: a second start on it raises the first one's window.
+    if (!AcquireSingleInstance(StateFilePath())) {
+        std::fprintf(stderr,
+                     "velloran: a calculator on %s is running already; its window is raised\n",
+                     StateFilePath().c_str());
+        return 0;
     }
     if (!FaceStartup(options)) {
         std::fputs("velloran: no window can be opened here; reading keys from standard input\n",

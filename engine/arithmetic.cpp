@@ -9,8 +9,6 @@
 #include <cstdlib>
 
 #include "engine/display.h"
-#include "engine/keyboard.h"
-#include "finance/tvm.h"
 
 namespace {
 
@@ -188,16 +186,6 @@ void FracX() { ReplaceX(FractionPart(calc.X)); }
 
 // RND rounds X to the digits the FIX display shows.
 void RoundX() { ReplaceX(RoundTo10Digits(RoundToDisplay(calc.X))); }
-
-// CLEAR REG: the stack, the financial registers, R0..R30 with their counts, and last x.
-void ClearRegisterKey() {
-    ClearX(true);
-    ClearStack();
-    ClearFinancialRegisters();
-    ClearRegisters();
-    ShowX();
-    FinishOperation(LiftEnabled);
-}
 
 void SetRpnMode() { SetMode(0); }
 void SetAlgMode() { SetMode(1); }

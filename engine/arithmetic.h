@@ -34,7 +34,6 @@ void LnX();                      // g %T
 void IntgX();                    // g %
 void FracX();                    // g Delta%
 void RoundX();                   // f PMT, RND
-void ClearRegisterKey();         // f <-, CLEAR REG
 void SetRpnMode();               // f CHS
 void SetAlgMode();               // f EEX
 void StoreRegister(int digit);   // STO d, STO + d, ... with prefix and registerDot

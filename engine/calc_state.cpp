@@ -7,9 +7,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "engine/keyboard.h"
+#include "engine/alg.h"
 #include "engine/text.h"
-#include "program/program_memory.h"
 
 CalcState calc;
 
@@ -104,19 +103,11 @@ void ShowXAndFinish(int lift) {
     FinishOperation(lift);
 }
 
-// Run at a key release while an error is shown, instead of the key's function. In ALG the lift
-// stays disabled, so the next number replaces the operand that failed.
-void ClearError() {
-    calc.entryState = Complete;
-    if (calc.programMode) {
-        ShowCurrentLine();
-        return;
-    }
-    ShowX();
-    FinishOperation(calc.algMode ? LiftDisabled : LiftEnabled);
-}
-
 // The lift of the current mode; both leave the lift enabled afterwards.
+// clang-format off
+const KeyProcedure LIFT_HANDLERS[2] = {LiftStackRpn, LiftStackAlg};
+// clang-format on
+
 void LiftStack() { LIFT_HANDLERS[calc.algMode ? 1 : 0](); }
 
 // With the lift enabled X, Y and Z move up into Y, Z and T and the old T is lost; with it

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/keys.h"
 #include "platform/system.h"
 
 using CalcNumber = double;  // an IEEE-754 double kept rounded to 10 significant digits
@@ -187,8 +188,9 @@ void ShowX();
 void FinishOperation(int lift);
 // The usual end of a key function that leaves a result in X: ShowX, then FinishOperation(lift).
 void ShowXAndFinish(int lift);
-void ClearError();
 void LiftStack();
+// The lift of each mode, indexed by algMode.
+extern const KeyProcedure LIFT_HANDLERS[2];
 void LiftStackRpn();
 void DropStack(bool saveLastX);
 void SaveLastX();

@@ -10,7 +10,6 @@
 
 #include "engine/alg.h"
 #include "engine/display.h"
-#include "engine/keyboard.h"
 #include "engine/text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "engine/keyboard.h"
+#include "engine/keys.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "engine/key_names.h"
-#include "engine/keyboard.h"
+#include "engine/keys.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-// The desktop window's keyboard and commands: a key of the physical keyboard presses the face's
-// key where a stylus would, Ctrl+C and Ctrl+V copy and paste X as STO g <- and RCL g <- do, and
-// closing the window ends the calculator as OFF does before the state is saved.
+// The desktop window's keyboard and commands: a key of the physical keyboard presses the face
+// key of the keyboard map where a stylus would, Ctrl+C and Ctrl+V copy and paste X as STO g <- and
+// RCL g <- do, and closing the window ends the calculator as OFF does before the state is saved.
 #include <mutex>
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
-#include "engine/key_names.h"
+#include "engine/keymap.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -38,8 +38,8 @@ void PrepareClose() {
 
 }  // namespace
 
-bool DesktopKeyPoint(const char* keyToken, int& x, int& y) {
-    const int index = KeyIndexFromToken(keyToken);
+bool DesktopKeyPoint(const char* keyName, int& x, int& y) {
+    const int index = KeyIndexFromKeyboard(keyName);
     if (index < 0) return false;
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
     KeyCenter(index, x, y);

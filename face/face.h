@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/calc_state.h"
 #include "platform/platform.h"
@@ -56,6 +57,7 @@ extern Font* displayFont;  // the display line: cell height 19
 extern Font* smallFont;    // annunciators, stack window, information screens: character height 9
 
 void FillDisplayRect(const DisplayRect& rect);
+void FillFaceRect(const DisplayRect& rect, Color color);
 // Draws a text of the calculator's own (zero-terminated, at most size characters) at (x, y).
 void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, Color textColor,
                   Color backColor);
@@ -102,8 +104,19 @@ bool HitTestKey(int x, int y, int& row, int& column);
 void PaintWholeWindow();
 
 // ---------------------------------------------------------------- desktop window (desktop.cpp)
-// The surface point of a key named by its batch-mode token, for the physical keyboard.
-bool DesktopKeyPoint(const char* keyToken, int& x, int& y);
+// The surface point of the face key that a keyboard key presses (named as X names its keysym,
+// see engine/keymap.h); false for a key of no face key.
+bool DesktopKeyPoint(const char* keyName, int& x, int& y);
+
+// ---------------------------------------------------------------- keyboard map (key_map.cpp)
+// What a key's caption says for a keyboard key: the character it types ("%" for percent, "S"
+// for shift+s, "+" for KP_Add) or a short name ("Enter", "Bksp", "Esc", an arrow).
+std::u16string KeyCaption(std::string_view keyName);
+// Whether the keys show their keyboard keys (while Alt is held); the face is then repainted.
+void SetKeyMapShown(bool shown);
+bool KeyMapShown();
+// The captions over the keys, when shown and the face screen is up.
+void PaintKeyMap();
 // Ctrl+C and Ctrl+V, F1, Ctrl+Q and the close button (WindowCommand); false leaves the window's
 // default.
 bool DesktopCommand(int command);

@@ -97,6 +97,11 @@ void FillDisplayRect(const DisplayRect& rect) {
         FillRect(surface, rect.left, rect.top, rect.right, rect.bottom, calc.displayBackColor);
 }
 
+void FillFaceRect(const DisplayRect& rect, Color color) {
+    if (Image* surface = WindowSurface())
+        FillRect(surface, rect.left, rect.top, rect.right, rect.bottom, color);
+}
+
 void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, Color textColor,
                   Color backColor) {
     Image* surface = WindowSurface();

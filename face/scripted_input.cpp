@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
-#include "engine/keyboard.h"
 #include "engine/text.h"
 #include "face/window.h"
 #include "finance/tvm.h"

@@ -6,9 +6,10 @@
 #include <iterator>
 #include <mutex>
 
+#include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
-#include "engine/keyboard.h"
 #include "face/face.h"
+#include "face/face_commands.h"
 #include "program/background.h"
 #include "store/state_file.h"
 
@@ -69,6 +70,13 @@ void OnTimer(int, int, int timerId) {
 
 void OnPrivate(int, int, int) {}
 
+// Alt pressed or let go: the face with or without the keyboard map.
+void OnShowKeyMap(int shown, int, int) {
+    if (KeyMapShown() == (shown != 0)) return;
+    SetKeyMapShown(shown != 0);
+    if (calc.screen == FaceScreen) PaintWholeWindow();
+}
+
 void OnHelp(int, int, int) { OpenHelp(); }
 
 // The backend's loop ends once the window is destroyed.
@@ -91,9 +99,10 @@ const MessageRow MESSAGE_HANDLERS[] = {
     {MsgPrivate,    OnPrivate},     // 32769, sent by nothing
     {MsgHelp,       OnHelp},        // 83
     {MsgDestroy,    OnDestroy},     // 2
+    {MsgShowKeyMap, OnShowKeyMap},  // 32770
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 8);
+static_assert(std::size(MESSAGE_HANDLERS) == 9);
 
 // ---------------------------------------------------------------- painting
 
@@ -103,6 +112,7 @@ void PaintFaceContent() {
     PaintDisplay();
     PaintAnnunciators();
     PaintStackWindow();
+    PaintKeyMap();
 }
 
 // Indexed by Screen.
@@ -140,6 +150,8 @@ bool FaceStartup(const FaceOptions& options) {
         FreeFaceImages();
         calcFace = BuildFaceImage(FACE_BITMAP);
         infoFace = BuildFaceImage(INFO_BITMAP);
+        SetFaceCommands({ToggleRegisterScreen, ToggleStackWindow, StepBrightness, RotateCommand,
+                         SetColorsFromRegisters, CopyX, PasteX});
     }
     SetResetFollower(FaceAfterReset);
     WindowSetRepaintHook(RepaintCurrentScreen);

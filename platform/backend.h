@@ -40,15 +40,21 @@ const Image* WindowIcon();
 bool MemoryClipboardSet(const std::u16string& text);
 bool MemoryClipboardGet(std::u16string& text);
 
-// True once for each request of a second start to raise the window (single_instance.cpp).
+// True once for each request of a second start to raise the window (single_instance.cpp), for
+// a caller that polls; the desktop window is woken by WatchRaiseRequests instead.
 bool SingleInstanceRaiseRequested();
-// The single-instance lock in a given directory, as AcquireSingleInstance takes it in the
-// runtime directory: the lock file and the socket a second start writes to.
+// From WatchRaiseRequests until StopWatchingRaiseRequests a thread sleeps on the raise socket
+// and calls raise (on that thread) for every request that arrives. Nothing without the lock.
+void WatchRaiseRequests(void (*raise)());
+void StopWatchingRaiseRequests();
+// The single-instance lock of a state file in a given directory, as AcquireSingleInstance takes
+// it in the runtime directory: the lock file and the socket a second start writes to.
 struct InstanceLock {
     int lockFile = -1;
     int raiseSocket = -1;
 };
-bool AcquireInstanceLock(const std::string& directory, InstanceLock& lock);
+bool AcquireInstanceLock(const std::string& directory, const std::string& stateFile,
+                         InstanceLock& lock);
 bool InstanceRaiseRequested(InstanceLock& lock);
 void ReleaseInstanceLock(InstanceLock& lock);
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/system.h"
 
@@ -94,7 +95,8 @@ enum WindowMessage : int {
     MsgTimer = 275,
     MsgStylusDown = 513,
     MsgStylusUp = 514,
-    MsgPrivate = 32769
+    MsgPrivate = 32769,
+    MsgShowKeyMap = 32770  // x: 1 while Alt is held (each face key shows its keyboard key), 0 after
 };
 
 // The window procedure: code, the point (stylus messages, surface coordinates) or the timer id.
@@ -116,11 +118,17 @@ int WindowRunLoop();
 void WindowInvalidate();
 // Registers the painter used by PlatformRepaint (the current screen's content).
 void WindowSetRepaintHook(void (*paint)());
-// Registers the face's key finder for the physical keyboard: given a key token of the batch
-// mode ("0" to "9", ".", "ENTER", "BSP", "+", "-", "*", "/", "CLx", "f", "g") it gives the
-// surface point of that key and answers true. The window then presses and lifts the key there
-// as MsgStylusDown and MsgStylusUp. Called on the window thread without CalcLock.
-void WindowSetKeyHook(bool (*keyToPoint)(const char* keyToken, int& x, int& y));
+// Registers the face's key finder for the physical keyboard: given the key as X names its
+// keysym ("Return", "KP_Add", "percent", "f"), with "shift+" before it while Shift is held, it
+// gives the surface point of the face key it presses and answers true (false for a key that
+// presses none). The window then presses and lifts the face key there as MsgStylusDown and
+// MsgStylusUp, the face key down while the keyboard key is. Keys with Ctrl, the left Alt or the
+// Super key press no face key. Called on the window thread without CalcLock.
+void WindowSetKeyHook(bool (*keyToPoint)(const char* keyName, int& x, int& y));
+// The X keysym name of a typed character ("percent" for '%', "a" for 'a'); empty for a
+// character without one. CharacterOfKeysymName is the way back; 0 for a name of no character.
+std::string KeysymNameOfCharacter(char32_t character);
+char32_t CharacterOfKeysymName(std::string_view name);
 // Commands of the desktop window: Ctrl+C, Ctrl+V, F1, and Ctrl+Q or the close button.
 enum WindowCommand : int { CommandCopy = 1, CommandPaste = 2, CommandHelp = 3, CommandQuit = 4 };
 // Registers the face's handler of the commands, called on the window thread without CalcLock.
@@ -153,7 +161,8 @@ bool ClipboardGetText(std::u16string& text);  // false when the clipboard holds 
 // when it cannot be started (or the address is empty or looks like an option).
 bool OpenHelpViewer(const std::string& address);
 
-// Single instance: true when this process is the only calculator (it then holds the lock
-// velloran.lock in $XDG_RUNTIME_DIR, or /tmp/velloran-UID, until it ends). Otherwise asks the
-// running one to raise its window and answers false.
-bool AcquireSingleInstance();
+// One calculator per state file: true when this process is the only calculator on stateFile
+// (it then holds a lock named after the file's canonical path in $XDG_RUNTIME_DIR, or
+// /tmp/velloran-UID, until it ends). Otherwise asks the one running on that file to raise its
+// window and answers false. Calculators on different files run side by side.
+bool AcquireSingleInstance(const std::string& stateFile);

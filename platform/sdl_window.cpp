@@ -1,10 +1,10 @@
 // The desktop window, on SDL2. Implemented: the 240 x 294 surface shown scaled by an integer
 // factor and turned 90 degrees clockwise (the display on top, read left to right) or unturned;
 // mouse buttons as stylus messages at the surface point under the pointer; the physical keyboard
-// pressing face keys; Ctrl+C, Ctrl+V, F1, Ctrl+Q and the close button as window commands; timers
-// by id from any thread whose ticks arrive on the window thread; invalidation and a worker's
-// repaint presented by the window thread only; the desktop clipboard; the icon; the raise
-// request of a second start.
+// pressing face keys by the X names of its keys, and Alt held showing the keyboard map; Ctrl+C,
+// Ctrl+V, F1, Ctrl+Q and the close button as window commands; timers by id from any thread whose
+// ticks arrive on the window thread; invalidation and a worker's repaint presented by the window
+// thread only; the desktop clipboard; the icon; the raise request of a second start.
 #include <SDL.h>
 
 #include <atomic>
@@ -14,12 +14,13 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/utf.h"
 #include "platform/image.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ enum SdlEventCode : int32_t {
     EventPaint = 1,      // WindowInvalidate: a MsgPaint, then present
     EventPresent = 2,    // a worker has repainted the surface: present it
     EventClose = 3,      // a close request from another thread
+    EventRaise = 4,      // a second start on our state file asks for the window
 };
 
 struct SdlTimer {
@@ -40,52 +42,61 @@ struct SdlTimer {
 // Who holds the face like a stylus: one press at a time, from the mouse or a key.
 enum Stylus { StylusNone, StylusMouse, StylusKey };
 
-// Keys that press a face key, by the character they type: the batch mode's key tokens.
-struct TypedKey {
-    char character;
-    const char* token;
-};
-// clang-format off
-const TypedKey TYPED_KEYS[] = {
-    // typed  key token
-    {'0',     "0"},
-    {'1',     "1"},
-    {'2',     "2"},
-    {'3',     "3"},
-    {'4',     "4"},
-    {'5',     "5"},
-    {'6',     "6"},
-    {'7',     "7"},
-    {'8',     "8"},
-    {'9',     "9"},
-    {'.',     "."},
-    {'+',     "+"},
-    {'-',     "-"},
-    {'*',     "*"},
-    {'/',     "/"},
-    {'f',     "f"},
-    {'F',     "f"},
-    {'g',     "g"},
-    {'G',     "g"},
-};
-// clang-format on
-static_assert(std::size(TYPED_KEYS) == 19);
-
-// Keys that type no character, by their key code.
+// Keys that type no character, or whose character is not the point (the keypad's), by their
+// key code, with the name X gives their keysym. Keys that type a character are named after it
+// (KeysymNameOfCharacter) once the character arrives.
 struct NamedKey {
     SDL_Keycode key;
-    const char* token;
+    const char* name;
 };
 // clang-format off
 const NamedKey NAMED_KEYS[] = {
-    // key             key token
-    {SDLK_RETURN,      "ENTER"},
-    {SDLK_KP_ENTER,    "ENTER"},
-    {SDLK_BACKSPACE,   "BSP"},
-    {SDLK_ESCAPE,      "CLx"},
+    // key               X keysym name   row
+    {SDLK_RETURN,        "Return"},      // 0
+    {SDLK_KP_ENTER,      "KP_Enter"},    // 1
+    {SDLK_BACKSPACE,     "BackSpace"},   // 2
+    {SDLK_ESCAPE,        "Escape"},      // 3
+    {SDLK_DELETE,        "Delete"},      // 4
+    {SDLK_INSERT,        "Insert"},      // 5
+    {SDLK_TAB,           "Tab"},         // 6
+    {SDLK_HOME,          "Home"},        // 7
+    {SDLK_END,           "End"},         // 8
+    {SDLK_PAGEUP,        "Prior"},       // 9
+    {SDLK_PAGEDOWN,      "Next"},        // 10
+    {SDLK_UP,            "Up"},          // 11
+    {SDLK_DOWN,          "Down"},        // 12
+    {SDLK_LEFT,          "Left"},        // 13
+    {SDLK_RIGHT,         "Right"},       // 14
+    {SDLK_F2,            "F2"},          // 15
+    {SDLK_F3,            "F3"},          // 16
+    {SDLK_F4,            "F4"},          // 17
+    {SDLK_F5,            "F5"},          // 18
+    {SDLK_F6,            "F6"},          // 19
+    {SDLK_F7,            "F7"},          // 20
+    {SDLK_F8,            "F8"},          // 21
+    {SDLK_F9,            "F9"},          // 22
+    {SDLK_F10,           "F10"},         // 23
+    {SDLK_F11,           "F11"},         // 24
+    {SDLK_F12,           "F12"},         // 25
+    {SDLK_KP_0,          "KP_0"},        // 26
+    {SDLK_KP_1,          "KP_1"},        // 27
+    {SDLK_KP_2,          "KP_2"},        // 28
+    {SDLK_KP_3,          "KP_3"},        // 29
+    {SDLK_KP_4,          "KP_4"},        // 30
+    {SDLK_KP_5,          "KP_5"},        // 31
+    {SDLK_KP_6,          "KP_6"},        // 32
+    {SDLK_KP_7,          "KP_7"},        // 33
+    {SDLK_KP_8,          "KP_8"},        // 34
+    {SDLK_KP_9,          "KP_9"},        // 35
+    {SDLK_KP_PERIOD,     "KP_Decimal"},  // 36
+    {SDLK_KP_COMMA,      "KP_Separator"},// 37
+    {SDLK_KP_PLUS,       "KP_Add"},      // 38
+    {SDLK_KP_MINUS,      "KP_Subtract"}, // 39
+    {SDLK_KP_MULTIPLY,   "KP_Multiply"}, // 40
+    {SDLK_KP_DIVIDE,     "KP_Divide"},   // 41
 };
 // clang-format on
-static_assert(std::size(NAMED_KEYS) == 4);
+static_assert(std::size(NAMED_KEYS) == 42);
 
 // Ctrl with a key, and plain function keys: the window commands.
 struct CommandKey {
@@ -103,6 +114,9 @@ const CommandKey COMMAND_KEYS[] = {
 };
 // clang-format on
 static_assert(std::size(COMMAND_KEYS) == 4);
+
+// Holding Alt shows the keyboard map on the face.
+bool IsAlt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }
 
 // Timers, guarded by their own lock (SDL calls the tick callback on its timer thread).
 std::mutex timerLock;
@@ -124,6 +138,7 @@ Stylus stylus = StylusNone;
 SDL_Scancode heldKey = SDL_SCANCODE_UNKNOWN;
 int heldX = 0, heldY = 0;
 SDL_Scancode typingKey = SDL_SCANCODE_UNKNOWN;  // pressed, its character not yet seen
+bool keyMapShown = false;
 
 std::atomic<uint32_t> eventType{0};
 std::atomic<std::thread::id> windowThread{};
@@ -142,6 +157,9 @@ void Post(int32_t code, int id = 0, uint32_t generation = 0) {
     event.user.data2 = reinterpret_cast<void*>(static_cast<uintptr_t>(generation));
     SDL_PushEvent(&event);
 }
+
+// Called on the single-instance watcher's thread.
+void PostRaise() { Post(EventRaise); }
 
 void Deliver(int code, int x, int y, int timerId) {
     DeliverMessage(code, x, y, timerId);
@@ -208,15 +226,22 @@ bool SurfacePoint(int windowX, int windowY, int& x, int& y) {
     return WindowPointToSurface(scaledX, scaledY, windowScale, windowPortrait, x, y);
 }
 
-void PressKey(const char* token, SDL_Scancode scancode) {
+void PressKey(const std::string& name, SDL_Scancode scancode) {
     bool (*keyToPoint)(const char*, int&, int&) = KeyHook();
     int x = 0, y = 0;
-    if (stylus != StylusNone || !keyToPoint || !keyToPoint(token, x, y)) return;
+    if (stylus != StylusNone || name.empty() || !keyToPoint || !keyToPoint(name.c_str(), x, y))
+        return;
     stylus = StylusKey;
     heldKey = scancode;
     heldX = x;
     heldY = y;
     Deliver(MsgStylusDown, x, y, 0);
+}
+
+void ShowKeyMap(bool shown) {
+    if (shown == keyMapShown) return;
+    keyMapShown = shown;
+    Deliver(MsgShowKeyMap, shown ? 1 : 0, 0, 0);
 }
 
 void ReleaseKey() {
@@ -237,6 +262,7 @@ void Command(int command) {
 
 void KeyDown(const SDL_KeyboardEvent& key) {
     if (key.repeat) return;
+    if (IsAlt(key.keysym.sym)) ShowKeyMap(true);
     bool control = (key.keysym.mod & KMOD_CTRL) != 0;
     for (const CommandKey& row : COMMAND_KEYS) {
         if (row.key == key.keysym.sym && row.control == control) {
@@ -244,29 +270,30 @@ void KeyDown(const SDL_KeyboardEvent& key) {
             return;
         }
     }
-    if (control || (key.keysym.mod & (KMOD_ALT | KMOD_GUI)) != 0) return;
+    // The right Alt stays free: on many layouts it is AltGr, which types characters.
+    if (control || (key.keysym.mod & (KMOD_LALT | KMOD_GUI)) != 0) return;
+    const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
     for (const NamedKey& row : NAMED_KEYS) {
         if (row.key == key.keysym.sym) {
-            PressKey(row.token, key.keysym.scancode);
+            PressKey(std::string(shift ? "shift+" : "") + row.name, key.keysym.scancode);
             return;
         }
     }
     typingKey = key.keysym.scancode;  // its character follows as text input
 }
 
+// The character's own name says whether Shift was held ("F", "percent").
 void TextTyped(const char* text) {
     SDL_Scancode scancode = typingKey;
     typingKey = SDL_SCANCODE_UNKNOWN;
-    if (scancode == SDL_SCANCODE_UNKNOWN || text[0] == 0 || text[1] != 0) return;
-    for (const TypedKey& row : TYPED_KEYS) {
-        if (row.character == text[0]) {
-            PressKey(row.token, scancode);
-            return;
-        }
-    }
+    if (scancode == SDL_SCANCODE_UNKNOWN) return;
+    const std::u16string typed = Utf8ToUtf16(text);
+    if (typed.size() != 1) return;
+    PressKey(KeysymNameOfCharacter(typed[0]), scancode);
 }
 
 void KeyUp(const SDL_KeyboardEvent& key) {
+    if (IsAlt(key.keysym.sym) && (SDL_GetModState() & KMOD_ALT) == 0) ShowKeyMap(false);
     if (key.keysym.scancode == typingKey) typingKey = SDL_SCANCODE_UNKNOWN;
     if (stylus == StylusKey && key.keysym.scancode == heldKey) ReleaseKey();
 }
@@ -309,6 +336,10 @@ void OwnEvent(const SDL_UserEvent& event) {
         presentPosted = false;
         needPresent = true;
         break;
+    case EventRaise:
+        SDL_RestoreWindow(window);
+        SDL_RaiseWindow(window);
+        break;
     case EventClose:
         Deliver(MsgDestroy, 0, 0, 0);
         quit = true;
@@ -330,7 +361,10 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN: MouseButton(event.button, true); break;
     case SDL_MOUSEBUTTONUP: MouseButton(event.button, false); break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseKey();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            ReleaseKey();
+            ShowKeyMap(false);
+        }
         needPresent = true;
         break;
     default: break;
@@ -338,6 +372,15 @@ void HandleEvent(const SDL_Event& event) {
 }
 
 // ---------------------------------------------------------------- the backend
+
+// With no display SDL falls back to drivers that draw into memory only: a window there would
+// be one nobody sees, so the calculator takes them for no display at all.
+bool ShowsOnAScreen(const char* driver) {
+    if (!driver) return false;
+    for (const char* invisible : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(driver, invisible) == 0) return false;
+    return true;
+}
 
 // SDL calls this on its timer thread; the tick travels to the window thread as an event.
 Uint32 TimerCallback(Uint32 interval, void* param) {
@@ -363,6 +406,10 @@ bool Open(int scale, bool portrait) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+    if (!ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
+        SDL_Quit();
+        return false;
+    }
     uint32_t type = SDL_RegisterEvents(1);
     windowScale = scale;
     windowPortrait = portrait;
@@ -395,6 +442,7 @@ bool Open(int scale, bool portrait) {
     quit = false;
     stylus = StylusNone;
     typingKey = SDL_SCANCODE_UNKNOWN;
+    keyMapShown = false;
     paintPosted = false;
     presentPosted = false;
     closeRequested = false;
@@ -404,6 +452,7 @@ bool Open(int scale, bool portrait) {
     }
     ApplyIcon();
     SDL_StartTextInput();
+    WatchRaiseRequests(PostRaise);
     return true;
 }
 
@@ -414,6 +463,7 @@ void Show() {
 }
 
 void Close() {
+    StopWatchingRaiseRequests();
     {
         std::lock_guard<std::mutex> guard(timerLock);
         timersOpen = false;
@@ -430,19 +480,15 @@ void Close() {
     SDL_Quit();
 }
 
-// Waits for events a tenth of a second at most, so that a second start's raise request is
-// seen; presents once the events at hand are handled.
+// Sleeps until an event comes (a second start's raise request arrives as one); presents once
+// the events at hand are handled.
 int RunLoop() {
     if (!window) return 0;
     while (!quit) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100)) {
+        if (SDL_WaitEvent(&event)) {
             HandleEvent(event);
             while (!quit && SDL_PollEvent(&event)) HandleEvent(event);
-        }
-        if (SingleInstanceRaiseRequested()) {
-            SDL_RestoreWindow(window);
-            SDL_RaiseWindow(window);
         }
         if (!quit && needPresent) Present();
     }

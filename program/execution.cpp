@@ -5,7 +5,6 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
-#include "engine/keyboard.h"
 #include "program/background.h"
 #include "program/program_memory.h"
 
@@ -49,9 +48,7 @@ bool ExecuteProgramStep() {
     // exponent.
     if (line.type != PrefixNone) calc.prefix = line.type;
     calc.jumpLine = -1;
-    int index = 4 * line.row + line.column;
-    if (index >= 0 && index < KEY_COUNT && KEY_TABLE[index].keyFunction)
-        KEY_TABLE[index].keyFunction();
+    RunKeyFunction(KeyIndex(line.row, line.column));
     if (calc.entryState == ErrorShown) return false;
     if (calc.jumpLine == -1) {
         calc.currentStep = calc.currentStep->next;

@@ -9,7 +9,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
-#include "engine/keyboard.h"
+#include "engine/keys.h"
 #include "engine/text.h"
 
 // The prefix part of a line's text, by recorded prefix type; each begins with the colon after
@@ -67,11 +67,12 @@ ProgramStep* StepAt(int line) {
     return step;
 }
 
+ProgramKeys programKeys = {};
+
 const char16_t* KeyLabel(int row, int column, int selector) {
-    int index = 4 * row + column;
-    if (row < 0 || column < 0 || column > 3 || index >= KEY_COUNT) return u"";
-    const KeyDef& key = KEY_TABLE[index];
-    return selector == 1 ? key.fLabel : selector == 2 ? key.gLabel : key.label;
+    int index = KeyIndex(row, column);
+    if (row < 0 || column < 0 || column > 3 || index >= KEY_COUNT || !programKeys.label) return u"";
+    return programKeys.label(index, selector);
 }
 
 std::u16string ThreeDigits(int value) {
@@ -159,6 +160,12 @@ void ClearPrefixAndShowLine() {
 }
 
 }  // namespace
+
+void SetProgramKeys(const ProgramKeys& keys) { programKeys = keys; }
+
+void RunKeyFunction(int keyIndex) {
+    if (keyIndex >= 0 && keyIndex < KEY_COUNT && programKeys.run) programKeys.run(keyIndex);
+}
 
 Keycode EncodeKeycode(const KeycodeFields& f) {
     if (f.type == PrefixGto) return GTO_KEYCODE_BASE + f.gotoLine;

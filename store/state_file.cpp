@@ -322,7 +322,9 @@ ReadResult ReadState(const std::string& path) {
 // FILE.bad.1 ... FILE.bad.9 (the last is replaced when all are taken).
 bool KeepAside(const std::string& path, const char* why) {
     for (int k = 0; k <= 9; ++k) {
-        std::string name = path + ".bad" + (k ? "." + std::to_string(k) : std::string());
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about "." + to_string(k).
+        std::string name = path + ".bad";
+        if (k) name += '.' + std::to_string(k);
         if (k < 9 && Exists(name)) continue;
         if (rename(path.c_str(), name.c_str()) != 0) return false;
         std::fprintf(stderr, "velloran: the state file %s %s; it is kept as %s\n", path.c_str(),

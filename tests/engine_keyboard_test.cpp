@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/keyboard.h"
+#include "dispatch/keyboard.h"
 #include "engine/text.h"
 #include "face/scripted_input.h"
 #include "tests/engine_fixture.h"

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
+#include "dispatch/keyboard.h"
 #include "engine/key_names.h"
-#include "engine/keyboard.h"
 #include "engine/keymap.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <mutex>
 
+#include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
-#include "engine/keyboard.h"
 #include "face/face.h"
 #include "face/window.h"
 #include "platform/platform.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/keyboard.h"
+#include "dispatch/keyboard.h"
 
 namespace {
 

@@ -173,7 +173,7 @@
       if (event.key === keyHeld) event.preventDefault();
       return;
     }
-    if (api.key(down ? 1 : 0, event.key, event.shiftKey ? 1 : 0)) {
+    if (api.key(down ? 1 : 0, event.key)) {
       event.preventDefault();
       keyHeld = down ? event.key : null;
       if (!down) savePending = true;
@@ -290,7 +290,7 @@
       api = {
         pointer: c('web_pointer', null, ['number', 'number', 'number']),
         press: c('web_press', null, ['number', 'number']),
-        key: c('web_key', 'number', ['number', 'string', 'number']),
+        key: c('web_key', 'number', ['number', 'string']),
         blur: c('web_blur', null, []),
         tick: c('web_tick', null, []),
         frame: c('web_frame', 'number', ['number']),
@@ -316,7 +316,7 @@
       fit();
       setInterval(tick, 5);
       requestAnimationFrame(draw);
-      page.idle = () => !savePending && api.settled() === 1;
+      page.idle = () => !savePending && api.settled() === 1 && shownText === api.displayText();
       page.ready = true;
     }],
   };

@@ -3,7 +3,6 @@
 // the machine are the desktop's, behind the page's window (platform/web_window.cpp).
 #include <emscripten.h>
 
-#include <cctype>
 #include <cstdio>
 #include <iterator>
 #include <mutex>
@@ -12,8 +11,7 @@
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
-#include "engine/keyboard.h"
-#include "engine/keymap.h"
+#include "dispatch/keyboard.h"
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/window.h"
@@ -79,8 +77,8 @@ const char* const SPOKEN_NAMES[] = {
 // clang-format on
 static_assert(std::size(SPOKEN_NAMES) == KEY_COUNT);
 
-// The browser's KeyboardEvent.key values that differ from the X keysym names of the keyboard
-// map; letters and digits are the same in both.
+// The browser's names of the keys that type no character (KeyboardEvent.key), as X names
+// them; a key that types a character is named by that character.
 struct BrowserKey {
     const char* browserKey;
     const char* keysym;
@@ -89,17 +87,6 @@ struct BrowserKey {
 // clang-format off
 const BrowserKey BROWSER_KEYS[] = {
     // browser key   keysym
-    {"/",            "slash"},
-    {"*",            "asterisk"},
-    {"-",            "minus"},
-    {"+",            "plus"},
-    {".",            "period"},
-    {",",            "period"},       // the keypad's decimal key on a comma keyboard
-    {"%",            "percent"},
-    {"_",            "underscore"},
-    {"=",            "equal"},
-    {"\\",           "backslash"},
-    {"^",            "asciicircum"},
     {"Enter",        "Return"},
     {"Backspace",    "BackSpace"},
     {"ArrowDown",    "Down"},
@@ -114,9 +101,9 @@ const BrowserKey BROWSER_KEYS[] = {
 std::string KeysymOf(const std::string& browserKey) {
     for (const BrowserKey& row : BROWSER_KEYS)
         if (browserKey == row.browserKey) return row.keysym;
-    if (browserKey.size() == 1 && std::isalnum(static_cast<unsigned char>(browserKey[0])))
-        return browserKey;
-    return {};
+    const std::u16string text = Utf8ToUtf16(browserKey);
+    if (text.size() != 1) return {};
+    return KeysymNameOfCharacter(text[0]);  // a capital letter stands for Shift with the letter
 }
 
 std::string heldKeysym;  // the keyboard key holding a face key, or empty
@@ -162,9 +149,9 @@ EMSCRIPTEN_KEEPALIVE void web_press(int index, int down) {
     if (index >= 0 && index < KEY_COUNT && SPOKEN_NAMES[index]) Press(index, down != 0);
 }
 
-// A keyboard key by its KeyboardEvent.key, with shift; true when it is a face key, which the
-// page then keeps from the browser.
-EMSCRIPTEN_KEEPALIVE int web_key(int down, const char* browserKey, int shift) {
+// A keyboard key by its KeyboardEvent.key; true when it presses a face key, which the page
+// then keeps from the browser.
+EMSCRIPTEN_KEEPALIVE int web_key(int down, const char* browserKey) {
     const std::string keysym = KeysymOf(browserKey);
     if (keysym.empty()) return 0;
     if (!down) {
@@ -173,12 +160,11 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, const char* browserKey, int shift) {
         WebSend(MsgStylusUp, 0, 0, 0);
         return 1;
     }
-    const bool letter = keysym.size() == 1 && std::isalpha(static_cast<unsigned char>(keysym[0]));
-    const int index = KeyIndexFromKeyboard(shift && letter ? "shift+" + keysym : keysym);
-    if (index < 0) return 0;
+    int x = 0, y = 0;
+    if (!DesktopKeyPoint(keysym.c_str(), x, y)) return 0;
     if (!heldKeysym.empty()) return 1;  // one key at a time, as with one stylus
     heldKeysym = keysym;
-    Press(index, true);
+    WebSend(MsgStylusDown, x, y, 0);
     return 1;
 }
 

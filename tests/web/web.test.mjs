@@ -185,7 +185,10 @@ test('a program runs, and a tap stops a long run', async () => {
   const stopMs = await page.evaluate(() => window.velloranPage.lastStopMs);
   console.log(`a tap stopped the run ${stopMs.toFixed(1)} ms after the press`);
   await settle(page);
-  const counted = Number((await displayLine(page)).replace(/,/g, ''));
+  // The count is in X or, when the tap came between the two lines, in Y (the stack follows
+  // the 80 bytes of settings in the state file as T, Z, Y, X).
+  const state = await stored(page);
+  const counted = Math.max(state.readDoubleLE(96), state.readDoubleLE(104));
   assert.ok(counted > 10, `the loop counted to ${counted}`);
   // It goes on from where it stood.
   await page.click('[data-key="R/S"]');

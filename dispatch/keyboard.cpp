@@ -1,7 +1,7 @@
 // The keyboard: the key table with the three procedures of every key, the prefix keys and the
 // function of every key under every pending prefix, the service commands keyed as 12 RCL g and
 // a key, and the touch and release rules that the window applies to a key.
-#include "engine/keyboard.h"
+#include "dispatch/keyboard.h"
 
 #include <iterator>
 
@@ -9,7 +9,6 @@
 #include "engine/arithmetic.h"
 #include "engine/display.h"
 #include "engine/entry.h"
-#include "face/face_commands.h"
 #include "finance/amortization.h"
 #include "finance/bonds.h"
 #include "finance/calendar.h"
@@ -28,10 +27,25 @@
 const OperatorHandler OPERATOR_HANDLERS[2] = {RpnOperator,  AlgOperator};
 const KeyProcedure    ENTER_HANDLERS[2]    = {Enter,        AlgEquals};
 const KeyProcedure    PERCENT_HANDLERS[2]  = {RpnPercent,   AlgPercent};
-const KeyProcedure    LIFT_HANDLERS[2]     = {LiftStackRpn, LiftStackAlg};
 // clang-format on
 
 namespace {
+
+FaceCommands faceCommands = {};
+
+void RunFaceCommand(void (*command)()) {
+    if (command) command();
+}
+
+void ToggleRegisterScreen() { RunFaceCommand(faceCommands.toggleRegisterScreen); }
+void ToggleStackWindow() { RunFaceCommand(faceCommands.toggleStackWindow); }
+void RotateCommand() { RunFaceCommand(faceCommands.rotate); }
+void SetColorsFromRegisters() { RunFaceCommand(faceCommands.setColorsFromRegisters); }
+void CopyX() { RunFaceCommand(faceCommands.copyX); }
+void PasteX() { RunFaceCommand(faceCommands.pasteX); }
+void StepBrightness(int step) {
+    if (faceCommands.stepBrightness) faceCommands.stepBrightness(step);
+}
 
 // [E]: complete the entry, in ALG also the pending operation; [e]: the entry only. Either
 // answers false when an error is shown, and the key's function is then not run.
@@ -45,7 +59,7 @@ bool IsStoGroup(int p) { return p == PrefixSto || (p >= PrefixStoAdd && p <= Pre
 bool IsRclGroup(int p) { return p == PrefixRcl || (p >= PrefixRclAdd && p <= PrefixRclDiv); }
 
 int CurrentKeyIndex() {
-    int index = 4 * calc.currentKeyRow + calc.currentKeyColumn;
+    int index = KeyIndex(calc.currentKeyRow, calc.currentKeyColumn);
     return index >= 0 && index < KEY_COUNT ? index : 0;
 }
 
@@ -543,6 +557,30 @@ constexpr uint32_t COLUMN_X[4] = {66, 114, 162, 210};
 
 }  // namespace
 
+// Instead of the key's function while an error is shown. In ALG the lift stays disabled, so the
+// next number replaces the operand that failed.
+void ClearError() {
+    calc.entryState = Complete;
+    if (calc.programMode) {
+        ShowCurrentLine();
+        return;
+    }
+    ShowX();
+    FinishOperation(calc.algMode ? LiftDisabled : LiftEnabled);
+}
+
+// CLEAR REG: the stack, the financial registers, R0..R30 with their counts, and last x.
+void ClearRegisterKey() {
+    ClearX(true);
+    ClearStack();
+    ClearFinancialRegisters();
+    ClearRegisters();
+    ShowX();
+    FinishOperation(LiftEnabled);
+}
+
+void SetFaceCommands(const FaceCommands& commands) { faceCommands = commands; }
+
 void StoreOrSolve(int reg) {
     if (!EntryAndAlgDone()) return;
     if (calc.lastKeyWasFinancial)
@@ -678,26 +716,36 @@ constexpr bool RowsMatchTheirIndex() {
 }
 static_assert(RowsMatchTheirIndex());
 
+const char16_t* LabelOf(int index, int selector) {
+    const KeyDef& key = KEY_TABLE[index];
+    return selector == 1 ? key.fLabel : selector == 2 ? key.gLabel : key.label;
+}
+
+void KeyFunctionOf(int index) { KEY_TABLE[index].keyFunction(); }
+
+// Program lines show the labels of this table and replay its key functions.
+[[maybe_unused]] const bool programKeysLent = (SetProgramKeys({LabelOf, KeyFunctionOf}), true);
+
 }  // namespace
 
 void KeyTouch(int row, int column) {
     calc.pressedKeyRow = row;
     calc.pressedKeyColumn = column;
-    bool hit = row >= 0 && row < 10 && column >= 0 && column < 4;
+    bool hit = IsKeyPlace(row, column);
     calc.keyDown = hit ? 1 : 0;
     if (!hit || calc.programMode) return;
     // While a program runs or pauses, or an error is shown, the release only stops the run or
     // clears the message; the touch must not act either. SST's touch would move the program
     // position under the running worker, or leave singleStep set with no SST release to end it.
     if (calc.runActive || calc.pauseActive || calc.entryState == ErrorShown) return;
-    KEY_TABLE[4 * row + column].touchAction();
+    KEY_TABLE[KeyIndex(row, column)].touchAction();
 }
 
 void KeyRelease(int row, int column) {
     calc.lastKeyWasF = 0;
     calc.keyDown = 0;
-    if (row < 0 || row >= 10 || column < 0 || column >= 4) return;
-    const KeyDef& key = KEY_TABLE[4 * row + column];
+    if (!IsKeyPlace(row, column)) return;
+    const KeyDef& key = KEY_TABLE[KeyIndex(row, column)];
     if (calc.entryState == ErrorShown) {
         ClearError();
     } else if (calc.programMode) {

@@ -5,8 +5,7 @@
 #include <cstdint>
 
 #include "engine/calc_state.h"
-
-using KeyProcedure = void (*)();
+#include "engine/keys.h"
 
 struct KeyDef {
     uint32_t x, y;                // top-left corner on the 240 x 294 face
@@ -21,7 +20,6 @@ struct KeyDef {
     uint8_t width, height;
 };
 
-constexpr int KEY_COUNT = 40;
 extern const KeyDef KEY_TABLE[KEY_COUNT];
 
 // The two-entry handler tables, indexed by algMode.
@@ -29,7 +27,6 @@ using OperatorHandler = void (*)(int op);
 extern const OperatorHandler OPERATOR_HANDLERS[2];
 extern const KeyProcedure ENTER_HANDLERS[2];
 extern const KeyProcedure PERCENT_HANDLERS[2];
-extern const KeyProcedure LIFT_HANDLERS[2];
 
 // The window's calls into the engine for a key at (row, column) of the table. KeyTouch is the
 // stylus touch (sets keyDown; runs the touch action outside program mode); KeyRelease is the
@@ -48,3 +45,20 @@ void EndMantissaDisplay();   // the release that follows: one second later X is 
 void ExchangeCommaPeriod();  // 12 RCL g .
 void ResetCommand();         // 12 RCL g CLx
 void TurnOff();              // f CLx
+// Run at a key release while an error is shown, instead of the key's function.
+void ClearError();
+void ClearRegisterKey();  // f <-, CLEAR REG
+
+// The face's own commands that keys reach (the information screens, the look of the face, the
+// clipboard). The face sits above the dispatch and lends them at its start; until it does,
+// these keys only drop their prefix.
+struct FaceCommands {
+    void (*toggleRegisterScreen)();    // g RCL
+    void (*toggleStackWindow)();       // 12 RCL g /
+    void (*stepBrightness)(int step);  // 12 RCL g + and -
+    void (*rotate)();                  // 12 RCL g f
+    void (*setColorsFromRegisters)();  // 12 RCL g CHS
+    void (*copyX)();                   // STO g <-
+    void (*pasteX)();                  // RCL g <-
+};
+void SetFaceCommands(const FaceCommands& commands);

@@ -1,0 +1,15 @@
+// The face's keys as the engine knows them: forty places in ten rows of four, numbered row by
+// row. The key table with the function of every key lives with the dispatch above the engine.
+#pragma once
+
+using KeyProcedure = void (*)();
+
+constexpr int KEY_ROWS = 10;
+constexpr int KEY_COLUMNS = 4;
+constexpr int KEY_COUNT = KEY_ROWS * KEY_COLUMNS;
+
+// The index of the key at (row, column); index 19 is the lower half of ENTER.
+constexpr int KeyIndex(int row, int column) { return KEY_COLUMNS * row + column; }
+constexpr bool IsKeyPlace(int row, int column) {
+    return row >= 0 && row < KEY_ROWS && column >= 0 && column < KEY_COLUMNS;
+}
