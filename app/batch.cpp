@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/program_file.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
@@ -41,6 +42,8 @@ struct BatchOptions {
     int scale = 1;          // the screenshot's pixels per surface pixel
     bool setClipboard = false;
     std::string clipboard;
+    bool list = false;        // print the program at the end instead of the display
+    std::string programFile;  // a listing to load before the first key; "-" standard input
 };
 
 enum class Action { Tap, Touch, Lift, TapPoint };
@@ -268,6 +271,13 @@ int RunBatch(int argc, char** argv) {
             if (!v) return UsageError("--clipboard needs a text");
             options.setClipboard = true;
             options.clipboard = v;
+        } else if (arg == "--list") {
+            options.list = true;
+        } else if (arg == "--load-program") {
+            const char* v = value();
+            if (!v || !*v)
+                return UsageError("--load-program needs a file, or - for standard input");
+            options.programFile = v;
         } else if (arg == "--") {
             ++k;
             break;
@@ -276,10 +286,16 @@ int RunBatch(int argc, char** argv) {
         }
     }
 
+    if (options.list && options.json) return UsageError("--list and --json: give one of them");
+    // The listing is read whole before anything runs: one that does not read changes nothing.
+    std::vector<Keycode> loadedProgram;
+    if (!options.programFile.empty() && !ReadProgramFile(options.programFile, loadedProgram))
+        return 2;
+
     std::vector<std::string> tokens;
     if (k < argc) {
         for (; k < argc; ++k) SplitScript(argv[k], tokens);
-    } else {
+    } else if (options.programFile != "-") {  // "-": standard input held the program
         std::string script((std::istreambuf_iterator<char>(std::cin)),
                            std::istreambuf_iterator<char>());
         SplitScript(script, tokens);
@@ -293,6 +309,10 @@ int RunBatch(int argc, char** argv) {
     SetStateFilePath(options.statePath);
     if (!ScriptOpen()) return UsageError("cannot open the headless window");
     if (options.setClipboard) ClipboardSetText(Utf8ToUtf16(options.clipboard));
+    if (!options.programFile.empty() && !LoadProgram(loadedProgram)) {
+        HeadlessSend(MsgDestroy, 0, 0, 0);
+        return 2;
+    }
 
     // A limit too long for the milliseconds of an int is as good as none (about 24 days).
     const int maxRunMs =
@@ -349,6 +369,8 @@ int RunBatch(int argc, char** argv) {
     }
     if (options.json) {
         PrintJson();
+    } else if (options.list) {
+        PrintProgram();
     } else if (!options.trace) {
         std::printf("%s\n", ScriptDisplayText().c_str());
     }

@@ -2,10 +2,15 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/batch.h"
+#include "app/program_file.h"
+#include "engine/calc_state.h"
+#include "face/autosave.h"
 #include "face/window.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
@@ -13,9 +18,30 @@
 namespace {
 
 const char USAGE[] =
-    "usage: velloran [--state FILE] [--scale N] [--portrait]\n"
+    "usage: velloran [--state FILE] [--scale N] [--portrait] [--load-program FILE|-]\n"
+    "       velloran [--state FILE] --list\n"
     "       velloran --batch [--json] [--trace] [--state FILE] [--tap-delay MS]\n"
-    "                [--max-run SECONDS] [--screenshot FILE.png] [--clipboard TEXT] [KEY...]\n";
+    "                [--max-run SECONDS] [--screenshot FILE.png] [--clipboard TEXT]\n"
+    "                [--load-program FILE|-] [--list] [KEY...]\n";
+
+// --list: the program of the state file, read without changing the file. A state file that is
+// there but does not load is an error; none at all is the empty program.
+int ListSavedProgram() {
+    bool loaded;
+    {
+        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        InitProgramMemory();
+        loaded = ReadStateFile();
+    }
+    std::error_code error;
+    if (!loaded && std::filesystem::exists(StateFilePath(), error)) {
+        std::fprintf(stderr, "velloran: the state file %s does not load\n",
+                     StateFilePath().c_str());
+        return 1;
+    }
+    PrintProgram();
+    return 0;
+}
 
 }  // namespace
 
@@ -36,9 +62,20 @@ int main(int argc, char** argv) {
 
     FaceOptions options;
     std::string statePath;
+    bool list = false;
+    std::string programFile;
     for (int k = 1; k < argc; ++k) {
         std::string arg = argv[k];
-        if (arg == "--portrait") {
+        if (arg == "--list") {
+            list = true;
+        } else if (arg == "--load-program") {
+            if (k + 1 >= argc || !*argv[k + 1]) {
+                std::fputs("velloran: --load-program needs a file, or - for standard input\n",
+                           stderr);
+                return 2;
+            }
+            programFile = argv[++k];
+        } else if (arg == "--portrait") {
             options.portrait = true;
         } else if (arg == "--scale" && k + 1 < argc) {
             // The whole text must be the number: "3x" is refused, not read as 3.
@@ -57,22 +94,45 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (list && !programFile.empty()) {
+        std::fprintf(stderr,
+                     "velloran: --list prints the saved program; it does not start "
+                     "the window with --load-program\n");
+        return 2;
+    }
+    // A listing is read whole before anything starts: one that does not read changes nothing.
+    std::vector<Keycode> program;
+    if (!programFile.empty() && !ReadProgramFile(programFile, program)) return 2;
+
     if (!statePath.empty()) {
         SetStateFilePath(statePath);
     } else {
         UseDefaultStateFile();
     }
+    if (list) return ListSavedProgram();
     // One calculator per state file: a second start on it raises the first one's window.
     if (!AcquireSingleInstance(StateFilePath())) {
         std::fprintf(stderr,
                      "velloran: a calculator on %s is running already; its window is raised\n",
                      StateFilePath().c_str());
-        return 0;
+        if (programFile.empty()) return 0;
+        std::fputs("velloran: the program was not loaded\n", stderr);
+        return 1;
     }
-    if (!FaceStartup(options)) {
+    bool started = FaceStartup(options);
+    // The loaded program replaces the saved one and is saved at once, as the start saves state.
+    if (!programFile.empty()) {
+        if (!LoadProgram(program)) return 2;
+        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        WriteStateFile();
+    }
+    if (!started) {
         std::fputs("velloran: no window can be opened here; reading keys from standard input\n",
                    stderr);
         return RunBatch(0, nullptr);
     }
+    // From here SIGTERM, SIGINT and SIGHUP close the window as Ctrl+Q does: the state is saved.
+    CatchTerminationSignals();
+    StartAutosave();
     return WindowRunLoop();
 }

@@ -43,7 +43,7 @@ const KeyName KEY_NAMES[] = {
     {"RCL",    nullptr},                 // 23
     {"PMT",    nullptr},                 // 24
     {"D%",     "Δ%"},                    // 25
-    {"x<>y",   nullptr},                 // 26
+    {"x<>y",   "x≷y"},                   // 26
     {"STO",    nullptr},                 // 27
     {"PV",     nullptr},                 // 28
     {"%T",     nullptr},                 // 29

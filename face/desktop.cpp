@@ -6,6 +6,7 @@
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/keymap.h"
+#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -23,6 +24,7 @@ void ClipboardCommand(void (*function)()) {
         return;
     if (TerminateEntry(false)) function();
     PaintScreen(FaceScreen);
+    AutosaveNoteChange();
 }
 
 // What OFF does before the close request: a run or a pause ends, a number being keyed goes into
@@ -48,8 +50,12 @@ bool DesktopKeyPoint(const char* keyName, int& x, int& y) {
 
 bool DesktopCommand(int command) {
     switch (command) {
-    case CommandCopy: ClipboardCommand(CopyX); return true;
-    case CommandPaste: ClipboardCommand(PasteX); return true;
+    case CommandCopy:
+        if (!ProgramCopyCommand()) ClipboardCommand(CopyX);
+        return true;
+    case CommandPaste:
+        if (!ProgramPasteCommand()) ClipboardCommand(PasteX);
+        return true;
     case CommandQuit: PrepareClose(); return false;  // the window then closes itself
     default: return false;                           // F1: the help message
     }

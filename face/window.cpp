@@ -8,6 +8,7 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
+#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "program/background.h"
@@ -162,11 +163,13 @@ bool FaceStartup(const FaceOptions& options) {
 }
 
 void WindowProc(int code, int x, int y, int timerId) {
+    if (code == MsgTimer && timerId == AUTOSAVE_TIMER) return AutosaveTick();  // takes the lock
     // The touch has stopped a financial job through keyDown; its worker finishes storing its
     // result before the released key runs. The worker needs CalcLock for that, so the wait
     // comes first.
     if (code == MsgStylusUp) WaitForJobToFinish();
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    AutosaveAfterMessage(code);
     for (const MessageRow& row : MESSAGE_HANDLERS) {
         if (row.code == code) {
             row.handler(x, y, timerId);

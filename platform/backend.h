@@ -25,6 +25,13 @@ struct WindowBackend {
 extern const WindowBackend HEADLESS_BACKEND;
 extern const WindowBackend SDL_BACKEND;
 extern const WindowBackend WEB_BACKEND;  // the page's canvas, in the browser build only
+// The desktop window's title bar shows title (nothing when no window is open).
+void SdlShowTitle(const std::string& title);
+// From WatchTerminationRequests until StopWatchingTerminationRequests a thread sleeps on the
+// pipe the termination signals write to and calls notify (on that thread) for each request,
+// also for one that came before it started.
+void WatchTerminationRequests(void (*notify)());
+void StopWatchingTerminationRequests();
 
 // Hands a message to the window procedure on the calling thread (nothing when none is set).
 void DeliverMessage(int code, int x, int y, int timerId);

@@ -150,6 +150,11 @@ int HeadlessNextTimerDue();
 bool HeadlessTimerArmed(int id);
 bool HeadlessCloseRequested();
 
+// The window's title; the desktop window shows it at once, the headless one only keeps it.
+// "Velloran" until it is changed.
+void WindowSetTitle(const std::string& title);
+std::string WindowTitle();
+
 // ---------------------------------------------------------------- host services
 // The desktop's clipboard while the SDL window is open, an in-memory one otherwise (kept across
 // WindowOpen, so batch mode may fill it before the window opens).
@@ -166,3 +171,9 @@ bool OpenHelpViewer(const std::string& address);
 // /tmp/velloran-UID, until it ends). Otherwise asks the one running on that file to raise its
 // window and answers false. Calculators on different files run side by side.
 bool AcquireSingleInstance(const std::string& stateFile);
+
+// SIGTERM, SIGINT and SIGHUP no longer end the process at once: the handler writes to a pipe
+// that a watcher thread of the desktop window reads, and the window then closes as Ctrl+Q does
+// (the state is saved). Headless, nothing reads it.
+void CatchTerminationSignals();
+bool TerminationRequested();

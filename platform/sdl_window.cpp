@@ -31,6 +31,7 @@ enum SdlEventCode : int32_t {
     EventPresent = 2,    // a worker has repainted the surface: present it
     EventClose = 3,      // a close request from another thread
     EventRaise = 4,      // a second start on our state file asks for the window
+    EventTerminate = 5,  // SIGTERM, SIGINT or SIGHUP: close as Ctrl+Q does
 };
 
 struct SdlTimer {
@@ -160,6 +161,8 @@ void Post(int32_t code, int id = 0, uint32_t generation = 0) {
 
 // Called on the single-instance watcher's thread.
 void PostRaise() { Post(EventRaise); }
+// Called on the termination signals' watcher thread.
+void PostTerminate() { Post(EventTerminate); }
 
 void Deliver(int code, int x, int y, int timerId) {
     DeliverMessage(code, x, y, timerId);
@@ -344,6 +347,7 @@ void OwnEvent(const SDL_UserEvent& event) {
         Deliver(MsgDestroy, 0, 0, 0);
         quit = true;
         break;
+    case EventTerminate: Command(CommandQuit); break;
     default: break;
     }
 }
@@ -453,6 +457,7 @@ bool Open(int scale, bool portrait) {
     ApplyIcon();
     SDL_StartTextInput();
     WatchRaiseRequests(PostRaise);
+    WatchTerminationRequests(PostTerminate);
     return true;
 }
 
@@ -464,6 +469,7 @@ void Show() {
 
 void Close() {
     StopWatchingRaiseRequests();
+    StopWatchingTerminationRequests();
     {
         std::lock_guard<std::mutex> guard(timerLock);
         timersOpen = false;
@@ -570,6 +576,10 @@ void IconChanged() {
 }
 
 }  // namespace
+
+void SdlShowTitle(const std::string& title) {
+    if (window) SDL_SetWindowTitle(window, title.c_str());
+}
 
 // clang-format off
 const WindowBackend SDL_BACKEND = {

@@ -14,6 +14,7 @@ std::atomic<void (*)()> repaintHook{nullptr};
 std::atomic<bool (*)(const char*, int&, int&)> keyHook{nullptr};
 std::atomic<bool (*)(int)> commandHook{nullptr};
 Image* windowIcon = nullptr;
+std::string windowTitle = "Velloran";  // used on the window thread
 
 const WindowBackend& Backend() { return *activeBackend.load(); }
 
@@ -70,6 +71,13 @@ void WindowSetIcon(const Image* icon) {
     windowIcon = ImageCopy(icon);
     Backend().iconChanged();
 }
+
+void WindowSetTitle(const std::string& title) {
+    windowTitle = title;
+    if (activeBackend.load() == &SDL_BACKEND) SdlShowTitle(title);
+}
+
+std::string WindowTitle() { return windowTitle; }
 
 void PlatformSetTimer(int id, int periodMs) { Backend().setTimer(id, periodMs); }
 void PlatformKillTimer(int id) { Backend().killTimer(id); }

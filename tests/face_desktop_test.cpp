@@ -505,3 +505,112 @@ TEST_F(FaceDesktop, F1OpensTheGuideInstalledBesideTheProgram) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- continuous saving
+
+namespace {
+
+// X as the state file holds it, or -1 when the file is not complete.
+double SavedX(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double x = -1;
+    if (bytes.size() >= 656) std::memcpy(&x, &bytes[104], sizeof x);
+    return x;
+}
+
+class FaceDesktopSaving : public FaceDesktop {
+protected:
+    // 7 ENTER 8 +: X becomes 15. A moment is left for a loaded machine to handle the clicks,
+    // less than the continuous save needs.
+    std::string StartAndAdd() {
+        const std::string window = StartCalculator(1, true);
+        if (window.empty()) return window;
+        for (const char* key : {"7", "ENTER", "8", "+"}) ClickKey(window, key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return window;
+    }
+    // The calculator has ended by itself within a few seconds.
+    void ExpectEnded() {
+        const int status = WaitExit(calculator_, 5000);
+        EXPECT_NE(status, -1) << "the calculator goes on";
+        if (status != -1) calculator_ = -1;
+    }
+};
+
+TEST_F(FaceDesktopSaving, AWindowKilledTwoSecondsAfterItsLastKeyComesBackWithItsResult) {
+    const std::string window = StartAndAdd();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(calculator_, SIGKILL);
+    waitpid(calculator_, nullptr, 0);
+    calculator_ = -1;
+    EXPECT_EQ(SavedX(StatePath()), 15);
+    const std::string again = StartCalculator(1, true);
+    ASSERT_FALSE(again.empty()) << "the calculator did not start again";
+    ClickKey(again, "ENTER");
+    ClickKey(again, "+");
+    EXPECT_EQ(CloseAndReadX(again), 30);
+}
+
+// The endings that leave no time for the save a second later: each saves before the end.
+TEST_F(FaceDesktopSaving, SignalsAndAWindowTakenAwaySaveBeforeTheEnd) {
+    struct Ending {
+        const char* name;
+        int signal;           // sent to the calculator, or 0
+        const char* command;  // else the xdotool command on its window
+    };
+    // clang-format off
+    const Ending endings[] = {
+        // name                  signal   xdotool
+        {"SIGTERM",              SIGTERM, nullptr},        // 0
+        {"SIGINT",               SIGINT,  nullptr},        // 1
+        {"SIGHUP",               SIGHUP,  nullptr},        // 2
+        {"window destroyed",     0,       "windowclose"},  // 3
+        {"X connection killed",  0,       "windowkill"},   // 4
+    };
+    // clang-format on
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        fs::remove(StatePath());
+        const std::string window = StartAndAdd();
+        ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+        if (ending.signal) {
+            kill(calculator_, ending.signal);
+        } else {
+            Xdotool({ending.command, window});
+        }
+        ExpectEnded();
+        EXPECT_EQ(SavedX(StatePath()), 15);
+    }
+}
+
+TEST_F(FaceDesktopSaving, ALostDisplaySavesBeforeTheEnd) {
+    const std::string window = StartAndAdd();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    kill(xvfb_, SIGKILL);
+    waitpid(xvfb_, nullptr, 0);
+    xvfb_ = -1;
+    ExpectEnded();
+    EXPECT_EQ(SavedX(StatePath()), 15);
+}
+
+TEST_F(FaceDesktopSaving, TheTitleTellsWhenTheStateCannotBeSaved) {
+    const fs::path directory = dir_ / "directory";
+    fs::create_directories(directory);
+    calculator_ = Spawn({VELLORAN_BINARY, "--state", directory.string()}, XEnvironment());
+    ASSERT_GT(calculator_, 0);
+    std::string found;
+    for (int tries = 0; tries < 200 && found.empty(); ++tries) {
+        found = Xdotool({"search", "--onlyvisible", "--name", "is not a regular file"});
+        if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(found.empty()) << "no window tells it";
+    const std::string window = found.substr(0, found.find('\n'));
+    EXPECT_EQ(
+        Xdotool({"getwindowname", window}),
+        "Velloran: " + directory.string() + " is not a regular file; no state is saved there\n");
+    EXPECT_TRUE(fs::is_directory(directory));
+}
+
+}  // namespace
