@@ -27,6 +27,8 @@ extern const WindowBackend SDL_BACKEND;
 extern const WindowBackend WEB_BACKEND;  // the page's canvas, in the browser build only
 // The desktop window's title bar shows title (nothing when no window is open).
 void SdlShowTitle(const std::string& title);
+// The page's title in the browser build.
+void WebShowTitle(const std::string& title);
 // From WatchTerminationRequests until StopWatchingTerminationRequests a thread sleeps on the
 // pipe the termination signals write to and calls notify (on that thread) for each request,
 // also for one that came before it started.

@@ -117,6 +117,10 @@ void IconChanged() {}
 
 }  // namespace
 
+void WebShowTitle(const std::string& title) {
+    MAIN_THREAD_EM_ASM({ document.title = UTF8ToString($0); }, title.c_str());
+}
+
 // clang-format off
 const WindowBackend WEB_BACKEND = {
     Open,               // open

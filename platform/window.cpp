@@ -21,8 +21,10 @@ const WindowBackend& Backend() { return *activeBackend.load(); }
 // The window shown to people: the SDL window on the desktop, the page's canvas in the browser.
 #ifdef __EMSCRIPTEN__
 constexpr const WindowBackend* SHOWN_BACKEND = &WEB_BACKEND;
+constexpr void (*SHOW_TITLE)(const std::string&) = WebShowTitle;
 #else
 constexpr const WindowBackend* SHOWN_BACKEND = &SDL_BACKEND;
+constexpr void (*SHOW_TITLE)(const std::string&) = SdlShowTitle;
 #endif
 
 }  // namespace
@@ -74,7 +76,7 @@ void WindowSetIcon(const Image* icon) {
 
 void WindowSetTitle(const std::string& title) {
     windowTitle = title;
-    if (activeBackend.load() == &SDL_BACKEND) SdlShowTitle(title);
+    if (activeBackend.load() == SHOWN_BACKEND) SHOW_TITLE(title);
 }
 
 std::string WindowTitle() { return windowTitle; }
