@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/calc_state.h"
+#include "finance/refine.h"
 #include "finance/solver.h"
 #include "program/background.h"
 
@@ -77,11 +78,12 @@ void YieldJob() {
             // give a yield whose PRICE is not the price keyed.
             if (s.DSM <= s.DSC) {
                 double coupon = calc.PMT;
-                yield = RoundTo10Digits(
+                double closed =
                     ((((coupon * 50 + s.RV * 100) / ((((s.A / s.E) * coupon) * 0.5) + calc.PV)) -
                       100) /
                      s.DSM) *
-                    s.E * 2);
+                    s.E * 2;
+                yield = RoundTo10Digits(RefineYield({s, calc.PV, coupon}, closed, KeyTouched));
                 status = Converged;
             } else {
                 yieldPeriods = s;
@@ -95,6 +97,8 @@ void YieldJob() {
         status = Interrupted;
         if (!result.firstInterrupted)
             status = YieldAccepted(result.x) ? result.status : StatusError3;
+        if (status == Converged)
+            result.x = RefineYield({yieldPeriods, calc.PV, calc.PMT}, result.x, KeyTouched);
         yield = RoundTo10Digits(result.x);
     }
     std::lock_guard<std::recursive_mutex> step(CalcLock());

@@ -9,6 +9,7 @@
 
 #include "engine/arithmetic.h"
 #include "engine/calc_state.h"
+#include "finance/refine.h"
 #include "finance/solver.h"
 #include "finance/tvm.h"
 #include "program/background.h"
@@ -68,6 +69,8 @@ void RateOfReturnJob() {
     if (!result.firstInterrupted) {
         status = RateOfReturnAccepted(result.x) ? result.status : StatusError3;
     }
+    if (status == Converged)
+        result.x = RefineRateOfReturn(CashFlowEquationOf(calc), result.x, KeyTouched);
     LiftStack();
     calc.i = RoundTo10Digits(result.x);
     calc.X = calc.i;

@@ -11,6 +11,7 @@
 #include "engine/arithmetic.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "finance/refine.h"
 #include "finance/solver.h"
 #include "program/background.h"
 
@@ -145,6 +146,7 @@ void RateJob() {
     int status = Interrupted;
     if (!result.firstInterrupted)
         status = RateAccepted(result.x) ? int{Converged} : int{StatusError5};
+    if (status == Converged) result.x = RefineRate(TvmEquationOf(calc), result.x, KeyTouched);
     calc.i = RoundTo10Digits(result.x);
     calc.X = calc.i;
     calc.display.displayDirty = 1;

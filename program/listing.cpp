@@ -6,6 +6,7 @@
 // (the key table's labels), and for the four keys without a label the name printed on the face.
 #include "program/listing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <iterator>
@@ -102,6 +103,7 @@ const char* const PREFIX_WORDS[PREFIX_COUNT] = {
 // clang-format on
 
 constexpr const char* RAW_WORD = "keycode";
+constexpr size_t MAX_LINE_WORDS = 5;
 constexpr const char* GTO_WORD = "GTO";
 
 // The label a line of this type shows: f for type f, g for g and RCL g, the key's own otherwise.
@@ -206,6 +208,15 @@ std::string FunctionHint(const std::string& text) {
     return {};
 }
 
+// At most 40 bytes of a text for a message, cut before a UTF-8 character, not inside it.
+std::string Shortened(std::string_view text) {
+    constexpr size_t MOST = 40;
+    if (text.size() <= MOST) return std::string(text);
+    size_t end = MOST;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "…";
+}
+
 bool IsNumberText(std::string_view text) {
     return text.size() > 1 && text.find_first_not_of("0123456789.") == std::string_view::npos;
 }
@@ -263,6 +274,12 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
     if (words[0] == GTO_WORD) return ReadGotoStep(words, keycode, error);
     if (words[0] == RAW_WORD) return ReadRawKeycode(words, keycode, error);
 
+    // The most a line holds: two prefix words, the dot and a label of two words ("RCL g . CL x").
+    if (words.size() > MAX_LINE_WORDS) {
+        error = "'" + Shortened(Joined(words, 0, std::min(words.size(), MAX_LINE_WORDS * 4))) +
+                "' is more keys than one program line holds";
+        return false;
+    }
     // The key is the end of the line, the words before it the prefix and the dot; since a label
     // may hold a blank ("CL x", "LST x"), every split is tried, the longest prefix first.
     std::string unknown;

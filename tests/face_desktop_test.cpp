@@ -474,6 +474,25 @@ TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
     CloseAndReadX(window);
 }
 
+// The window starts with the program of --load-program. In program mode Ctrl+C copies it as a
+// listing and, after CLEAR PRGM, Ctrl+V puts it back: run, it adds 1 to X.
+TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
+    std::ofstream(dir_ / "add1.txt") << "# adds 1\n001  1\n002  +\n";
+    scale_ = 1;
+    portrait_ = true;
+    calculator_ = Spawn({VELLORAN_BINARY, "--state", StatePath().string(), "--scale", "1",
+                         "--portrait", "--load-program", (dir_ / "add1.txt").string()},
+                        XEnvironment());
+    const std::string window = calculator_ > 0 ? FindWindow() : "";
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    for (const char* key : {"f", "R/S"}) ClickKey(window, key);
+    TypeKeys(window, {"ctrl+c"});
+    for (const char* key : {"f", "RDN"}) ClickKey(window, key);  // CLEAR PRGM
+    TypeKeys(window, {"ctrl+v"});
+    for (const char* key : {"f", "R/S", "5", "R/S"}) ClickKey(window, key);
+    EXPECT_EQ(CloseAndReadX(window), 6);
+}
+
 // A program installed under some prefix opens the guide installed beside it, whatever prefix
 // the build was set up for. A stand-in opener on the PATH writes down the address it is given.
 TEST_F(FaceDesktop, F1OpensTheGuideInstalledBesideTheProgram) {

@@ -158,6 +158,10 @@ struct RefusedCase {
     const char* message;  // what is wrong
 };
 
+// A line far too long, quoted in the message only as far as a whole character goes.
+const char* const LONG_LINE =
+    "a x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y\n";
+
 // clang-format off
 const RefusedCase REFUSED_CASES[] = {
     // listing                           line  message
@@ -178,6 +182,12 @@ const RefusedCase REFUSED_CASES[] = {
                                                "line can hold"},
     {"001:\n",                           1,    "line 001 has no key"},
     {"x<>y\r\nx≷\r\n",                   2,    "unknown key 'x≷'"},
+    {"+ 2 3 4 5 6\n",                    1,    "'+ 2 3 4 5 6' is more keys than one program line "
+                                               "holds"},
+    {"RCL g . STO + 1 2 3 4 5 6 7 8 9\n", 1,   "'RCL g . STO + 1 2 3 4 5 6 7 8 9' is more keys "
+                                               "than one program line holds"},
+    {LONG_LINE,                           1,    "'a x≷y x≷y x≷y x≷y x≷y x≷y x…' is more keys than "
+                                               "one program line holds"},
 };
 // clang-format on
 
