@@ -17,6 +17,7 @@ constexpr PixelColor TRANSPARENT_RED = Rgb(255, 0, 0);  // the corners of the pr
 
 extern Image* calcFace;  // bitmap 200 with the brightness applied
 extern Image* infoFace;  // bitmap 201 with the brightness in force at start-up
+extern double infoFaceBrightness;  // that brightness
 
 // Builds a face image from its bitmap with `brightness` applied to the palette, and sets
 // `displayBackColor` to the display window's colour at that brightness. Null when the bitmap
@@ -24,12 +25,22 @@ extern Image* infoFace;  // bitmap 201 with the brightness in force at start-up
 Image* BuildFaceImage(int bitmapId);
 // A key's pressed image (or another bitmap) as stored, without brightness; the caller frees it.
 Image* LoadBitmap(int bitmapId);
+// The same picture drawn at the surface's scale (BuildFaceImage takes that one too).
+Image* LoadScaledBitmap(int bitmapId);
+// The scale the pictures are drawn at for a window of windowScale: the largest scale they exist
+// at that divides it (the rest is an enlargement by a whole factor).
+int ArtScaleFor(int windowScale);
+// Draws at another surface scale: the surface, the fonts and both face pictures are made anew
+// at that size and the whole window is painted. Nothing when it is the scale in force.
+void DrawAtScale(int surfaceScale);
 void FreeFaceImages();
 // One palette channel at brightness exponent p: trunc(255 x (c / 255)^p + 0.5).
 uint32_t BrightChannel(uint32_t c, double p);
 
 // Copies a rectangle of an image to the window surface; on the turned face the rectangle is
-// turned by 180 degrees and lands at (240 - dx - w, 294 - dy - h).
+// turned by 180 degrees and lands at (240 - dx - w, 294 - dy - h). Every place and size here and
+// in the drawing procedures below is in face pixels; the surface's scale multiplies them, and
+// the image is the one drawn at that scale.
 void CopyFaceRegion(const Image* image, int dx, int dy, int sx, int sy, int w, int h);
 // The same, but source pixels of pure red leave the surface unchanged.
 void DrawTransparent(const Image* image, int dx, int dy, int sx, int sy, int w, int h);

@@ -11,6 +11,7 @@
 
 Image* calcFace = nullptr;
 Image* infoFace = nullptr;
+double infoFaceBrightness = 1.0;
 
 namespace {
 
@@ -40,12 +41,36 @@ Image* LoadBitmap(int bitmapId) {
     return bytes && size > 0 ? ImageFromBmp(bytes, size) : nullptr;
 }
 
+Image* LoadScaledBitmap(int bitmapId) {
+    return LoadBitmap(ScaledResourceId(bitmapId, SurfaceScale()));
+}
+
+int ArtScaleFor(int windowScale) {
+    for (int scale = ART_SCALES; scale > 1; --scale)
+        if (windowScale % scale == 0) return scale;
+    return 1;
+}
+
+void DrawAtScale(int surfaceScale) {
+    if (surfaceScale == SurfaceScale() && calcFace && infoFace) return;
+    if (!SetSurfaceScale(surfaceScale)) return;
+    CreateDisplayFonts();
+    FreeFaceImages();
+    // The panel first: the face's brightness sets the display colour in force.
+    const double brightness = calc.brightness;
+    calc.brightness = infoFaceBrightness;
+    infoFace = BuildFaceImage(INFO_BITMAP);
+    calc.brightness = brightness;
+    calcFace = BuildFaceImage(FACE_BITMAP);
+    PaintWholeWindow();
+}
+
 Image* BuildFaceImage(int bitmapId) {
     const double p = 1 / calc.brightness;
     const uint32_t redGreen = Channel(std::pow(1.0, p));
     calc.displayBackColor = Rgb(redGreen, redGreen, Channel(std::pow(DISPLAY_BLUE_FRACTION, p)));
 
-    Image* image = LoadBitmap(bitmapId);
+    Image* image = LoadScaledBitmap(bitmapId);
     if (!image || !ImageHasPalette(image)) return image;
     PixelColor* palette = ImagePalette(image);
     for (int k = 0; k < 256; ++k) {
@@ -69,24 +94,29 @@ void FreeFaceImages() {
     calcFace = infoFace = nullptr;
 }
 
+// Face pixels to surface pixels: every length times the surface's scale.
 void CopyFaceRegion(const Image* image, int dx, int dy, int sx, int sy, int w, int h) {
     if (!CanCopy(image)) return;
+    const int k = SurfaceScale();
+    dx *= k, dy *= k, sx *= k, sy *= k, w *= k, h *= k;
     if (!calc.rotated180) {
         CopyRect(WindowSurface(), dx, dy, w, h, image, sx, sy);
     } else {
-        CopyRectTurned(WindowSurface(), SURFACE_WIDTH - dx - w, SURFACE_HEIGHT - dy - h, w, h,
-                       image, sx, sy);
+        CopyRectTurned(WindowSurface(), k * SURFACE_WIDTH - dx - w, k * SURFACE_HEIGHT - dy - h, w,
+                       h, image, sx, sy);
     }
 }
 
 void DrawTransparent(const Image* image, int dx, int dy, int sx, int sy, int w, int h) {
     if (!CanCopy(image)) return;
+    const int k = SurfaceScale();
+    dx *= k, dy *= k, sx *= k, sy *= k, w *= k, h *= k;
     if (!calc.rotated180) {
         CopyRectKeyed(WindowSurface(), dx, dy, w, h, image, sx, sy, TRANSPARENT_RED);
         return;
     }
-    CopyRectTurnedKeyed(WindowSurface(), SURFACE_WIDTH - dx - w, SURFACE_HEIGHT - dy - h, w, h,
-                        image, sx, sy, TRANSPARENT_RED);
+    CopyRectTurnedKeyed(WindowSurface(), k * SURFACE_WIDTH - dx - w, k * SURFACE_HEIGHT - dy - h, w,
+                        h, image, sx, sy, TRANSPARENT_RED);
 }
 
 void ToggleRotation() {

@@ -70,7 +70,9 @@ bool KeyMapShown() { return keyMapShown; }
 // reading as the face's texts do. On the turned face the whole map is turned with it.
 void PaintKeyMap() {
     if (!keyMapShown || calc.screen != FaceScreen) return;
-    const int cell = FontCellHeight(smallFont);
+    // The font measures surface pixels; the places here are face pixels.
+    const int k = SurfaceScale();
+    const int cell = (FontCellHeight(smallFont) + k / 2) / k;
     for (int index = 0; index < KEY_COUNT; ++index) {
         std::string_view keys = KeyboardKeysOf(index);
         if (keys.empty()) continue;
@@ -79,7 +81,7 @@ void PaintKeyMap() {
         const int left = static_cast<int>(key.x) + 1, right = left + CAPTION_ROWS;
         const int top = static_cast<int>(key.y) + CAPTION_INSET;
         const int bottom = static_cast<int>(key.y) + key.height - CAPTION_INSET;
-        const int advance = TextAdvance(smallFont, caption.c_str(), caption.size());
+        const int advance = (TextAdvance(smallFont, caption.c_str(), caption.size()) + k / 2) / k;
         int x = left + (CAPTION_ROWS - cell) / 2;
         int y = (top + bottom + advance) / 2;  // upwards text ends above its reference point
         DisplayRect band = {left, top, right, bottom};

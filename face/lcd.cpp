@@ -88,18 +88,17 @@ void CreateDisplayFonts() {
     if (displayFont) FontFree(displayFont);
     if (smallFont) FontFree(smallFont);
     const int escapement = calc.rotated180 ? ESCAPEMENT_TURNED : ESCAPEMENT_UNTURNED;
-    displayFont = FontCreate(DISPLAY_FONT_HEIGHT, true, escapement);
-    smallFont = FontCreate(SMALL_FONT_HEIGHT, false, escapement);
+    const int k = SurfaceScale();
+    displayFont = FontCreate(DISPLAY_FONT_HEIGHT * k, true, escapement);
+    smallFont = FontCreate(SMALL_FONT_HEIGHT * k, false, escapement);
 }
 
-void FillDisplayRect(const DisplayRect& rect) {
-    if (Image* surface = WindowSurface())
-        FillRect(surface, rect.left, rect.top, rect.right, rect.bottom, calc.displayBackColor);
-}
+void FillDisplayRect(const DisplayRect& rect) { FillFaceRect(rect, calc.displayBackColor); }
 
 void FillFaceRect(const DisplayRect& rect, Color color) {
+    const int k = SurfaceScale();
     if (Image* surface = WindowSurface())
-        FillRect(surface, rect.left, rect.top, rect.right, rect.bottom, color);
+        FillRect(surface, k * rect.left, k * rect.top, k * rect.right, k * rect.bottom, color);
 }
 
 void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, Color textColor,
@@ -107,7 +106,8 @@ void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, C
     Image* surface = WindowSurface();
     if (!surface || !font) return;
     const size_t length = TextLength(text, size);
-    if (length > 0) DrawText(surface, font, x, y, text, length, textColor, backColor);
+    const int k = SurfaceScale();
+    if (length > 0) DrawText(surface, font, k * x, k * y, text, length, textColor, backColor);
 }
 
 void PaintDisplay() {

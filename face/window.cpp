@@ -56,7 +56,7 @@ void OnStylusDown(int x, int y, int) {
     calc.keyDown = hit;
     if (!hit) return;
     const KeyDef& key = KEY_TABLE[4 * row + column];
-    if (Image* pressed = LoadBitmap(key.bitmapId)) {
+    if (Image* pressed = LoadScaledBitmap(key.bitmapId)) {
         DrawTransparent(pressed, key.x, key.y, 0, 0, key.width, key.height);
         ImageFree(pressed);
     }
@@ -70,6 +70,13 @@ void OnTimer(int, int, int timerId) {
 }
 
 void OnPrivate(int, int, int) {}
+
+// The window's scale: the face drawn anew at its resolution. y is 1 when the person chose it
+// (Ctrl++, Ctrl+-), which is then kept for the next start.
+void OnScale(int windowScale, int chosen, int) {
+    DrawAtScale(ArtScaleFor(windowScale));
+    if (chosen) SaveWindowScale(windowScale);
+}
 
 // Alt pressed or let go: the face with or without the keyboard map.
 void OnShowKeyMap(int shown, int, int) {
@@ -101,9 +108,10 @@ const MessageRow MESSAGE_HANDLERS[] = {
     {MsgHelp,       OnHelp},        // 83
     {MsgDestroy,    OnDestroy},     // 2
     {MsgShowKeyMap, OnShowKeyMap},  // 32770
+    {MsgScale,      OnScale},       // 32771
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 9);
+static_assert(std::size(MESSAGE_HANDLERS) == 10);
 
 // ---------------------------------------------------------------- painting
 
@@ -144,6 +152,8 @@ bool FaceStartup(const FaceOptions& options) {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());
         ResetTransientFlags();
         LoadState();
+        SetSurfaceScale(1);  // the desktop window asks for its own scale once it is open
+        infoFaceBrightness = calc.brightness;
         SetDisplayGeometry();
         SetInfoGeometry();
         SetAnnunciatorGeometry();
@@ -158,8 +168,12 @@ bool FaceStartup(const FaceOptions& options) {
     WindowSetRepaintHook(RepaintCurrentScreen);
     WindowSetKeyHook(DesktopKeyPoint);
     WindowSetCommandHook(DesktopCommand);
-    // The window sends its create message and the first paint.
-    return WindowOpen(WindowProc, options.headless, options.scale, options.portrait);
+    // Without --scale the desktop window takes the scale chosen last, else the one that fits
+    // the screen. The window sends its create message and the first paint.
+    int scale = options.scale;
+    if (scale == 0 && !options.headless) scale = SavedWindowScale();
+    if (scale == 0 && options.headless) scale = 1;
+    return WindowOpen(WindowProc, options.headless, scale, options.portrait);
 }
 
 void WindowProc(int code, int x, int y, int timerId) {
@@ -218,11 +232,17 @@ void KeyCenter(int index, int& x, int& y) {
     }
 }
 
+// The screen is drawn at the screenshot's own resolution (as far as the pictures go; the rest
+// is a whole-number enlargement), then again at the scale in force.
 bool WriteScreenshot(const std::string& path, bool portrait, int scale) {
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    if (scale < 1) return false;
+    const int inForce = SurfaceScale(), drawn = ArtScaleFor(scale);
+    DrawAtScale(drawn);
     PaintWholeWindow();
-    Image* shown = ImageAsShown(WindowSurface(), portrait, scale);
+    Image* shown = ImageAsShown(WindowSurface(), portrait, scale / SurfaceScale());
     bool written = shown && WritePng(shown, path);
     ImageFree(shown);
+    DrawAtScale(inForce);
     return written;
 }

@@ -6,7 +6,7 @@
 
 struct FaceOptions {
     bool headless = false;  // the headless surface of tests and batch mode
-    int scale = 2;          // desktop window: whole-number zoom
+    int scale = 0;          // desktop window: whole-number zoom; 0: the last chosen, else to fit
     bool portrait = false;  // desktop window: the surface unturned, display at the left edge
 };
 
@@ -22,6 +22,10 @@ void WindowProc(int code, int x, int y, int timerId);
 void PaintScreen(int screen);
 // Surface point at the middle of a key (unturned layout mirrored when the face is turned).
 void KeyCenter(int index, int& x, int& y);
+// The desktop window's scale kept beside the state file (FILE.window), for the next start without
+// --scale: 0 when none is kept or no state file is in use.
+int SavedWindowScale();
+void SaveWindowScale(int scale);
 // Paints the whole window and writes it as a PNG file as the desktop window shows it: turned by
 // 90 degrees clockwise (display at the top) unless portrait, scaled by a whole factor.
 bool WriteScreenshot(const std::string& path, bool portrait = false, int scale = 1);

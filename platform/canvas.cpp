@@ -201,9 +201,27 @@ PixelColor ImagePixel(const Image* image, int x, int y) {
     return PixelAt(*image, x, y);
 }
 
+namespace {
+
+int surfaceScale = 1;
+Image* surface = nullptr;
+
+}  // namespace
+
 Image* WindowSurface() {
-    static Image* surface = ImageCreateDirect(SURFACE_WIDTH, SURFACE_HEIGHT);
+    if (!surface) surface = ImageCreateDirect(SURFACE_WIDTH, SURFACE_HEIGHT);
     return surface;
+}
+
+int SurfaceScale() { return surfaceScale; }
+
+bool SetSurfaceScale(int scale) {
+    if (scale < 1 || scale > MAX_SURFACE_SCALE) return false;
+    if (scale == surfaceScale && surface) return true;
+    ImageFree(surface);
+    surface = ImageCreateDirect(SURFACE_WIDTH * scale, SURFACE_HEIGHT * scale);
+    surfaceScale = scale;
+    return true;
 }
 
 void CopyRect(Image* target, int dx, int dy, int w, int h, const Image* source, int sx, int sy) {

@@ -38,8 +38,15 @@ bool ImageHasPalette(const Image* image);
 PixelColor* ImagePalette(Image* image);                   // 256 entries; null for direct images
 PixelColor ImagePixel(const Image* image, int x, int y);  // resolved through the palette
 
-// The window surface every backend shows.
+// The window surface every backend shows: 240 x 294 face pixels, each drawn as a square of
+// SurfaceScale() x SurfaceScale() surface pixels, so that a larger window is drawn at its own
+// resolution rather than enlarged. Stylus points and the face's layout stay in face pixels.
 Image* WindowSurface();
+constexpr int MAX_SURFACE_SCALE = 8;
+int SurfaceScale();
+// Makes the surface anew (white) at another scale from 1 to MAX_SURFACE_SCALE; false for
+// another value. Called with CalcLock held, by the face when it draws at another size.
+bool SetSurfaceScale(int scale);
 
 // Copies a w x h rectangle from (sx, sy) of source to (dx, dy) of target, clipped to both.
 void CopyRect(Image* target, int dx, int dy, int w, int h, const Image* source, int sx, int sy);
@@ -96,14 +103,18 @@ enum WindowMessage : int {
     MsgStylusDown = 513,
     MsgStylusUp = 514,
     MsgPrivate = 32769,
-    MsgShowKeyMap = 32770  // x: 1 while Alt is held (each face key shows its keyboard key), 0 after
+    MsgShowKeyMap =
+        32770,        // x: 1 while Alt is held (each face key shows its keyboard key), 0 after
+    MsgScale = 32771  // x: the window's new scale, y: the surface scale to draw at
 };
 
 // The window procedure: code, the point (stylus messages, surface coordinates) or the timer id.
 using WindowProcedure = void (*)(int code, int x, int y, int timerId);
 
-// Opens the headless surface or the SDL window, sends MsgCreate and then the first MsgPaint.
-// scale and portrait are the desktop window's presentation (integer scale from 1 to 8;
+// Opens the headless surface or the SDL window, sends MsgCreate and then the first MsgPaint
+// (the desktop window sends MsgScale with its scale before that paint). scale and portrait are
+// the desktop window's presentation (integer scale from 1 to 8, or 0 for the largest that fits
+// about two thirds of the screen's width and height; Ctrl++ and Ctrl+- change it later;
 // portrait shows the surface unturned, otherwise it is turned 90 degrees clockwise so that the
 // display lies at the top). Answers false when the window cannot be made (no display). The
 // headless window may be opened again: the virtual clock, the timers and the close request
@@ -129,11 +140,20 @@ void WindowSetKeyHook(bool (*keyToPoint)(const char* keyName, int& x, int& y));
 // character without one. CharacterOfKeysymName is the way back; 0 for a name of no character.
 std::string KeysymNameOfCharacter(char32_t character);
 char32_t CharacterOfKeysymName(std::string_view name);
-// Commands of the desktop window: Ctrl+C, Ctrl+V, F1, and Ctrl+Q or the close button.
-enum WindowCommand : int { CommandCopy = 1, CommandPaste = 2, CommandHelp = 3, CommandQuit = 4 };
+// Commands of the desktop window: Ctrl+C, Ctrl+V, F1, Ctrl+Q or the close button, Ctrl++ and
+// Ctrl+- (also Ctrl+= and the keypad's + and -).
+enum WindowCommand : int {
+    CommandCopy = 1,
+    CommandPaste = 2,
+    CommandHelp = 3,
+    CommandQuit = 4,
+    CommandLarger = 5,
+    CommandSmaller = 6
+};
 // Registers the face's handler of the commands, called on the window thread without CalcLock.
 // When it answers false (or none is registered) the window does the default: nothing for Copy
-// and Paste, MsgHelp for Help, PlatformRequestClose for Quit.
+// and Paste, MsgHelp for Help, PlatformRequestClose for Quit, and for Larger and Smaller the
+// window's scale one up or down (1 to 8) followed by MsgScale.
 void WindowSetCommandHook(bool (*command)(int command));
 // The window's icon; pure red pixels are transparent. Kept for a window opened later.
 void WindowSetIcon(const Image* icon);

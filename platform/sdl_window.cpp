@@ -7,6 +7,7 @@
 // thread only; the desktop clipboard; the icon; the raise request of a second start.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -107,14 +108,19 @@ struct CommandKey {
 };
 // clang-format off
 const CommandKey COMMAND_KEYS[] = {
-    // key      Ctrl    command
-    {SDLK_c,    true,   CommandCopy},
-    {SDLK_v,    true,   CommandPaste},
-    {SDLK_F1,   false,  CommandHelp},
-    {SDLK_q,    true,   CommandQuit},
+    // key          Ctrl    command             row
+    {SDLK_c,        true,   CommandCopy},       // 0
+    {SDLK_v,        true,   CommandPaste},      // 1
+    {SDLK_F1,       false,  CommandHelp},       // 2
+    {SDLK_q,        true,   CommandQuit},       // 3
+    {SDLK_PLUS,     true,   CommandLarger},     // 4
+    {SDLK_EQUALS,   true,   CommandLarger},     // 5: Ctrl++ without the Shift the + needs
+    {SDLK_KP_PLUS,  true,   CommandLarger},     // 6
+    {SDLK_MINUS,    true,   CommandSmaller},    // 7
+    {SDLK_KP_MINUS, true,   CommandSmaller},    // 8
 };
 // clang-format on
-static_assert(std::size(COMMAND_KEYS) == 4);
+static_assert(std::size(COMMAND_KEYS) == 9);
 
 // Holding Alt shows the keyboard map on the face.
 bool IsAlt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }
@@ -131,7 +137,8 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 int windowScale = 2;
 bool windowPortrait = false;
-int frameWidth = 0, frameHeight = 0;  // the shown picture before scaling
+int viewWidth = 0, viewHeight = 0;    // the shown picture in face pixels
+int frameWidth = 0, frameHeight = 0;  // the shown picture in surface pixels: the texture
 std::vector<uint32_t> frame;          // ARGB
 bool needPresent = false;
 bool quit = false;
@@ -171,16 +178,34 @@ void Deliver(int code, int x, int y, int timerId) {
 
 // ---------------------------------------------------------------- presenting
 
+// A texture for a surface of another size (the face draws at another scale).
+bool ResizeFrame(int width, int height) {
+    SDL_Texture* resized = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!resized) return false;
+    if (texture) SDL_DestroyTexture(texture);
+    texture = resized;
+    frameWidth = width;
+    frameHeight = height;
+    frame.assign(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
+    return true;
+}
+
 // The surface, turned for the window, into the texture; the surface is read under CalcLock.
+// The renderer stretches the texture over the window when the surface is drawn at a smaller
+// scale than the window's.
 void Present() {
     needPresent = false;
     {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());
         const Image& surface = *WindowSurface();
-        for (int y = 0; y < SURFACE_HEIGHT; ++y) {
-            for (int x = 0; x < SURFACE_WIDTH; ++x) {
+        const int width = windowPortrait ? surface.width : surface.height;
+        const int height = windowPortrait ? surface.height : surface.width;
+        if ((width != frameWidth || height != frameHeight) && !ResizeFrame(width, height)) return;
+        for (int y = 0; y < surface.height; ++y) {
+            for (int x = 0; x < surface.width; ++x) {
                 PixelColor color = PixelAt(surface, x, y);
-                int column = windowPortrait ? x : SURFACE_HEIGHT - 1 - y;
+                int column = windowPortrait ? x : surface.height - 1 - y;
                 int row = windowPortrait ? y : x;
                 frame[static_cast<size_t>(row) * frameWidth + column] =
                     0xFF000000u | (RedOf(color) << 16) | (GreenOf(color) << 8) | BlueOf(color);
@@ -222,10 +247,9 @@ bool SurfacePoint(int windowX, int windowY, int& x, int& y) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
     if (width <= 0 || height <= 0) return false;
-    int scaledX =
-        static_cast<int>(static_cast<int64_t>(windowX) * frameWidth * windowScale / width);
+    int scaledX = static_cast<int>(static_cast<int64_t>(windowX) * viewWidth * windowScale / width);
     int scaledY =
-        static_cast<int>(static_cast<int64_t>(windowY) * frameHeight * windowScale / height);
+        static_cast<int>(static_cast<int64_t>(windowY) * viewHeight * windowScale / height);
     return WindowPointToSurface(scaledX, scaledY, windowScale, windowPortrait, x, y);
 }
 
@@ -255,12 +279,22 @@ void ReleaseKey() {
 
 void RequestClose();
 
+// The window at another scale; the face then draws itself at that size.
+void Rescale(int scale) {
+    if (scale < 1 || scale > MAX_SURFACE_SCALE || scale == windowScale) return;
+    windowScale = scale;
+    SDL_SetWindowSize(window, viewWidth * scale, viewHeight * scale);
+    Deliver(MsgScale, scale, 1, 0);
+}
+
 void Command(int command) {
     bool (*hook)(int) = CommandHook();
     needPresent = true;
     if (hook && hook(command)) return;
     if (command == CommandHelp) Deliver(MsgHelp, 0, 0, 0);
     if (command == CommandQuit) RequestClose();
+    if (command == CommandLarger) Rescale(windowScale + 1);
+    if (command == CommandSmaller) Rescale(windowScale - 1);
 }
 
 void KeyDown(const SDL_KeyboardEvent& key) {
@@ -402,6 +436,15 @@ Uint32 TimerCallback(Uint32 interval, void* param) {
     return interval;
 }
 
+// The largest whole scale whose window takes at most two thirds of the screen's width and
+// height (at least 1).
+int FittingScale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return 2;
+    const int scale = std::min(2 * usable.w / 3 / viewWidth, 2 * usable.h / 3 / viewHeight);
+    return std::clamp(scale, 1, MAX_SURFACE_SCALE);
+}
+
 bool Open(int scale, bool portrait) {
     if (window) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -415,13 +458,14 @@ bool Open(int scale, bool portrait) {
         return false;
     }
     uint32_t type = SDL_RegisterEvents(1);
-    windowScale = scale;
     windowPortrait = portrait;
-    frameWidth = portrait ? SURFACE_WIDTH : SURFACE_HEIGHT;
-    frameHeight = portrait ? SURFACE_HEIGHT : SURFACE_WIDTH;
+    viewWidth = frameWidth = portrait ? SURFACE_WIDTH : SURFACE_HEIGHT;
+    viewHeight = frameHeight = portrait ? SURFACE_HEIGHT : SURFACE_WIDTH;
+    windowScale = scale == 0 ? FittingScale() : scale;
     if (type != static_cast<uint32_t>(-1))
-        window = SDL_CreateWindow("Velloran", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                  frameWidth * scale, frameHeight * scale, SDL_WINDOW_HIDDEN);
+        window =
+            SDL_CreateWindow("Velloran", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             viewWidth * windowScale, viewHeight * windowScale, SDL_WINDOW_HIDDEN);
     if (window) {
         // A picture of a few hundred pixels needs no graphics driver: the software renderer
         // works on every display, and no driver threads run beside the calculator's own.
@@ -461,7 +505,9 @@ bool Open(int scale, bool portrait) {
     return true;
 }
 
+// The face first draws itself at the window's scale.
 void Show() {
+    Deliver(MsgScale, windowScale, 0, 0);
     Deliver(MsgPaint, 0, 0, 0);
     Present();
     SDL_ShowWindow(window);

@@ -44,7 +44,8 @@ bool (*CommandHook())(int) { return commandHook.load(); }
 const Image* WindowIcon() { return windowIcon; }
 
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
-    if (scale < 1 || scale > 8) return false;
+    // 0 asks the desktop window to fit the screen; the headless window has no screen.
+    if (scale < (headless ? 1 : 0) || scale > MAX_SURFACE_SCALE) return false;
     const WindowBackend* backend = headless ? &HEADLESS_BACKEND : SHOWN_BACKEND;
     windowProcedure.store(procedure);
     if (!backend->open(scale, portrait)) {

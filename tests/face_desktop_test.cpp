@@ -196,7 +196,7 @@ protected:
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         // The screen is kept in a file as well (-fbdir), for the tests that look at it.
-        xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp",
+        xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten", "tcp",
                        "-fbdir", dir_.string()},
                       Environment({}), fds[1], 3);
         close(fds[1]);
@@ -362,6 +362,29 @@ protected:
     int scale_ = 2;
     bool portrait_ = false;
     std::vector<std::string> extraEnvironment_;  // for the calculator and xdotool
+    std::string screen_ = "800x600x24";          // the virtual screen's size
+};
+
+// A screen of 1920 x 1080: two thirds of it take a window of scale 3 (882 x 720).
+class FaceDesktopLargeScreen : public FaceDesktop {
+protected:
+    FaceDesktopLargeScreen() { screen_ = "1920x1080x24"; }
+
+    // The calculator without --scale.
+    std::string StartUnscaled() {
+        calculator_ = Spawn({VELLORAN_BINARY, "--state", StatePath().string()}, XEnvironment());
+        return calculator_ > 0 ? FindWindow() : "";
+    }
+
+    // The window's size once it is the one expected (a resize takes a moment).
+    std::string WindowSizeBecoming(const std::string& window, const std::string& expected) {
+        std::string size;
+        for (int tries = 0; tries < 60 && size != expected; ++tries) {
+            size = WindowSize(window);
+            if (size != expected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return size;
+    }
 };
 
 TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
@@ -471,6 +494,38 @@ TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("n")), 0);
     EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("ENTER")), 0);
+    CloseAndReadX(window);
+}
+
+// Without --scale the window takes the largest scale that fits two thirds of the screen;
+// Ctrl++ and Ctrl+- change it while it runs, clicks land on the keys at every scale, and the
+// scale last chosen is the next start's.
+TEST_F(FaceDesktopLargeScreen, TheScaleFitsTheScreenChangesLiveAndIsKept) {
+    std::string window = StartUnscaled();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    EXPECT_EQ(WindowSize(window), "882x720");
+    scale_ = 3;
+    ClickKey(window, "7");
+    Xdotool({"windowfocus", window});
+    Xdotool({"key", "ctrl+plus"});
+    EXPECT_EQ(WindowSizeBecoming(window, "1176x960"), "1176x960");
+    scale_ = 4;
+    ClickKey(window, "ENTER");
+    Xdotool({"windowfocus", window});
+    Xdotool({"key", "ctrl+minus", "ctrl+minus"});
+    EXPECT_EQ(WindowSizeBecoming(window, "588x480"), "588x480");
+    scale_ = 2;
+    ClickKey(window, "6");
+    ClickKey(window, "*");
+    EXPECT_EQ(CloseAndReadX(window), 42);
+
+    std::ifstream settings(StatePath().string() + ".window");
+    std::string kept;
+    std::getline(settings, kept);
+    EXPECT_EQ(kept, "scale 2");
+    window = StartUnscaled();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear again";
+    EXPECT_EQ(WindowSize(window), "588x480");
     CloseAndReadX(window);
 }
 
