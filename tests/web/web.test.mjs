@@ -39,8 +39,8 @@ after(async () => {
 });
 
 // A page on fresh storage, ready for keys.
-async function openCalculator() {
-  const context = await browser.newContext({viewport: {width: 800, height: 700}});
+async function openCalculator(viewport = {width: 800, height: 700}) {
+  const context = await browser.newContext({viewport});
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -140,13 +140,14 @@ for (const {script, by, display} of SEQUENCES) {
   });
 }
 
+// The page shows the picture at scale 1 enlarged; at scale 1 it is the desktop's own.
 test('the canvas shows the desktop picture of the same state', async () => {
-  const {context, page} = await openCalculator();
+  const {context, page} = await openCalculator({width: 320, height: 340});
   await clickKeys(page, MORTGAGE);
   await settle(page);
   const canvas = page.locator('#canvas');
-  const box = await canvas.boundingBox();
-  const scale = Math.round(box.width / 294);
+  const scale = Math.round((await canvas.boundingBox()).width / 294);
+  assert.equal(scale, 1);
   const shot = await canvas.screenshot();
   const desktopPng = join(work, 'desktop.png');
   batch(MORTGAGE, ['--screenshot', desktopPng, '--scale', String(scale)]);

@@ -7,8 +7,8 @@
 // DIR of --fonts holds the DejaVu fonts. --out receives face_200.bmp, panel_201.bmp,
 // key_100.bmp to key_138.bmp, icon_300.bmp, resource_data.cpp and icons/velloran_N.png. The
 // source holds the face, the panel and the keys also at the scales 2 to ART_SCALES, drawn anew
-// at each size (not enlarged), under their scaled resource ids. font_atlas.cpp is the
-// browser build's glyph atlas.
+// at each size (not enlarged), under their scaled resource ids. resource_data_1x.cpp and
+// font_atlas.cpp are the browser build's: the pictures at scale 1 and the glyph atlas.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -188,6 +188,13 @@ int main(int argc, char** argv) {
 
     if (!WriteText(out + "/resource_data.cpp", SourceText(resources)))
         return Fail("cannot write", out + "/resource_data.cpp");
+    // The browser build shows the pictures at scale 1 alone, which keeps the page small.
+    std::vector<Resource> unscaled;
+    for (const Resource& resource : resources)
+        if (resource.id < ScaledResourceId(0, 2))
+            unscaled.push_back(resource);
+    if (!WriteText(out + "/resource_data_1x.cpp", SourceText(unscaled)))
+        return Fail("cannot write", out + "/resource_data_1x.cpp");
     if (!WriteFontAtlas(fonts, out + "/font_atlas.cpp"))
         return Fail("cannot write", out + "/font_atlas.cpp");
 
