@@ -1,4 +1,7 @@
-// The program's entry: the calculator window, or batch mode with --batch.
+// The program's entry: the calculator window, batch mode with --batch, or the calculator in the
+// terminal with --terminal.
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -14,12 +17,14 @@
 #include "face/window.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
+#include "terminal/terminal.h"
 
 namespace {
 
 const char USAGE[] =
     "usage: velloran [--state FILE] [--scale N] [--portrait] [--load-program FILE|-]\n"
     "       velloran [--state FILE] --list\n"
+    "       velloran --terminal [--state FILE] [--load-program FILE|-]\n"
     "       velloran --batch [--json] [--trace] [--state FILE] [--tap-delay MS]\n"
     "                [--max-run SECONDS] [--screenshot FILE.png] [--clipboard TEXT]\n"
     "                [--load-program FILE|-] [--list] [KEY...]\n";
@@ -63,11 +68,14 @@ int main(int argc, char** argv) {
     FaceOptions options;
     std::string statePath;
     bool list = false;
+    bool terminal = false;
     std::string programFile;
     for (int k = 1; k < argc; ++k) {
         std::string arg = argv[k];
         if (arg == "--list") {
             list = true;
+        } else if (arg == "--terminal") {
+            terminal = true;
         } else if (arg == "--load-program") {
             if (k + 1 >= argc || !*argv[k + 1]) {
                 std::fputs("velloran: --load-program needs a file, or - for standard input\n",
@@ -119,6 +127,14 @@ int main(int argc, char** argv) {
         std::fputs("velloran: the program was not loaded\n", stderr);
         return 1;
     }
+    if (terminal) {
+        return RunTerminal([&] {
+            if (programFile.empty()) return true;
+            if (!LoadProgram(program)) return false;
+            WriteStateFile();
+            return true;
+        });
+    }
     bool started = FaceStartup(options);
     // The loaded program replaces the saved one and is saved at once, as the start saves state.
     if (!programFile.empty()) {
@@ -129,6 +145,10 @@ int main(int argc, char** argv) {
     if (!started) {
         std::fputs("velloran: no window can be opened here; reading keys from standard input\n",
                    stderr);
+        if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+            std::fputs(
+                "velloran: to use the calculator in this terminal, start it with --terminal\n",
+                stderr);
         return RunBatch(0, nullptr);
     }
     // From here SIGTERM, SIGINT and SIGHUP close the window as Ctrl+Q does: the state is saved.

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/calc_state.h"
+#include "engine/info_texts.h"  // ValueText
 #include "platform/platform.h"
 
 // ---------------------------------------------------------------- face images (face_images.cpp)
@@ -99,9 +100,6 @@ extern InfoLayout infoLayout;
 constexpr Color HEADING_COLOR = Rgb(25, 7, 163);
 constexpr Color LABEL_COLOR = Rgb(0, 0, 0);
 
-// The text of a value on the information screens: the display's mantissa padded to six
-// characters, a blank, the exponent.
-std::u16string ValueText(CalcNumber v);
 void PaintStackWindow();
 void PaintRegisterWindows();
 void PaintHints();

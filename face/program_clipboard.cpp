@@ -4,6 +4,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/text.h"
+#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -40,6 +41,7 @@ bool ProgramClipboardCommand(void (*function)()) {
         !BackgroundWorkerAlive()) {
         function();
         PaintScreen(FaceScreen);
+        AutosaveNoteChange();
     }
     return true;
 }

@@ -46,7 +46,11 @@ const Image* WindowIcon() { return windowIcon; }
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
     // 0 asks the desktop window to fit the screen; the headless window has no screen.
     if (scale < (headless ? 1 : 0) || scale > MAX_SURFACE_SCALE) return false;
-    const WindowBackend* backend = headless ? &HEADLESS_BACKEND : SHOWN_BACKEND;
+    return OpenBackend(headless ? HEADLESS_BACKEND : *SHOWN_BACKEND, procedure, scale, portrait);
+}
+
+bool OpenBackend(const WindowBackend& chosen, WindowProcedure procedure, int scale, bool portrait) {
+    const WindowBackend* backend = &chosen;
     windowProcedure.store(procedure);
     if (!backend->open(scale, portrait)) {
         activeBackend.store(&HEADLESS_BACKEND);

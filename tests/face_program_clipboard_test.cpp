@@ -2,16 +2,19 @@
 // listing from the clipboard or refused with nothing changed; run mode keeps X.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/calc_state.h"
 #include "engine/text.h"
+#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "platform/platform.h"
 #include "program/listing.h"
+#include "store/state_file.h"
 #include "tests/face_fixture.h"
 
 namespace {
@@ -48,6 +51,27 @@ TEST(FaceProgramClipboard, PasteInProgramModeReplacesTheProgram) {
     EXPECT_EQ(Display(), "001:      2");
     PressKeys("f R/S 5 ENTER R/S");  // the pasted program runs
     EXPECT_EQ(Display(), "10.00");
+}
+
+// The window saves a pasted program as it saves any change, once it has settled.
+TEST(FaceProgramClipboard, APastedProgramIsSaved) {
+    const std::filesystem::path state =
+        std::filesystem::path(testing::TempDir()) / "velloran_program_paste_state";
+    std::filesystem::remove(state);
+    SetStateFilePath(state.string());
+    FreshFace();
+    StartAutosave();
+    PressKeys("f R/S");
+    for (int tick = 0; tick < 4; ++tick) HeadlessAdvance(AUTOSAVE_PERIOD_MS);
+    ASSERT_FALSE(HeadlessTimerArmed(AUTOSAVE_TIMER));
+    ASSERT_TRUE(ClipboardSetText(u"1\n+\nGTO 000\n"));
+    EXPECT_TRUE(DesktopCommand(CommandPaste));
+    EXPECT_TRUE(HeadlessTimerArmed(AUTOSAVE_TIMER));
+    for (int tick = 0; tick < 4; ++tick) HeadlessAdvance(AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(std::filesystem::file_size(state), STATE_FIXED_SIZE + 3 * 4);
+    StopAutosave();
+    SetStateFilePath("");
+    std::filesystem::remove(state);
 }
 
 struct RefusedPaste {

@@ -2,6 +2,7 @@
 // listing written by hand may use, the refusals, and program memory written and replaced whole.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -217,6 +218,41 @@ TEST(ListingText, ReadsCommentsBlankLinesAndTheDisplaysForm) {
     ASSERT_TRUE(ReadListing(listing, keycodes, error)) << error.line << ": " << error.message;
     EXPECT_EQ(keycodes, (std::vector<Keycode>{3000, 20907, 2353, 30000}));
     EXPECT_EQ(WriteListing(keycodes), "001  +\n002  RCL g 12×\n003  RCL . 1\n004  GTO 000\n");
+}
+
+// Lines put together at random from the words a listing uses and a few it does not: whatever
+// reads, its listing reads back to the same program, and that listing is the one it writes.
+TEST(ListingText, WhatReadsWritesBackTheSame) {
+    const char* const WORDS[] = {
+        "f",  "g",   "RCL",     "STO", ".",     "+",   "−",    "-",     "×",     "*",   "÷",
+        "/",  "GTO", "keycode", "1",   "9",     "012", "001:", "n",     "AMORT", "12×", "CL",
+        "x",  "LST", "x<>y",    "x≷y", "←",     "BSP", "=",    "ENTER", ".5",    "R↓",  "#",
+        "Σ+", "S+",  "PSE",     "R/S", "20000", "\t",  "x≤y",  "\xC3"};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<size_t> word(0, std::size(WORDS) - 1), count(0, 4);
+    int readable = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        for (int line = 0; line < 3; ++line) {
+            for (size_t k = count(random); k > 0; --k)
+                text += std::string(WORDS[word(random)]) + " ";
+            text += "\n";
+        }
+        std::vector<Keycode> keycodes;
+        ListingError error;
+        if (!ReadListing(text, keycodes, error)) {
+            EXPECT_GE(error.line, 1) << text;
+            EXPECT_FALSE(error.message.empty()) << text;
+            continue;
+        }
+        ++readable;
+        const std::string written = WriteListing(keycodes);
+        std::vector<Keycode> back;
+        ASSERT_TRUE(ReadListing(written, back, error)) << written << error.message;
+        EXPECT_EQ(back, keycodes) << text;
+        EXPECT_EQ(WriteListing(back), written);
+    }
+    EXPECT_GT(readable, 1000);  // the words do make lines
 }
 
 TEST(ListingText, HoldsAtMostTheLinesOfProgramMemory) {
