@@ -207,7 +207,7 @@ void PasteX() {
 // The guide installed with this very program (PREFIX/share/doc/velloran beside PREFIX/bin, which
 // also holds when it was installed under another prefix than the build was set up for), then
 // the one of the configured prefix, then the source tree's copy.
-std::string HelpAddress() {
+std::string HelpFilePath() {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
@@ -223,8 +223,14 @@ std::string HelpAddress() {
             break;
         }
     }
-    return FileAddress(guide.string()) + "#Main_Contents";
+    return guide.string();
 }
 
-// A viewer that cannot be started shows nothing and reports nothing.
-void OpenHelp() { OpenHelpViewer(HelpAddress()); }
+std::string HelpAddress() { return FileAddress(HelpFilePath()) + "#Main_Contents"; }
+
+// When the guide cannot be shown the person is told where it is, to open it some other way.
+void OpenHelp() {
+    OpenHelpViewer(
+        HelpAddress(),
+        "velloran: the user's guide could not be opened with xdg-open; it is " + HelpFilePath());
+}

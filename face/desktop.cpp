@@ -23,7 +23,7 @@ void ClipboardCommand(void (*function)()) {
         BackgroundWorkerAlive())
         return;
     if (TerminateEntry(false)) function();
-    PaintScreen(FaceScreen);
+    MarkScreenChanged();
     AutosaveNoteChange();
 }
 

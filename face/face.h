@@ -16,25 +16,26 @@ constexpr int INFO_BITMAP = 201;  // the information panel
 constexpr int ICON_BITMAP = 300;
 constexpr PixelColor TRANSPARENT_RED = Rgb(255, 0, 0);  // the corners of the pressed keys
 
-extern Image* calcFace;  // bitmap 200 with the brightness applied
-extern Image* infoFace;  // bitmap 201 with the brightness in force at start-up
-extern double infoFaceBrightness;  // that brightness
-
-// Builds a face image from its bitmap with `brightness` applied to the palette, and sets
-// `displayBackColor` to the display window's colour at that brightness. Null when the bitmap
-// cannot be read.
-Image* BuildFaceImage(int bitmapId);
-// A key's pressed image (or another bitmap) as stored, without brightness; the caller frees it.
-Image* LoadBitmap(int bitmapId);
-// The same picture drawn at the surface's scale (BuildFaceImage takes that one too).
-Image* LoadScaledBitmap(int bitmapId);
+// The two face pictures at the surface's scale, made from their bitmaps when first drawn (a
+// script that draws nothing decodes none): bitmap 200 with the brightness of the last start-up,
+// rebuild or change of scale applied, and bitmap 201 with the brightness in force at start-up.
+// Null when the bitmap cannot be read.
+const Image* CalcFace();
+const Image* InfoFace();
+// At start-up: both pictures are to be made anew at the brightness in force, and
+// `displayBackColor` becomes the display window's colour at that brightness.
+void StartFaceImages();
+// A key's pressed image (or another bitmap) as stored, without brightness.
+ImagePtr LoadBitmap(int bitmapId);
+// The same picture drawn at the surface's scale.
+ImagePtr LoadScaledBitmap(int bitmapId);
 // The scale the pictures are drawn at for a window of windowScale: the largest scale they exist
 // at that divides it (the rest is an enlargement by a whole factor).
 int ArtScaleFor(int windowScale);
-// Draws at another surface scale: the surface, the fonts and both face pictures are made anew
-// at that size and the whole window is painted. Nothing when it is the scale in force.
+// Draws at another surface scale: the surface and the fonts are made anew at that size, the
+// face pictures are to be made at it, and the screen is marked as changed. Nothing when it is
+// the scale in force.
 void DrawAtScale(int surfaceScale);
-void FreeFaceImages();
 // One palette channel at brightness exponent p: trunc(255 x (c / 255)^p + 0.5).
 uint32_t BrightChannel(uint32_t c, double p);
 
@@ -65,8 +66,8 @@ struct AnnunciatorLayout {
 };
 
 extern AnnunciatorLayout annunciatorLayout;
-extern Font* displayFont;  // the display line: cell height 19
-extern Font* smallFont;    // annunciators, stack window, information screens: character height 9
+extern FontPtr displayFont;  // the display line: cell height 19
+extern FontPtr smallFont;    // annunciators, stack window, information screens: character height 9
 
 void FillDisplayRect(const DisplayRect& rect);
 void FillFaceRect(const DisplayRect& rect, Color color);
@@ -144,4 +145,7 @@ ParsedNumber ParseNumberText(const std::u16string& text);
 // The help file's address: file://, the guide installed with the running program, else that of
 // the configured prefix or the source tree's copy, then the anchor.
 std::string HelpAddress();
+std::string HelpFilePath();  // the guide's file itself
+// F1: the guide in the desktop's viewer; when it cannot be shown, a line on standard error
+// says where the guide is.
 void OpenHelp();

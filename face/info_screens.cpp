@@ -42,7 +42,7 @@ static_assert(HINT_COUNT == sizeof(InfoLayout::hintX) / sizeof(InfoLayout::hintX
 constexpr Color HINTS_BACK_COLOR = DISPLAY_WINDOW_COLOR;  // not adjusted by the brightness
 
 void DrawSmall(int x, int y, const std::u16string& text, Color color, Color back) {
-    DrawCalcText(smallFont, x, y, text.c_str(), text.size(), color, back);
+    DrawCalcText(smallFont.get(), x, y, text.c_str(), text.size(), color, back);
 }
 
 // One line of a register window: the label, the colon and the value text in one column.
@@ -105,7 +105,6 @@ void ToggleRegisterScreen() {
         ShowFaceScreen();
     } else {
         calc.screen = RegistersScreen;
-        CopyFaceRegion(infoFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     }
 }
 
@@ -119,7 +118,6 @@ void InfoScreenTap(int x, int y) {
     if (x >= 7 && x <= 23) {
         ShowFaceScreen();
     } else if (x >= 24 && x <= 39 && calc.screen != HintsScreen) {
-        PaintHints();
         calc.screen = HintsScreen;
     }
 }
@@ -127,8 +125,6 @@ void InfoScreenTap(int x, int y) {
 void ShowFaceScreen() {
     calc.keyDown = 0;
     calc.screen = FaceScreen;
-    CopyFaceRegion(calcFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
-    PaintScreen(FaceScreen);
 }
 
 void ToggleStackWindow() {

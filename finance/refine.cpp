@@ -95,10 +95,14 @@ struct RateRange {
 constexpr RateRange OPEN_RATES{-100, 2000, false};
 constexpr RateRange CLOSED_RATES{-100, 2000, true};
 
-// Secant steps from x0 and a nearby second point until a step no longer moves the rate, or the
-// residual is exactly 0. The result is the point of smallest |residual| met, when the steps
-// settled and that residual is below the one at x0; otherwise x0. Steps that do not settle (no
-// root nearby, only a residual that is small) leave x0 as it was.
+// Magnitudes below this are held as 0 by the ten-digit rounding.
+constexpr double HELD_AS_ZERO = 9.99999999e-100;
+
+// Secant steps from x0 and a nearby second point until a step no longer moves the rate, the
+// residual is exactly 0, or the rate falls below what the calculator holds apart from 0. The result
+// is the point of smallest |residual| met, when the steps settled and that residual is below the
+// one at x0; otherwise x0. Steps that do not settle (no root nearby, only a residual that is small)
+// leave x0 as it was.
 template <class Residual>
 double Secant(Residual residual, double x0, RateRange range, RefineStop stop) {
     if (!range.Holds(x0) || stop()) return x0;
@@ -107,6 +111,13 @@ double Secant(Residual residual, double x0, RateRange range, RefineStop stop) {
     const double start = x0;
     double best = x0;
     double bestValue = std::fabs(f0);
+    // Near 0 the residual's rounding outweighs the rate itself: 0 wins when its residual (the
+    // sum of the flows, exact) is no larger.
+    auto settled = [&]() {
+        if (!(std::fabs(best) < 1e-12) || stop()) return best;
+        double atZero = residual(0);
+        return std::fabs(atZero) <= bestValue ? 0.0 : best;
+    };
     double probe = std::fabs(x0) * 0x1p-20 + 0x1p-40;
     double x1 = range.Holds(x0 + probe) ? x0 + probe : x0 - probe;
     for (int step = 0; step < 16; step++) {
@@ -117,11 +128,13 @@ double Secant(Residual residual, double x0, RateRange range, RefineStop stop) {
             best = x1;
             bestValue = std::fabs(f1);
         }
-        if (f1 == 0) return best;
+        if (f1 == 0) return settled();
         if (f1 == f0) return start;
         double x2 = x1 - f1 * ((x1 - x0) / (f1 - f0));
         if (!std::isfinite(x2)) return start;
-        if (std::fabs(x2 - x1) <= std::fabs(x1) * 1e-15) return best;
+        if (std::fabs(x2 - x1) <= std::fabs(x1) * 1e-15) return settled();
+        // A root at 0: the steps shrink the rate itself rather than the step.
+        if (std::fabs(x2) < HELD_AS_ZERO) return 0;
         x0 = x1;
         f0 = f1;
         x1 = x2;

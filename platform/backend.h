@@ -42,8 +42,10 @@ void StopWatchingTerminationRequests();
 
 // Hands a message to the window procedure on the calling thread (nothing when none is set).
 void DeliverMessage(int code, int x, int y, int timerId);
-// The painter of PlatformRepaint, or null.
+// The hook of PlatformRepaint, or null.
 void (*RepaintHook())();
+// The face's painter to call before the surface is shown, or null.
+void (*DrawHook())();
 // The face's hooks for the physical keyboard and the window commands, or null.
 bool (*KeyHook())(const char* keyToken, int& x, int& y);
 bool (*CommandHook())(int command);

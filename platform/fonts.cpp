@@ -70,7 +70,10 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 struct Font {
-    SizedFace* face = nullptr;
+    int pixelHeight = 0;
+    bool cellHeight = false;
+    bool loaded = false;         // the face was looked for (it may not have been found)
+    SizedFace* face = nullptr;  // null when there is none
     const TextTurn* turn = nullptr;
     std::unordered_map<char32_t, Glyph> glyphs;
 };
@@ -78,6 +81,17 @@ struct Font {
 std::mutex& FontLock() {
     static std::mutex lock;
     return lock;
+}
+
+// Finds and opens the face at the font's size the first time the font is used, under FontLock;
+// false when there is none.
+bool FontReady(Font& font) {
+    if (font.loaded) return font.face != nullptr;
+    font.loaded = true;
+    if (!fontFile.searched) FindFontFile();
+    if (fontFile.path.empty()) return false;
+    font.face = OpenSizedFace(fontFile.path, fontFile.index, font.pixelHeight, font.cellHeight);
+    return font.face != nullptr;
 }
 
 FontCell CellOf(const Font& font) { return SizedFaceCell(*font.face); }
@@ -93,13 +107,11 @@ Font* FontCreate(int pixelHeight, bool cellHeight, int escapement) {
     if (pixelHeight <= 0 || pixelHeight > 1000) return nullptr;
     const TextTurn* turn = TextTurnOf(escapement);
     if (!turn) return nullptr;
-
-    std::lock_guard<std::mutex> guard(FontLock());
-    if (!fontFile.searched) FindFontFile();
-    if (fontFile.path.empty()) return nullptr;
-    SizedFace* face = OpenSizedFace(fontFile.path, fontFile.index, pixelHeight, cellHeight);
-    if (!face) return nullptr;
-    return new Font{face, turn, {}};
+    Font* font = new Font;
+    font->pixelHeight = pixelHeight;
+    font->cellHeight = cellHeight;
+    font->turn = turn;
+    return font;
 }
 
 void FontFree(Font* font) {

@@ -40,9 +40,12 @@ struct FontCell {
 };
 
 // Provided by the glyph source. FontLock guards the sources' glyph caches; the text procedures
-// hold it while they read glyphs. GlyphOf answers the glyph of a character (the face's missing
-// glyph for a character it lacks); the reference stays valid while the font lives.
+// hold it while they read glyphs. FontReady opens the font's face when it is first used and
+// answers whether there is one; the text procedures draw and measure nothing without it, and
+// ask the cell and the glyphs only with it. GlyphOf answers the glyph of a character (the face's
+// missing glyph for a character it lacks); the reference stays valid while the font lives.
 std::mutex& FontLock();
+bool FontReady(Font& font);
 FontCell CellOf(const Font& font);
 const TextTurn& TurnOf(const Font& font);
 const Glyph& GlyphOf(Font& font, char32_t character);

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ Image* ImageCopy(const Image* source);            // deep copy, same kind
 // Null for a scale below 1.
 Image* ImageAsShown(const Image* source, bool portrait, int scale);
 void ImageFree(Image* image);
+// An image owned by its holder, freed with ImageFree.
+struct ImageDeleter {
+    void operator()(Image* image) const { ImageFree(image); }
+};
+using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
 int ImageWidth(const Image* image);
 int ImageHeight(const Image* image);
 bool ImageHasPalette(const Image* image);
@@ -75,10 +81,17 @@ struct Font;
 // (ascent + descent), false as the character height. escapement is the text direction in tenths
 // of a degree: 900 runs the text upwards (turned 90 degrees anticlockwise), 2700 downwards, 0
 // and 1800 are the unturned and upside-down texts. The face is DejaVu Sans Condensed when
-// fontconfig has it, else its best sans-serif. Null when there is no font or the escapement is
-// no multiple of 900; the text procedures draw nothing and measure 0 for a null font.
+// fontconfig has it, else its best sans-serif. The face is looked for and loaded when the font
+// first draws or measures, so that a program that draws nothing reads no font configuration;
+// without one the font draws nothing and measures 0, as a null font does. Null when the
+// escapement is no multiple of 900 or the height is out of range.
 Font* FontCreate(int pixelHeight, bool cellHeight, int escapement);
 void FontFree(Font* font);
+// A font owned by its holder, freed with FontFree.
+struct FontDeleter {
+    void operator()(Font* font) const { FontFree(font); }
+};
+using FontPtr = std::unique_ptr<Font, FontDeleter>;
 
 // Draws text with its reference point (the top-left corner of the unturned text cell) at (x, y),
 // turned by the font's escapement, with an opaque background box behind every character cell:
@@ -127,8 +140,13 @@ int WindowRunLoop();
 // message being handled; headless, at the end of the HeadlessSend or HeadlessAdvance at hand or
 // at the start of the next one).
 void WindowInvalidate();
-// Registers the painter used by PlatformRepaint (the current screen's content).
+// Registers what PlatformRepaint calls under CalcLock, on any thread: the face marks its screen
+// as changed. The desktop window then shows the surface (through the draw hook) on its own thread.
 void WindowSetRepaintHook(void (*paint)());
+// Registers the face's painter, called under CalcLock on the window thread just before the
+// desktop window shows the surface: it brings the surface up to date. The headless window shows
+// nothing and never calls it.
+void WindowSetDrawHook(void (*draw)());
 // Registers the face's key finder for the physical keyboard: given the key as X names its
 // keysym ("Return", "KP_Add", "percent", "f"), with "shift+" before it while Shift is held, it
 // gives the surface point of the face key it presses and answers true (false for a key that
@@ -140,6 +158,10 @@ void WindowSetKeyHook(bool (*keyToPoint)(const char* keyName, int& x, int& y));
 // character without one. CharacterOfKeysymName is the way back; 0 for a name of no character.
 std::string KeysymNameOfCharacter(char32_t character);
 char32_t CharacterOfKeysymName(std::string_view name);
+// The name of the key that typed a character with Shift held or not: a letter is named by its
+// key and the Shift ("f", "shift+f"), whatever its case, so that Caps Lock changes no key; any
+// other character by KeysymNameOfCharacter (Shift already made it what it is).
+std::string KeysymNameOfTyped(char32_t character, bool shift);
 // Commands of the desktop window: Ctrl+C, Ctrl+V, F1, Ctrl+Q or the close button, Ctrl++ and
 // Ctrl+- (also Ctrl+= and the keypad's + and -).
 enum WindowCommand : int {
@@ -183,8 +205,10 @@ bool ClipboardGetText(std::u16string& text);  // false when the clipboard holds 
 
 // Opens the help file at the address given (file://...#anchor) with the desktop's viewer,
 // xdg-open, started with an argument vector, never through a shell, and not waited for. False
-// when it cannot be started (or the address is empty or looks like an option).
-bool OpenHelpViewer(const std::string& address);
+// when it cannot be started (or the address is empty or looks like an option). failureNote is
+// written as a line on standard error when the opener cannot be started or, later, when it ends
+// in failure.
+bool OpenHelpViewer(const std::string& address, const std::string& failureNote = "");
 
 // One calculator per state file: true when this process is the only calculator on stateFile
 // (it then holds a lock named after the file's canonical path in $XDG_RUNTIME_DIR, or

@@ -146,6 +146,7 @@ Stylus stylus = StylusNone;
 SDL_Scancode heldKey = SDL_SCANCODE_UNKNOWN;
 int heldX = 0, heldY = 0;
 SDL_Scancode typingKey = SDL_SCANCODE_UNKNOWN;  // pressed, its character not yet seen
+bool typingShift = false;                       // Shift was held as it was pressed
 bool keyMapShown = false;
 
 std::atomic<uint32_t> eventType{0};
@@ -191,13 +192,14 @@ bool ResizeFrame(int width, int height) {
     return true;
 }
 
-// The surface, turned for the window, into the texture; the surface is read under CalcLock.
-// The renderer stretches the texture over the window when the surface is drawn at a smaller
-// scale than the window's.
+// The surface, brought up to date by the face's painter and turned for the window, into the
+// texture; the surface is painted and read under CalcLock. The renderer stretches the texture
+// over the window when the surface is drawn at a smaller scale than the window's.
 void Present() {
     needPresent = false;
     {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        if (void (*draw)() = DrawHook()) draw();
         const Image& surface = *WindowSurface();
         const int width = windowPortrait ? surface.width : surface.height;
         const int height = windowPortrait ? surface.height : surface.width;
@@ -317,16 +319,16 @@ void KeyDown(const SDL_KeyboardEvent& key) {
         }
     }
     typingKey = key.keysym.scancode;  // its character follows as text input
+    typingShift = shift;
 }
 
-// The character's own name says whether Shift was held ("F", "percent").
 void TextTyped(const char* text) {
     SDL_Scancode scancode = typingKey;
     typingKey = SDL_SCANCODE_UNKNOWN;
     if (scancode == SDL_SCANCODE_UNKNOWN) return;
     const std::u16string typed = Utf8ToUtf16(text);
     if (typed.size() != 1) return;
-    PressKey(KeysymNameOfCharacter(typed[0]), scancode);
+    PressKey(KeysymNameOfTyped(typed[0], typingShift), scancode);
 }
 
 void KeyUp(const SDL_KeyboardEvent& key) {
@@ -580,7 +582,7 @@ void Sleep(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// A worker paints into the surface itself; only the window thread shows it.
+// A worker marks the surface as changed; only the window thread paints and shows it.
 void Repaint() {
     {
         std::lock_guard<std::recursive_mutex> guard(CalcLock());

@@ -49,11 +49,16 @@ const TextTurn* TextTurnOf(int escapement) {
     return nullptr;
 }
 
-int FontCellHeight(Font* font) { return font ? CellOf(*font).cell : 0; }
+int FontCellHeight(Font* font) {
+    if (!font) return 0;
+    std::lock_guard<std::mutex> guard(FontLock());
+    return FontReady(*font) ? CellOf(*font).cell : 0;
+}
 
 int TextAdvance(Font* font, const char16_t* text, size_t length) {
     if (!font || !text) return 0;
     std::lock_guard<std::mutex> guard(FontLock());
+    if (!FontReady(*font)) return 0;
     int advance = 0;
     for (size_t at = 0; at < length;)
         advance += GlyphOf(*font, NextCharacter(text, length, at)).advance;
@@ -68,6 +73,7 @@ void DrawText(Image* target, Font* font, int x, int y, const char16_t* text, siz
               PixelColor textColor, PixelColor backColor) {
     if (!target || !font || !text) return;
     std::lock_guard<std::mutex> guard(FontLock());
+    if (!FontReady(*font)) return;
     const FontCell cell = CellOf(*font);
     struct Placed {
         const Glyph* glyph;

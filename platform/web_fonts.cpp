@@ -18,6 +18,7 @@ std::mutex& FontLock() {
     return lock;
 }
 
+bool FontReady(Font&) { return true; }  // the atlas is built in
 FontCell CellOf(const Font& font) { return {font.atlas->cell, font.atlas->ascent}; }
 const TextTurn& TurnOf(const Font& font) { return *font.turn; }
 

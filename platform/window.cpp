@@ -11,9 +11,10 @@ namespace {
 std::atomic<const WindowBackend*> activeBackend{&HEADLESS_BACKEND};
 std::atomic<WindowProcedure> windowProcedure{nullptr};
 std::atomic<void (*)()> repaintHook{nullptr};
+std::atomic<void (*)()> drawHook{nullptr};
 std::atomic<bool (*)(const char*, int&, int&)> keyHook{nullptr};
 std::atomic<bool (*)(int)> commandHook{nullptr};
-Image* windowIcon = nullptr;
+ImagePtr windowIcon;
 std::string windowTitle = "Velloran";  // used on the window thread
 
 const WindowBackend& Backend() { return *activeBackend.load(); }
@@ -39,9 +40,10 @@ void DeliverMessage(int code, int x, int y, int timerId) {
 }
 
 void (*RepaintHook())() { return repaintHook.load(); }
+void (*DrawHook())() { return drawHook.load(); }
 bool (*KeyHook())(const char*, int&, int&) { return keyHook.load(); }
 bool (*CommandHook())(int) { return commandHook.load(); }
-const Image* WindowIcon() { return windowIcon; }
+const Image* WindowIcon() { return windowIcon.get(); }
 
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
     // 0 asks the desktop window to fit the screen; the headless window has no screen.
@@ -70,12 +72,12 @@ int WindowRunLoop() {
 
 void WindowInvalidate() { Backend().invalidate(); }
 void WindowSetRepaintHook(void (*paint)()) { repaintHook.store(paint); }
+void WindowSetDrawHook(void (*draw)()) { drawHook.store(draw); }
 void WindowSetKeyHook(bool (*keyToPoint)(const char*, int&, int&)) { keyHook.store(keyToPoint); }
 void WindowSetCommandHook(bool (*command)(int)) { commandHook.store(command); }
 
 void WindowSetIcon(const Image* icon) {
-    ImageFree(windowIcon);
-    windowIcon = ImageCopy(icon);
+    windowIcon.reset(ImageCopy(icon));
     Backend().iconChanged();
 }
 

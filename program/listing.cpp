@@ -24,6 +24,7 @@ struct ListingKey {
 };
 
 constexpr int ENTER_LOWER_HALF = 19;  // never hit, never recorded: ENTER records as index 18
+constexpr int POINT_KEY = 11;
 
 // clang-format off
 // ORDER KEY_TABLE
@@ -217,6 +218,18 @@ std::string Shortened(std::string_view text) {
     return std::string(text.substr(0, end)) + "…";
 }
 
+// "." or the face's "•": the point key, which after STO or RCL names a register R.0 to R.9.
+bool IsPointWord(std::string_view word) {
+    return KeyIndexFromToken(std::string(word)) == POINT_KEY;
+}
+
+// The length of the point at the start of a key's name written against it (".1", "•1"), or 0.
+size_t GluedPointLength(const std::string& name) {
+    for (size_t length = 1; length < name.size() && length <= 3; ++length)
+        if (IsPointWord(std::string_view(name).substr(0, length))) return length;
+    return 0;
+}
+
 bool IsNumberText(std::string_view text) {
     return text.size() > 1 && text.find_first_not_of("0123456789.") == std::string_view::npos;
 }
@@ -286,7 +299,7 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
     for (size_t split = words.size(); split-- > 0;) {
         size_t prefixEnd = split;
         int dot = 0;
-        if (prefixEnd > 0 && words[prefixEnd - 1] == ".") {
+        if (prefixEnd > 0 && IsPointWord(words[prefixEnd - 1])) {
             dot = 1;
             prefixEnd -= 1;
         }
@@ -295,8 +308,9 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
         std::string name = Joined(words, split, words.size());
         int index = KeyNamed(name, SelectorOfType(type));
         // The display's "RCL  .1": the dot written against the key.
-        if (index < 0 && !dot && ShowsDotGlued(type) && name.size() > 1 && name[0] == '.') {
-            index = KeyNamed(name.substr(1), SelectorOfType(type));
+        if (size_t point = GluedPointLength(name);
+            index < 0 && !dot && ShowsDotGlued(type) && point) {
+            index = KeyNamed(name.substr(point), SelectorOfType(type));
             dot = index >= 0;
         }
         if (index >= 0 && index != ENTER_LOWER_HALF) {

@@ -1,6 +1,7 @@
 // Ctrl+C and Ctrl+V in program mode: the whole program copied as a listing, and replaced by a
 // listing from the clipboard or refused with nothing changed; run mode keeps X.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
@@ -55,9 +56,9 @@ TEST(FaceProgramClipboard, PasteInProgramModeReplacesTheProgram) {
 
 // The window saves a pasted program as it saves any change, once it has settled.
 TEST(FaceProgramClipboard, APastedProgramIsSaved) {
-    const std::filesystem::path state =
-        std::filesystem::path(testing::TempDir()) / "velloran_program_paste_state";
-    std::filesystem::remove(state);
+    std::string dir = testing::TempDir() + "velloran_program_paste_XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::filesystem::path state = std::filesystem::path(dir) / "velloran150";
     SetStateFilePath(state.string());
     FreshFace();
     StartAutosave();
@@ -71,7 +72,7 @@ TEST(FaceProgramClipboard, APastedProgramIsSaved) {
     EXPECT_EQ(std::filesystem::file_size(state), STATE_FIXED_SIZE + 3 * 4);
     StopAutosave();
     SetStateFilePath("");
-    std::filesystem::remove(state);
+    std::filesystem::remove_all(dir);
 }
 
 struct RefusedPaste {

@@ -70,6 +70,31 @@ TEST(SolvedRates, EveryRootToItsTenthDigit) {
     }
 }
 
+// At the rate solved, solving the register keyed back gives its value to all ten digits.
+struct RoundTrip {
+    const char* keys;  // the solve of i, then a register solved at that rate
+    const double* reg;
+    double value;
+};
+
+// clang-format off
+const RoundTrip ROUND_TRIPS[] = {
+    // keys                                             register   value
+    {"g 8 48 n 8000 PV 200 CHS PMT 0 FV i PMT",          &calc.PMT, -200},
+    {"10 n 1000 CHS PV 0 PMT 2000 FV i FV",              &calc.FV,  2000},
+    {"1000000 n 100 CHS PV 0 PMT 101 FV i FV",           &calc.FV,  101},
+    {"g 7 10.5 n 5000 CHS PV 120 PMT 6000 FV i FV",      &calc.FV,  6000},
+};
+// clang-format on
+
+TEST(SolvedRates, RegistersSolveBackAtTheRate) {
+    for (const RoundTrip& c : ROUND_TRIPS) {
+        SCOPED_TRACE(c.keys);
+        Keys(c.keys);
+        EXPECT_EQ(*c.reg, c.value);
+    }
+}
+
 // Solves that end in an error: the refinement runs only on an accepted rate, so each keeps its
 // message and leaves the rate it leaves today.
 struct FailingSolve {
@@ -135,6 +160,11 @@ TEST(Refinement, KeepsWhatCannotBeImproved) {
     const double half[] = {-10000, 5000};
     const double ones[] = {1, 1};
     EXPECT_EQ(RefineRateOfReturn({half, ones}, -50, Never), -50);
+    // A root at 0 reached from a rate near it is 0 itself.
+    const double even[] = {-100, 100};
+    EXPECT_EQ(RefineRateOfReturn({even, ones}, 3e-9, Never), 0);
+    TvmEquation kept{10, -1000, 0, 1000, false, true};
+    EXPECT_EQ(RefineRate(kept, -2e-7, Never), 0);
     // A flat residual: every rate is a root of flows that are all 0.
     const double zeros[] = {0, 0};
     EXPECT_EQ(RefineRateOfReturn({zeros, ones}, 4.5, Never), 4.5);

@@ -81,6 +81,37 @@ TEST_F(PlatformHelp, AnswersFalseWhenItCannotStart) {
     EXPECT_FALSE(OpenHelpViewer("--version"));  // would be an option of the opener
 }
 
+// When the guide cannot be shown the note says so on standard error: the opener is missing,
+// or it starts and fails. An opener that succeeds says nothing.
+TEST_F(PlatformHelp, SaysWhenTheGuideCannotBeShown) {
+    struct Case {
+        const char* opener;  // the script's body; empty: no opener at all
+        bool noted;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"echo done > \"${0%/*}/ran\"; exit 3\n", true},
+        {"echo done > \"${0%/*}/ran\"\n", false},
+    };
+    for (const Case& test : cases) {
+        std::string opener = directory + "/xdg-open", ran = directory + "/ran";
+        std::remove(opener.c_str());
+        std::remove(ran.c_str());
+        if (test.opener[0]) {
+            std::ofstream(opener) << "#!/bin/sh\n" << test.opener;
+            chmod(opener.c_str(), 0700);
+        }
+        testing::internal::CaptureStderr();
+        const bool started = OpenHelpViewer("file:///guide.htm#Main", "the guide is /guide.htm");
+        EXPECT_EQ(started, test.opener[0] != 0);
+        for (int wait = 0; started && wait < 500 && !std::ifstream(ran); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the opener's end is seen
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, test.noted ? "the guide is /guide.htm\n" : "") << test.opener;
+    }
+}
+
 // This process as a calculator: its runtime directory and state file, set up once, since the
 // process keeps its lock to the end.
 struct ProcessCalculator {

@@ -3,6 +3,7 @@
 // programs run to the results their comments state.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -39,12 +40,11 @@ void WriteFile(const fs::path& path, const std::string& text) {
 
 class ListingCli : public ::testing::Test {
 protected:
+    // A directory of its own: the same tests may run at once in other builds on this machine.
     void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               ("velloran_listing_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        std::string pattern = testing::TempDir() + "velloran_listing_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -126,6 +126,10 @@ const SpellingCase SPELLING_CASES[] = {
     {"STO / 3",             "STO ÷ 3"},
     {"RCL .1",              "RCL . 1"},   // as the display shows it
     {"STO + .9",            "STO + . 9"},
+    {"RCL • 1",             "RCL . 1"},   // the point as the face prints it
+    {"STO •2",              "STO . 2"},
+    {"•",                   "."},
+    {"g •",                 "g s"},
     {"f n",                 "f AMORT"},
     {"g n",                 "g 12×"},
     {"RCL g n",             "RCL g 12×"},
