@@ -172,6 +172,7 @@ const uint8_t* WebFrame(int& width, int& height) {
     height = turned ? SURFACE_WIDTH : SURFACE_HEIGHT;
     if (!surfaceChanged.exchange(false)) return nullptr;
     std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    if (void (*draw)() = DrawHook()) draw();  // the face's changes since the last frame
     Image* shown = ImageAsShown(WindowSurface(), !turned, 1);
     if (!shown) return nullptr;
     frame.resize(static_cast<size_t>(width) * height * 4);
@@ -202,8 +203,9 @@ bool WebPointToSurface(int x, int y, int& surfaceX, int& surfaceY) {
 bool WebClosed() { return closed; }
 void WebClipboardReceived(const std::u16string& text) { MemoryClipboardSet(text); }
 
-// The guide lies beside the page; the anchor of the address is kept.
-bool OpenHelpViewer(const std::string& address) {
+// The guide lies beside the page; the anchor of the address is kept. A new tab that the browser
+// blocks leaves nothing to report.
+bool OpenHelpViewer(const std::string& address, const std::string&) {
     const size_t hash = address.find('#');
     const std::string anchor = hash == std::string::npos ? "" : address.substr(hash);
     MAIN_THREAD_EM_ASM({ window.open("Velloran.htm" + UTF8ToString($0), "_blank", "noopener"); },
