@@ -320,11 +320,14 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
         }
         if (unknown.empty()) unknown = name;
     }
-    if (IsNumberText(unknown)) {
+    const bool number = IsNumberText(unknown);
+    const std::string hint = words.size() == 1 ? FunctionHint(unknown) : "";
+    unknown = Shortened(unknown);
+    if (number) {
         error =
             "'" + unknown + "' is more than one key; each key of a number has a line of its own";
     } else {
-        error = "unknown key '" + unknown + "'" + (words.size() == 1 ? FunctionHint(unknown) : "");
+        error = "unknown key '" + unknown + "'" + hint;
     }
     return false;
 }

@@ -167,6 +167,9 @@ struct RefusedCase {
 const char* const LONG_LINE =
     "a x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y x≷y\n";
 
+const std::string LONG_WORD_TEXT = std::string(100000, 'x') + "\n";
+const char* const LONG_WORD = LONG_WORD_TEXT.c_str();
+
 // clang-format off
 const RefusedCase REFUSED_CASES[] = {
     // listing                           line  message
@@ -191,6 +194,7 @@ const RefusedCase REFUSED_CASES[] = {
                                                "holds"},
     {"RCL g . STO + 1 2 3 4 5 6 7 8 9\n", 1,   "'RCL g . STO + 1 2 3 4 5 6 7 8 9' is more keys "
                                                "than one program line holds"},
+    {LONG_WORD,                           1,    "unknown key 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…'"},
     {LONG_LINE,                           1,    "'a x≷y x≷y x≷y x≷y x≷y x≷y x…' is more keys than "
                                                "one program line holds"},
 };
