@@ -277,8 +277,10 @@ void TerminalProc(int code, int, int, int timerId) {
     }
     if (code == MsgTimer && timerId == AUTOSAVE_TIMER) {
         AutosaveTick();  // takes the lock for the state's bytes only
+        // The title line tells when the state cannot be saved. Not while something runs: the
+        // display then shows only what the blink writes, as in the window, and nothing is saved.
         Guard guard(CalcLock());
-        Draw();  // the title line tells when the state cannot be saved
+        if (!calc.runActive && !calc.pauseActive && !BackgroundWorkerAlive()) Draw();
         return;
     }
     Guard guard(CalcLock());

@@ -7,56 +7,12 @@
 #include <iterator>
 
 #include "engine/text.h"
+#include "platform/platform.h"
 #include "terminal/text_face.h"
 
 namespace {
 
 constexpr int Control(char letter) { return letter & 0x1F; }
-
-// Characters whose keysym is a word: the punctuation of a keyboard.
-struct NamedCharacter {
-    char character;
-    const char* keysym;
-};
-// clang-format off
-const NamedCharacter NAMED_CHARACTERS[] = {
-    // typed  keysym          index
-    {' ',     "space"},        // 0
-    {'!',     "exclam"},       // 1
-    {'"',     "quotedbl"},     // 2
-    {'#',     "numbersign"},   // 3
-    {'$',     "dollar"},       // 4
-    {'%',     "percent"},      // 5
-    {'&',     "ampersand"},    // 6
-    {'\'',    "apostrophe"},   // 7
-    {'(',     "parenleft"},    // 8
-    {')',     "parenright"},   // 9
-    {'*',     "asterisk"},     // 10
-    {'+',     "plus"},         // 11
-    {',',     "comma"},        // 12
-    {'-',     "minus"},        // 13
-    {'.',     "period"},       // 14
-    {'/',     "slash"},        // 15
-    {':',     "colon"},        // 16
-    {';',     "semicolon"},    // 17
-    {'<',     "less"},         // 18
-    {'=',     "equal"},        // 19
-    {'>',     "greater"},      // 20
-    {'?',     "question"},     // 21
-    {'@',     "at"},           // 22
-    {'[',     "bracketleft"},  // 23
-    {'\\',    "backslash"},    // 24
-    {']',     "bracketright"}, // 25
-    {'^',     "asciicircum"},  // 26
-    {'_',     "underscore"},   // 27
-    {'`',     "grave"},        // 28
-    {'{',     "braceleft"},    // 29
-    {'|',     "bar"},          // 30
-    {'}',     "braceright"},   // 31
-    {'~',     "asciitilde"},   // 32
-};
-// clang-format on
-static_assert(std::size(NAMED_CHARACTERS) == 33);
 
 // Keys that type no character, by the code ncurses gives them (or the control character a
 // terminal sends for them), with the short text of their key cap.
@@ -138,10 +94,8 @@ TextKey TextKeyOf(int key) {
     for (const NamedKey& row : NAMED_KEYS)
         if (row.key == key) return {row.keysym, TextNoCommand};
     if (key >= KEY_F(1) && key <= KEY_F(24)) return {"F" + std::to_string(key - KEY_F0), 0};
-    if ((key >= '0' && key <= '9') || (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'))
-        return {std::string(1, static_cast<char>(key)), TextNoCommand};
-    for (const NamedCharacter& row : NAMED_CHARACTERS)
-        if (row.character == key) return {row.keysym, TextNoCommand};
+    // The printable characters of ASCII; the bytes of other characters press no face key.
+    if (key >= ' ' && key < 127) return {KeysymNameOfCharacter(static_cast<char32_t>(key)), 0};
     return {};
 }
 
@@ -150,8 +104,8 @@ std::string KeyCapText(std::string_view keysym) {
         const char letter = keysym[6];
         if (letter >= 'a' && letter <= 'z') return std::string(1, static_cast<char>(letter - 32));
     }
-    for (const NamedCharacter& row : NAMED_CHARACTERS)
-        if (keysym == row.keysym) return std::string(1, row.character);
+    const char32_t typed = CharacterOfKeysymName(keysym);
+    if (typed > U' ' && typed < 127) return std::string(1, static_cast<char>(typed));
     for (const NamedKey& row : NAMED_KEYS)
         if (keysym == row.keysym) return row.cap;
     return std::string(keysym);

@@ -74,6 +74,24 @@ expect_display() {
     fail "$2: the display is '$(display)', not '$1'"
 }
 
+# The pane as it was before the calculator took it: the normal screen, no mouse reports, the
+# cursor shown.
+expect_put_back() {
+    flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
+    if [ "$flags" = "0 0 1" ]; then
+        pass "the terminal is put back after $1"
+    else
+        fail "after $1 the pane's alternate screen, mouse and cursor flags are '$flags'"
+    fi
+}
+
+# A click of the left button on a character cell (line and column from 0), as xterm reports it.
+click() {
+    x=$(printf '%x' $((33 + $2)))
+    y=$(printf '%x' $((33 + $1)))
+    T send-keys -t calc -H 1b 5b 4d 20 "$x" "$y" 1b 5b 4d 23 "$x" "$y"
+}
+
 # Types keys into the pane and checks the display against batch mode given the batch tokens of
 # all keys typed since the state was fresh ($BATCH), and, when given, against the text expected.
 BATCH=""
@@ -131,12 +149,15 @@ while [ $tries -lt 30 ]; do
 done
 if [ $blank = 1 ]; then pass "Running blinks"; else fail "Running does not blink"; fi
 T send-keys -t calc -l "q"
-sleep 0.5
-if display | grep -q '^[0-9,.-]*$' && ! screen | grep -q Running; then
-    pass "a key stops the run"
-else
-    fail "the run did not stop"
-fi
+# Stopped, the display shows X, a number, for good: twice the blink's period without Running.
+stopped=0
+tries=0
+while [ $tries -lt 100 ] && [ $stopped -lt 25 ]; do
+    if display | grep -q '^[0-9,.-][0-9,.-]*$'; then stopped=$((stopped + 1)); else stopped=0; fi
+    sleep 0.1
+    tries=$((tries + 1))
+done
+if [ $stopped -ge 25 ]; then pass "a key stops the run"; else fail "the run did not stop"; fi
 BATCH=""  # where a run is stopped is the machine's own: no batch run compares after it
 
 # --- the register window and the hints
@@ -164,17 +185,13 @@ shown=$(display)
 # --- the state kept after quitting and starting again; the terminal put back
 T send-keys -t calc C-q
 expect_screen "EXIT=0" "Ctrl+Q ends the calculator"
-flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
-if [ "$flags" = "0 0 1" ]; then
-    pass "the terminal is put back after Ctrl+Q"
-else
-    fail "after Ctrl+Q the pane's alternate screen, mouse and cursor flags are '$flags'"
-fi
+expect_put_back "Ctrl+Q"
 start
 expect_display "$shown" "the display after a new start"
 T send-keys -t calc -l "gl"
 expect_screen "PMT : -599.55" "the registers after a new start"
-T send-keys -t calc Escape
+click 21 4
+expect_screen "Ctrl+Q quit" "a click on the close mark returns to the face"
 
 # --- one calculator per state file
 T new-window -t calc \
@@ -187,18 +204,13 @@ fi
 T kill-window -t calc:1
 
 # --- a closing signal saves and puts the terminal back
-T send-keys -t calc -l "7"
-expect_display "$("$VELLORAN" --batch 7)" "a key after the new start"
+click 8 51  # the middle line of the 7 key's cell, in the top row of the legend
+expect_display "$("$VELLORAN" --batch 7)" "a click on the 7 key"
 pid=$(T display-message -p -t calc '#{pane_pid}')
 calculator=$(pgrep -P "$pid" -f -- "--terminal")
 kill -TERM "$calculator"
 expect_screen "EXIT=0" "SIGTERM ends the calculator"
-flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
-if [ "$flags" = "0 0 1" ]; then
-    pass "the terminal is put back after SIGTERM"
-else
-    fail "after SIGTERM the flags are '$flags'"
-fi
+expect_put_back "SIGTERM"
 start
 expect_display "7.00" "the number keyed before SIGTERM was saved"
 
@@ -206,13 +218,33 @@ expect_display "7.00" "the number keyed before SIGTERM was saved"
 T send-keys -t calc -l "123"
 T send-keys -t calc Enter
 expect_display "123.00" "a number entered"
-sleep 2
+# The state file holds it within a few seconds: a copy of it loads with 123.00 in X.
+tries=0
+while [ $tries -lt 100 ]; do
+    cp "$STATE" "$WORK/copy" 2>/dev/null
+    [ "$("$VELLORAN" --batch --state "$WORK/copy" </dev/null)" = "123.00" ] && break
+    sleep 0.1
+    tries=$((tries + 1))
+done
 pid=$(T display-message -p -t calc '#{pane_pid}')
 kill -KILL "$(pgrep -P "$pid" -f -- "--terminal")"
 expect_screen "Killed" "SIGKILL ends the calculator"
 start
 expect_display "123.00" "the number entered before SIGKILL was saved"
 
+# --- a crash puts the terminal back as well
+pid=$(T display-message -p -t calc '#{pane_pid}')
+kill -SEGV "$(pgrep -P "$pid" -f -- "--terminal")"
+expect_screen "EXIT=" "SIGSEGV ends the calculator"
+expect_put_back "SIGSEGV"
+
+# --- without a display, in a terminal, the window's start tells of --terminal
+T new-window -t calc "env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=$WORK/run $VELLORAN --state $WORK/other; echo EXIT=\$?; sleep 600"
+expect_screen "start it with --terminal" "the no-display message names --terminal"
+T send-keys -t calc:1 C-d
+T kill-window -t calc:1
+
+start
 # --- a terminal too small from the start
 T send-keys -t calc C-q
 start 40 10
