@@ -35,7 +35,7 @@ Image* ImageFromPng(const std::string& path) {
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) return nullptr;
     png.format = PNG_FORMAT_RGB;
-    Image* image = ImageCreateDirect(static_cast<int>(png.width), static_cast<int>(png.height));
+    ImagePtr image(ImageCreateDirect(static_cast<int>(png.width), static_cast<int>(png.height)));
     if (!image) {
         png_image_free(&png);
         return nullptr;
@@ -43,12 +43,11 @@ Image* ImageFromPng(const std::string& path) {
     std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
     if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
         png_image_free(&png);
-        ImageFree(image);
         return nullptr;
     }
     for (size_t index = 0; index < image->pixels.size(); ++index)
         image->pixels[index] = MakeColor(rgb[3 * index], rgb[3 * index + 1], rgb[3 * index + 2]);
-    return image;
+    return image.release();
 }
 
 namespace {
