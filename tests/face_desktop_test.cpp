@@ -530,7 +530,7 @@ TEST_F(FaceDesktopLargeScreen, TheScaleFitsTheScreenChangesLiveAndIsKept) {
 }
 
 // The window starts with the program of --load-program. In program mode Ctrl+C copies it as a
-// listing and, after CLEAR PRGM, Ctrl+V puts it back: run, it adds 1 to X.
+// listing and, after CLEAR PRGM, Ctrl+V puts it back: the state file holds its two lines again.
 TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
     std::ofstream(dir_ / "add1.txt") << "# adds 1\n001  1\n002  +\n";
     scale_ = 1;
@@ -544,8 +544,15 @@ TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
     TypeKeys(window, {"ctrl+c"});
     for (const char* key : {"f", "RDN"}) ClickKey(window, key);  // CLEAR PRGM
     TypeKeys(window, {"ctrl+v"});
-    for (const char* key : {"f", "R/S", "5", "R/S"}) ClickKey(window, key);
-    EXPECT_EQ(CloseAndReadX(window), 6);
+    CloseAndReadX(window);
+    std::ifstream file(StatePath(), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 656u + 2 * 4) << "not the two lines of the program";
+    int32_t keycodes[2];
+    std::memcpy(keycodes, &bytes[656], sizeof keycodes);
+    EXPECT_EQ(keycodes[0], 2300);  // 1
+    EXPECT_EQ(keycodes[1], 3000);  // +
 }
 
 // A program installed under some prefix opens the guide installed beside it, whatever prefix
