@@ -256,6 +256,13 @@ protected:
 
     fs::path StatePath() const { return dir_ / "velloran150"; }
 
+    // The bytes of a state file (the calculator's own by default).
+    std::string ReadState(const fs::path& path = {}) const {
+        std::ifstream file(path.empty() ? StatePath() : path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    }
+
     // The window's size as "WIDTHxHEIGHT".
     std::string WindowSize(const std::string& window) {
         std::istringstream geometry(Xdotool({"getwindowgeometry", "--shell", window}));
@@ -430,7 +437,7 @@ TEST_F(FaceDesktop, ThePhysicalKeyboardPressesTheKeysOfAnUnturnedWindow) {
 
 // Every keyboard key of the map presses its face key. The keys are pressed in program mode,
 // where each face key leaves its own program line, and the state file the window writes must
-// be the one batch mode writes for the same face keys.
+// be the one it writes when the same face keys are clicked, and the one batch mode writes.
 TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
     std::vector<std::string> typed = {"f", "r"}, tokens = {"f", "R/S"};  // program mode
     std::istringstream listing(KeyboardMapListing());
@@ -461,17 +468,31 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
     Xdotool(args);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CloseAndReadX(window);
-    std::ifstream windowFile(StatePath(), std::ios::binary);
-    const std::string windowState((std::istreambuf_iterator<char>(windowFile)),
-                                  std::istreambuf_iterator<char>());
+    const std::string windowState = ReadState();
+
+    // The same face keys clicked, in one run of xdotool.
+    fs::remove(StatePath());
+    const std::string clicked = StartCalculator(1, false);
+    ASSERT_FALSE(clicked.empty()) << "the calculator's window did not appear again";
+    std::vector<std::string> clicks;
+    for (const std::string& token : tokens) {
+        const KeyDef& key = KEY_TABLE[KeyIndexFromToken(token)];
+        const int x = static_cast<int>(key.x) + key.width / 2;
+        const int y = static_cast<int>(key.y) + key.height / 2;
+        clicks.insert(clicks.end(),
+                      {"mousemove", "--window", clicked, std::to_string(293 - y), std::to_string(x),
+                       "click", "--delay", "0", "1", "sleep", "0.04"});
+    }
+    Xdotool(clicks);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseAndReadX(clicked);
+    EXPECT_TRUE(windowState == ReadState()) << "typing and clicking left different states";
 
     const fs::path batchState = dir_ / "batch150";
     std::vector<std::string> batch = {VELLORAN_BINARY, "--batch", "--state", batchState.string()};
     batch.insert(batch.end(), tokens.begin(), tokens.end());
     RunToEnd(batch, Environment({}));
-    std::ifstream batchFile(batchState, std::ios::binary);
-    const std::string expected((std::istreambuf_iterator<char>(batchFile)),
-                               std::istreambuf_iterator<char>());
+    const std::string expected = ReadState(batchState);
     ASSERT_GT(expected.size(), STATE_FIXED_SIZE + 4 * 40) << "batch mode left no program";
     EXPECT_TRUE(windowState == expected) << "the window's state differs from batch mode's";
 }

@@ -136,6 +136,14 @@ step "2 *" "2 *"
 step "f r" "f R/S"
 step "21r" "21 R/S" "42.00"
 
+# --- the keys whose touch shows something before their release acts
+T send-keys -t calc -l "f"
+T send-keys -t calc Enter
+expect_screen "4200000000" "f ENTER shows the full mantissa while it is held"
+step "" "f ENTER" "42.00"
+step "5 Right" "5 SST"
+step "g Right" "g SST"
+
 # --- a run that goes on blinks Running until any key stops it
 step "f r 1 + g Down 001 f r" "f R/S 1 + g RDN 0 0 1 f R/S"
 T send-keys -t calc -l "r"
