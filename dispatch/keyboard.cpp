@@ -622,17 +622,17 @@ void EndMantissaDisplay() {
     PlatformSleep(1000);
     calc.display.displayDirty = 1;
     ShowX();
-    FinishOperation(0);
+    FinishOperation(LiftKeep);
 }
 
 void ExchangeCommaPeriod() {
-    if (calc.X == 12) calc.decimalComma = !calc.decimalComma;
+    if (calc.X == SERVICE_CODE) calc.decimalComma = !calc.decimalComma;
     ShowX();
     FinishOperation(LiftEnabled);
 }
 
 void ResetCommand() {
-    if (calc.X == 12) {
+    if (calc.X == SERVICE_CODE) {
         ResetCalculator();
         ShowStatus(StatusPrError, true);
         return;

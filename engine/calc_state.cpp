@@ -54,7 +54,7 @@ CalcNumber RoundTo10Digits(double v) {
         return -CALC_MAX;
     }
     double a = std::fabs(v);
-    if (a < 9.99999999e-100) return 0.0;
+    if (a < CALC_MIN) return 0.0;
     if (v > CALC_MAX) {
         calc.overflowFlag = 1;
         return CALC_MAX;
@@ -86,7 +86,8 @@ void ShowStatus(int code, bool asError) {
 }
 
 // The common end of a key function: the next digit starts a new number, the prefix and the
-// financial-key memory are dropped, and lift (1 enable, 2 disable, 0 keep) sets the stack lift.
+// financial-key memory are dropped, and lift (LiftEnabled, LiftDisabled or LiftKeep) sets the
+// stack lift.
 void FinishOperation(int lift) {
     calc.startNewEntry = 1;
     calc.entryDigitCount = 0;
@@ -94,7 +95,7 @@ void FinishOperation(int lift) {
     calc.display.displayDirty = 1;
     calc.prefix = PrefixNone;
     calc.lastKeyWasFinancial = 0;
-    if (lift != 0) calc.liftState = lift;
+    if (lift != LiftKeep) calc.liftState = lift;
     CopyAscii(calc.display.entryBuffer, ENTRY_SIZE, "0");
 }
 

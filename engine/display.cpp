@@ -208,7 +208,7 @@ void SetFix(int digits) {
     calc.entryState = Complete;
     calc.displayDigits = digits;
     ShowX();
-    FinishOperation(0);
+    FinishOperation(LiftKeep);
 }
 
 void SetSci() {
@@ -216,7 +216,7 @@ void SetSci() {
     calc.entryState = Complete;
     calc.displayDigits = 9;
     ShowX();
-    FinishOperation(0);
+    FinishOperation(LiftKeep);
 }
 
 CalcNumber RoundToDisplay(CalcNumber v) {

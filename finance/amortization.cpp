@@ -79,7 +79,7 @@ void AmortizationJob() {
     calc.X = RoundTo10Digits(principal);
     LiftStack();
     calc.X = RoundTo10Digits(interest);
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 }  // namespace
@@ -102,5 +102,5 @@ void SimpleInterest() {
     calc.Z = RoundTo10Digits(base * C365);
     calc.Y = -calc.PV;
     calc.X = RoundTo10Digits(base * C360);
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }

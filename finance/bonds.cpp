@@ -106,7 +106,7 @@ void YieldJob() {
     LiftStack();
     calc.X = yield;
     calc.i = yield;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 }  // namespace
@@ -179,7 +179,7 @@ void BondPrice() {
     LiftStack();
     calc.X = price;
     calc.PV = price;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void BondYield() {

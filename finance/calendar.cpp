@@ -151,7 +151,7 @@ void DateKey() {
     DropStack(true);
     calc.X = RoundTo10Digits(DateAsNumber(result));
     ShowDate(result.day, result.month, result.year);
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
     if (calc.runActive) {
         PlatformRepaint();
         WorkerSleep(1000);
@@ -171,17 +171,17 @@ void DeltaDays() {
                              ActualDayNumber(earlier.day, earlier.month, earlier.year));
     calc.Y = RoundTo10Digits(Days360(later, earlier));
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void SetDmyDates() {
     calc.mdyDates = 0;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void SetMdyDates() {
     calc.mdyDates = 1;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }

@@ -71,7 +71,7 @@ void RateOfReturnJob() {
     LiftStack();
     calc.i = RoundTo10Digits(result.x);
     calc.X = calc.i;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
     if (status != Converged && status != Interrupted) ShowStatus(StatusError3, true);
 }
 
@@ -100,7 +100,7 @@ void CashFlowZero() {
     calc.n = 0;
     calc.Nj[0] = 1;
     calc.registers[0] = calc.X;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void CashFlowJ() {
@@ -112,7 +112,7 @@ void CashFlowJ() {
     calc.n = j;
     calc.Nj[j] = 1;
     calc.registers[j] = calc.X;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void RecallCashFlowJ() {
@@ -123,7 +123,7 @@ void RecallCashFlowJ() {
     LiftStack();
     calc.X = calc.registers[static_cast<int>(std::trunc(calc.n))];
     calc.n = calc.n - 1;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void CashFlowCount() {
@@ -135,7 +135,7 @@ void CashFlowCount() {
         return;
     }
     calc.Nj[static_cast<int>(j)] = calc.X;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void RecallCashFlowCount() {
@@ -145,7 +145,7 @@ void RecallCashFlowCount() {
     }
     LiftStack();
     calc.X = calc.Nj[static_cast<int>(std::trunc(calc.n))];
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void NetPresentValue() {
@@ -161,7 +161,7 @@ void NetPresentValue() {
     LiftStack();
     calc.PV = RoundTo10Digits(NetPresentValue(calc.i));
     calc.X = calc.PV;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void InternalRateOfReturn() {

@@ -110,7 +110,7 @@ void Depreciate(DepreciationMethod method) {
     calc.Y = result.rdv;
     calc.X = result.dep;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ void RateJob() {
     calc.i = RoundTo10Digits(result.x);
     calc.X = calc.i;
     calc.display.displayDirty = 1;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
     calc.lastKeyWasFinancial = 1;
     if (status != Converged && status != Interrupted) ShowStatus(StatusError5, true);
 }
@@ -202,7 +202,7 @@ double ImpliedFV(double x) {
 
 void StoreFinancial(int reg) {
     Register(reg) = calc.X;
-    ShowXAndFinish(2);
+    ShowXAndFinish(LiftDisabled);
     calc.lastKeyWasFinancial = 1;
 }
 
@@ -219,7 +219,7 @@ void SolveFinancial(int reg) {
         ReportFinancial(status);
         return;
     }
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
     calc.lastKeyWasFinancial = 1;
 }
 
@@ -227,7 +227,7 @@ void RecallFinancial(int reg) {
     LiftStack();
     calc.X = Register(reg);
     calc.entryState = Complete;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 bool Times12() {
@@ -238,7 +238,7 @@ bool Times12() {
     }
     calc.X = v;
     calc.n = v;
-    ShowXAndFinish(2);
+    ShowXAndFinish(LiftDisabled);
     calc.lastKeyWasFinancial = 1;
     return true;
 }
@@ -246,20 +246,20 @@ bool Times12() {
 void Divide12() {
     calc.i = RoundTo10Digits(calc.X / 12);
     calc.X = calc.i;
-    ShowXAndFinish(2);
+    ShowXAndFinish(LiftDisabled);
     calc.lastKeyWasFinancial = 1;
 }
 
 void RecallNDivided12() {
     LiftStack();
     calc.X = RoundTo10Digits(calc.n / 12);
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void RecallITimes12() {
     LiftStack();
     calc.X = RoundTo10Digits(calc.i * 12);
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 namespace {
@@ -268,7 +268,7 @@ namespace {
 void SetPaymentTiming(Flag endMode) {
     Flag financial = calc.lastKeyWasFinancial;
     calc.endMode = endMode;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
     calc.lastKeyWasFinancial = financial;
 }
 
@@ -280,12 +280,12 @@ void SetEndMode() { SetPaymentTiming(1); }
 
 void ToggleOddPeriod() {
     calc.simpleOddPeriod = calc.simpleOddPeriod ? 0 : 1;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void ClearFinancialKey() {
     ClearFinancialRegisters();
-    if (TerminateEntry(false)) ShowXAndFinish(1);
+    if (TerminateEntry(false)) ShowXAndFinish(LiftEnabled);
 }
 
 void ClearFinancialRegisters() {

@@ -128,7 +128,7 @@ void ProgramWorkerBody(void (*)()) {
         }
         TerminateEntry(false);
         if (calc.entryState != ErrorShown) ShowX();
-        FinishOperation(0);
+        FinishOperation(LiftKeep);
         calc.runActive = 0;
         StopBlink();
         PlatformRepaint();
@@ -157,7 +157,7 @@ void StartProgramRun() {
     calc.runActive = 1;
     if (calc.programLine == 0) calc.programLine = 1;
     GoToLine(calc.programLine);
-    FinishOperation(0);
+    FinishOperation(LiftKeep);
     StartBlink();
     CountWorker(programWorkers, 1);
     if (LaunchWorker(ProgramWorkerBody, nullptr)) return;
