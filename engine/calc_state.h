@@ -187,6 +187,21 @@ extern CalcState calc;
 
 // Number model and shared operations.
 CalcNumber RoundTo10Digits(double v);
+
+// A job computing off CalcLock on a copy of its inputs (see program/background.h) lives inside
+// one of these: meanwhile RoundTo10Digits records a clamp in a flag of the calling thread's own
+// instead of calc.overflowFlag, so that the computation writes nothing of the machine state.
+class OffLockComputation {
+public:
+    OffLockComputation();
+    ~OffLockComputation();
+    OffLockComputation(const OffLockComputation&) = delete;
+    OffLockComputation& operator=(const OffLockComputation&) = delete;
+
+private:
+    Flag overflow_ = 0;
+    Flag* previous_;
+};
 void ShowStatus(int code, bool asError);
 void ShowX();
 void FinishOperation(int lift);

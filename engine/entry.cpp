@@ -37,7 +37,7 @@ void BufferText(char* text, size_t size) {
 double BufferValue() {
     char text[ENTRY_SIZE + 1];
     BufferText(text, sizeof text);
-    return std::strtod(text, nullptr);
+    return ReadNumber(text);
 }
 
 int ExponentValue() {

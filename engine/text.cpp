@@ -3,7 +3,9 @@
 // platform's.
 #include "engine/text.h"
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 
 void CopyText(char16_t* dst, size_t size, const char16_t* src) {
     if (size == 0) return;
@@ -25,4 +27,25 @@ size_t TextLength(const char16_t* text, size_t size) {
     size_t n = 0;
     while (n < size && text[n]) ++n;
     return n;
+}
+
+double ReadNumber(const char* text) {
+    double value = 0;
+    auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
+    (void)end;
+    return error == std::errc() ? value : 0;
+}
+
+int ReadInteger(const char* text) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text, text + std::strlen(text), value);
+    (void)end;
+    return error == std::errc() ? value : 0;
+}
+
+void PrintScientific(double v, int digits, char* text, size_t size) {
+    if (size == 0) return;
+    auto [end, error] =
+        std::to_chars(text, text + size - 1, v, std::chars_format::scientific, digits);
+    *(error == std::errc() ? end : text) = 0;
 }
