@@ -14,14 +14,10 @@
 #include "platform/platform.h"
 #include "program/background.h"
 
-namespace {
-constexpr int CLX_KEY = 39;  // a key without a touch action, used to stop a run
-}
-
 bool ScriptOpen() {
     {
         // The financial registers survive a failed load on purpose; a script starts from zero.
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         ClearFinancialRegisters();
     }
     FaceOptions options;
@@ -32,13 +28,17 @@ bool ScriptOpen() {
 void ScriptTouch(int keyIndex) {
     int x = 0, y = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         KeyCenter(keyIndex, x, y);
     }
     HeadlessSend(MsgStylusDown, x, y, 0);
 }
 
-void ScriptLift() { HeadlessSend(MsgStylusUp, 0, 0, 0); }
+// A display hold that the lift began (the full mantissa) passes on the virtual clock.
+void ScriptLift() {
+    HeadlessSend(MsgStylusUp, 0, 0, 0);
+    FinishDisplayHold();
+}
 
 bool ScriptWaitIdle(int maxRunMs) {
     auto start = std::chrono::steady_clock::now();
@@ -46,10 +46,8 @@ bool ScriptWaitIdle(int maxRunMs) {
     for (;;) {
         if (BackgroundWorkerAlive()) {
             auto elapsed = std::chrono::steady_clock::now() - start;
-            if (!stopped && calc.runActive &&
-                elapsed > std::chrono::milliseconds(maxRunMs)) {
-                ScriptTouch(CLX_KEY);
-                ScriptLift();
+            if (!stopped && elapsed > std::chrono::milliseconds(maxRunMs)) {
+                StopBackgroundWork();  // a program run, a solve, AMORT or SL alike
                 stopped = true;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -65,7 +63,7 @@ bool ScriptWaitIdle(int maxRunMs) {
 }
 
 std::string ScriptDisplayText() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     std::string text = Utf16ToUtf8(calc.display.mantissaText);
     std::string exponent = Utf16ToUtf8(calc.display.exponentText);
     if (!exponent.empty()) text += " " + exponent;

@@ -73,7 +73,10 @@ void OnPrivate(int, int, int) {}
 void OnHelp(int, int, int) { OpenHelp(); }
 
 // The backend's loop ends once the window is destroyed.
-void OnDestroy(int, int, int) { SaveStateOnExit(); }
+void OnDestroy(int, int, int) {
+    EndDisplayHold();
+    SaveStateOnExit();
+}
 
 struct MessageRow {
     int code;
@@ -131,7 +134,7 @@ void FaceAfterReset() {
 
 bool FaceStartup(const FaceOptions& options) {
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         ResetTransientFlags();
         LoadState();
         SetDisplayGeometry();
@@ -157,7 +160,9 @@ void WindowProc(int code, int x, int y, int timerId) {
     // result before the released key runs. The worker needs CalcLock for that, so the wait
     // comes first.
     if (code == MsgStylusUp) WaitForJobToFinish();
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    // A key pressed while the display holds a text (the full mantissa) acts after the hold.
+    if (code == MsgStylusDown || code == MsgStylusUp) WaitForDisplayHold();
+    std::lock_guard<CalcMutex> guard(CalcLock());
     for (const MessageRow& row : MESSAGE_HANDLERS) {
         if (row.code == code) {
             row.handler(x, y, timerId);
@@ -207,7 +212,7 @@ void KeyCenter(int index, int& x, int& y) {
 }
 
 bool WriteScreenshot(const std::string& path, bool portrait, int scale) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     PaintWholeWindow();
     Image* shown = ImageAsShown(WindowSurface(), portrait, scale);
     bool written = shown && WritePng(shown, path);

@@ -5,17 +5,13 @@
 #include "finance/bonds.h"
 
 #include <cmath>
-#include <mutex>
+#include <memory>
 
 #include "engine/calc_state.h"
 #include "finance/solver.h"
 #include "program/background.h"
 
 namespace {
-
-// The schedule of the calculation in progress; YTM's solver function reads it and PV. Written
-// and read under CalcLock.
-BondPeriods yieldPeriods;
 
 // The accrued interest is subtracted the same way by both formulas.
 double AccruedPart(const BondPeriods& s, double coupon) {
@@ -46,68 +42,85 @@ int DecodeBondDates(CalendarDate& settlement, CalendarDate& maturity) {
     return StatusOk;
 }
 
-// YTM's function: PV less the price at the yield x (the accrued interest added back).
-double PriceGap(double x) {
-    const BondPeriods& s = yieldPeriods;
+// YTM's function: the price PV less the price at the yield x (the accrued interest added back),
+// for the coupon PMT.
+double PriceGap(const BondPeriods& s, double PV, double PMT, double x) {
     double exponent = s.DSC / s.E + (s.N - 1);
-    return (calc.PV - DirtyPrice(s, x, calc.PMT, exponent)) + ((0.5 / s.E) * s.A) * calc.PMT;
+    return (PV - DirtyPrice(s, x, PMT, exponent)) + ((0.5 / s.E) * s.A) * PMT;
 }
 
 bool YieldAccepted(double x) { return x >= -100 && x <= 2000; }
 
 // The YTM job: its checks, then the yield. Nothing is stored after an error; a touch during
 // the first solve stores the yield reached so far, without a message.
-void YieldJob() {
-    int status = StatusOk;
-    double yield = 0;
-    bool solve = false;
-    {
-        std::lock_guard<std::recursive_mutex> step(CalcLock());
+class YieldJob : public BackgroundJob {
+public:
+    // The checks and the closed form of the last coupon period, from the machine state.
+    YieldJob() : price_(calc.PV), coupon_(calc.PMT), guess_(calc.solverGuess) {
         CalendarDate settlement;
         CalendarDate maturity;
         if (calc.PMT < 0) {
-            status = StatusError5;
+            status_ = StatusError5;
         } else {
-            status = DecodeBondDates(settlement, maturity);
+            status_ = DecodeBondDates(settlement, maturity);
         }
-        if (status == StatusOk) {
-            BondPeriods s = BondSchedule(settlement, maturity);
-            // With only the maturity coupon left (the test PRICE makes) the price equation is
-            // linear in the yield. With two or more coupons left it is not: the closed form would
-            // give a yield whose PRICE is not the price keyed.
-            if (s.DSM <= s.DSC) {
-                double coupon = calc.PMT;
-                yield = RoundTo10Digits(
-                    ((((coupon * 50 + s.RV * 100) / ((((s.A / s.E) * coupon) * 0.5) + calc.PV)) -
-                      100) /
-                     s.DSM) *
-                    s.E * 2);
-                status = Converged;
-            } else {
-                yieldPeriods = s;
-                solve = true;
-            }
+        if (status_ != StatusOk) return;
+        BondPeriods s = BondSchedule(settlement, maturity);
+        // With only the maturity coupon left (the test PRICE makes) the price equation is
+        // linear in the yield. With two or more coupons left it is not: the closed form would
+        // give a yield whose PRICE is not the price keyed.
+        if (s.DSM <= s.DSC) {
+            double coupon = calc.PMT;
+            yield_ = RoundTo10Digits(
+                ((((coupon * 50 + s.RV * 100) / ((((s.A / s.E) * coupon) * 0.5) + calc.PV)) - 100) /
+                 s.DSM) *
+                s.E * 2);
+            status_ = Converged;
+        } else {
+            periods_ = s;
+            solve_ = true;
         }
     }
-    if (solve) {
-        SolverResult result = SolveWithRetries(PriceGap, YieldAccepted, 1e-7);
-        std::lock_guard<std::recursive_mutex> step(CalcLock());
-        status = Interrupted;
-        if (!result.firstInterrupted)
-            status = YieldAccepted(result.x) ? result.status : StatusError3;
-        yield = RoundTo10Digits(result.x);
+
+    void Compute() override {
+        if (!solve_) return;
+        const BondPeriods& s = periods_;
+        const double price = price_;
+        const double coupon = coupon_;
+        result_ = SolveWithRetries(
+            [&s, price, coupon](double x) { return PriceGap(s, price, coupon, x); }, YieldAccepted,
+            1e-7, guess_);
+        // result_.x: the root the solve accepted, or the point it reached.
     }
-    std::lock_guard<std::recursive_mutex> step(CalcLock());
-    EndJobBlink();
-    if (status != Converged && status != Interrupted) {
-        ShowStatus(status, true);
-        return;
+
+    void Commit() override {
+        if (solve_) {
+            if (!result_.firstInterrupted) calc.solverGuess = 0;
+            status_ = Interrupted;
+            if (!result_.firstInterrupted)
+                status_ = YieldAccepted(result_.x) ? result_.status : StatusError3;
+            yield_ = RoundTo10Digits(result_.x);
+        }
+        if (status_ != Converged && status_ != Interrupted) {
+            ShowStatus(status_, true);
+            return;
+        }
+        LiftStack();
+        calc.X = yield_;
+        calc.i = yield_;
+        ShowXAndFinish(LiftEnabled);
     }
-    LiftStack();
-    calc.X = yield;
-    calc.i = yield;
-    ShowXAndFinish(LiftEnabled);
-}
+
+private:
+    int status_ = StatusOk;
+    double yield_ = 0;
+    bool solve_ = false;
+    BondPeriods periods_{};
+    double price_;
+    double coupon_;
+    double guess_;
+    SolverResult result_{};
+};
 
 }  // namespace
 
@@ -182,10 +195,4 @@ void BondPrice() {
     ShowXAndFinish(LiftEnabled);
 }
 
-void BondYield() {
-    if (calc.runActive) {
-        YieldJob();
-    } else {
-        StartBackgroundJob(YieldJob);
-    }
-}
+void BondYield() { RunBackgroundJob(std::make_unique<YieldJob>()); }

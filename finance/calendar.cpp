@@ -152,10 +152,7 @@ void DateKey() {
     calc.X = RoundTo10Digits(DateAsNumber(result));
     ShowDate(result.day, result.month, result.year);
     FinishOperation(LiftEnabled);
-    if (calc.runActive) {
-        PlatformRepaint();
-        WorkerSleep(1000);
-    }
+    if (calc.runActive) WorkerSleep(1000);
 }
 
 // Days from the date in Y to the date in X: actual days in X, the 30/360 count in Y.

@@ -143,8 +143,12 @@ void Post(int32_t code, int id = 0, uint32_t generation = 0) {
     SDL_PushEvent(&event);
 }
 
+int messagesInHand = 0;  // messages the window thread is handling, nested ones counted
+
 void Deliver(int code, int x, int y, int timerId) {
+    ++messagesInHand;
     DeliverMessage(code, x, y, timerId);
+    --messagesInHand;
     needPresent = true;
 }
 
@@ -154,7 +158,7 @@ void Deliver(int code, int x, int y, int timerId) {
 void Present() {
     needPresent = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         const Image& surface = *WindowSurface();
         for (int y = 0; y < SURFACE_HEIGHT; ++y) {
             for (int x = 0; x < SURFACE_WIDTH; ++x) {
@@ -485,7 +489,7 @@ void Sleep(int ms) {
 // A worker paints into the surface itself; only the window thread shows it.
 void Repaint() {
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         if (void (*paint)() = RepaintHook()) paint();
     }
     if (OnWindowThread())
@@ -496,7 +500,9 @@ void Repaint() {
 
 void RequestClose() {
     if (closeRequested.exchange(true)) return;
-    if (!OnWindowThread()) {
+    // From another thread, or from inside a message (the OFF key), whose handler holds CalcLock:
+    // the destroy message comes after it, from the loop.
+    if (!OnWindowThread() || messagesInHand > 0) {
         Post(EventClose);
         return;
     }

@@ -19,8 +19,8 @@ const WindowBackend& Backend() { return *activeBackend.load(); }
 
 }  // namespace
 
-std::recursive_mutex& CalcLock() {
-    static std::recursive_mutex lock;
+CalcMutex& CalcLock() {
+    static CalcMutex lock;
     return lock;
 }
 
