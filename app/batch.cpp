@@ -1,26 +1,28 @@
-// Batch mode. Every token is checked before anything runs; then each key is touched and lifted
-// through the headless window exactly as a tap on the face, and the driver waits for the
-// background run a key started before it takes the next token.
+// Batch mode in four steps: the options are read (options.cpp), the script's tokens are read
+// and checked, every one of them before anything runs, then run one after the other as taps on
+// the headless window, and the outcome is reported. Tokens are read as they come: the arguments
+// in place, standard input in blocks, a second time for the run (a file from its start again, a
+// pipe from an unnamed temporary copy), so memory does not grow with the script's length.
 #include "app/batch.h"
 
-#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <charconv>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/program_file.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
-#include "engine/key_names.h"
 #include "engine/text.h"
+#include "face/script_tokens.h"
 #include "face/scripted_input.h"
 #include "face/window.h"
 #include "platform/platform.h"
@@ -30,95 +32,153 @@
 
 namespace {
 
-struct BatchOptions {
-    bool json = false;
-    bool trace = false;
-    std::string statePath;  // empty: no state file
-    int tapDelayMs = 100;
-    int maxRunSeconds = 30;
-    std::string screenshot;
-    bool portrait = false;  // the screenshot unturned
-    int scale = 1;          // the screenshot's pixels per surface pixel
-    bool setClipboard = false;
-    std::string clipboard;
+// ---------------------------------------------------------------- reading the tokens
+
+// The script's bytes for the run, once they have all been checked.
+struct Script {
+    ScriptSource source;
+    std::FILE* spool = nullptr;  // the copy of a pipe
+    std::string held;            // the whole script, when no temporary file can be made
+    ~Script() {
+        if (spool) std::fclose(spool);
+    }
 };
 
-enum class Action { Tap, Touch, Lift, TapPoint };
-
-struct Step {
-    Action action;
-    int key;   // KEY_TABLE index; unused for Lift and TapPoint
-    int x, y;  // TapPoint: a point of the unturned 240 x 294 surface
-};
-
-// "tap:X,Y", a tap at a point of the surface (the marks of the information screens).
-bool ParsePoint(const std::string& text, int& x, int& y) {
-    size_t comma = text.find(',');
-    if (comma == std::string::npos) return false;
-    std::string xs = text.substr(0, comma), ys = text.substr(comma + 1);
-    auto whole = [](const std::string& digits, int& value) {
-        const char* end = digits.data() + digits.size();
-        auto [ptr, ec] = std::from_chars(digits.data(), end, value);
-        return !digits.empty() && ec == std::errc() && ptr == end;
-    };
-    return whole(xs, x) && whole(ys, y) && x >= 0 && x < SURFACE_WIDTH && y >= 0 &&
-           y < SURFACE_HEIGHT;
-}
-
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "velloran: %s\n", message.c_str());
-    return 2;
-}
-
-bool ParseCount(const char* text, int& value) {
-    const char* end = text + std::char_traits<char>::length(text);
-    auto [ptr, ec] = std::from_chars(text, end, value);
-    return ec == std::errc() && ptr == end && value >= 0;
-}
-
-// Splits a script into tokens; "#" starts a comment to the end of its line.
-void SplitScript(const std::string& script, std::vector<std::string>& tokens) {
-    std::istringstream lines(script);
-    std::string line;
-    while (std::getline(lines, line)) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string word;
-        while (words >> word) tokens.push_back(word);
+// Reads every token of the source and checks it. Answers 0, or the exit code 2 after the
+// message for the first bad token or a script that cannot be read.
+int CheckTokens(ScriptSource source) {
+    std::string token;
+    ScriptStep step;
+    while (NextScriptToken(source, token)) {
+        if (!ReadScriptToken(token, step))
+            return UsageError(UnknownTokenMessage(token, source.tokens));
     }
-}
-
-bool IsNumberToken(const std::string& token) {
-    if (token.empty() || token.find_first_not_of("0123456789.") != std::string::npos) return false;
-    return std::count(token.begin(), token.end(), '.') <= 1 && token != ".";
-}
-
-// Turns tokens into steps; answers the 1-based number of the first bad token, or 0.
-size_t Compile(const std::vector<std::string>& tokens, std::vector<std::vector<Step>>& program) {
-    for (size_t t = 0; t < tokens.size(); ++t) {
-        const std::string& token = tokens[t];
-        std::vector<Step> steps;
-        int x = 0, y = 0;
-        if (token == "up") {
-            steps.push_back({Action::Lift, -1, 0, 0});
-        } else if (token.rfind("tap:", 0) == 0) {
-            if (!ParsePoint(token.substr(4), x, y)) return t + 1;
-            steps.push_back({Action::TapPoint, -1, x, y});
-        } else if (token.rfind("down:", 0) == 0) {
-            int key = KeyIndexFromToken(token.substr(5));
-            if (key < 0) return t + 1;
-            steps.push_back({Action::Touch, key, 0, 0});
-        } else if (int key = KeyIndexFromToken(token); key >= 0) {
-            steps.push_back({Action::Tap, key, 0, 0});
-        } else if (IsNumberToken(token)) {
-            for (char c : token)
-                steps.push_back({Action::Tap, KeyIndexFromToken(std::string(1, c)), 0, 0});
-        } else {
-            return t + 1;
-        }
-        program.push_back(steps);
-    }
+    if (source.failed)
+        return UsageError(std::string("cannot read the script: ") + std::strerror(errno));
     return 0;
+}
+
+// The tokens of the arguments, or of standard input when there are none, checked and made
+// ready to be read again for the run.
+int ReadScript(const CommandLine& line, Script& script) {
+    ScriptSource& source = script.source;
+    if (!line.tokens.empty()) {
+        source.arguments.assign(line.tokens.begin(), line.tokens.end());
+        return CheckTokens(source);
+    }
+    struct stat input {};
+    const off_t start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    if (fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) && start >= 0) {
+        source.fd = STDIN_FILENO;
+        if (int code = CheckTokens(source)) return code;
+        if (lseek(STDIN_FILENO, start, SEEK_SET) == start) return 0;
+        return UsageError("cannot read the script again from its start");
+    }
+    script.spool = std::tmpfile();
+    if (script.spool) {
+        ScriptSource copying = source;
+        copying.fd = STDIN_FILENO;
+        copying.copyFd = fileno(script.spool);
+        if (int code = CheckTokens(copying)) return code;
+        source.fd = fileno(script.spool);
+        if (lseek(source.fd, 0, SEEK_SET) == 0) return 0;
+        return UsageError("cannot read the script again from its copy");
+    }
+    // No temporary file: the script is held whole.
+    char block[65536];
+    for (;;) {
+        ssize_t count = read(STDIN_FILENO, block, sizeof block);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0)
+            return UsageError(std::string("cannot read the script: ") + std::strerror(errno));
+        if (count == 0) break;
+        script.held.append(block, static_cast<size_t>(count));
+    }
+    source.arguments = {script.held};
+    return CheckTokens(source);
+}
+
+// ---------------------------------------------------------------- running them
+
+struct Outcome {
+    bool runStopped = false;  // a run went on past --max-run and was stopped
+    bool strictStop = false;  // --strict: an error message stopped the script
+    std::string errorText;    // the error message shown
+    std::string errorToken;   // and the token after which it was
+    size_t errorNumber = 0;
+    bool unreadable = false;  // the script could not be read again
+};
+
+// A tap of one key. A touch right after the key that started a run is given while the run goes
+// on, so that a script can stop a job as a person would; otherwise the run is waited for.
+void TapKey(int key, bool touchNext, const CommandLine& line, int maxRunMs, Outcome& outcome) {
+    ScriptTouch(key);
+    ScriptLift();
+    if (touchNext && (BackgroundWorkerAlive() || calc.pauseActive)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(line.tapDelayMs));
+    } else if (!ScriptWaitIdle(maxRunMs)) {
+        outcome.runStopped = true;
+    }
+}
+
+void PlayToken(const std::string& token, const ScriptStep& step, bool touchNext,
+               const CommandLine& line, int maxRunMs, Outcome& outcome) {
+    switch (step.action) {
+    case ScriptAction::Touch: ScriptTouch(step.key); break;
+    case ScriptAction::TapPoint:
+        HeadlessSend(MsgStylusDown, step.x, step.y, 0);
+        HeadlessSend(MsgStylusUp, step.x, step.y, 0);
+        if (!ScriptWaitIdle(maxRunMs)) outcome.runStopped = true;
+        break;
+    case ScriptAction::Lift:
+        ScriptLift();
+        if (!ScriptWaitIdle(maxRunMs)) outcome.runStopped = true;
+        break;
+    case ScriptAction::Tap: TapKey(step.key, touchNext, line, maxRunMs, outcome); break;
+    case ScriptAction::Number:
+        for (size_t k = 0; k < token.size(); ++k)
+            TapKey(NumberKeyIndex(token[k]), touchNext && k + 1 == token.size(), line, maxRunMs,
+                   outcome);
+        break;
+    }
+}
+
+// Plays the tokens one after the other, looking one token ahead for a touch that follows.
+Outcome RunTokens(const CommandLine& line, ScriptSource& source, int maxRunMs) {
+    Outcome outcome;
+    std::string token, next;
+    ScriptStep step, nextStep;
+    bool have = NextScriptToken(source, token) && ReadScriptToken(token, step);
+    while (have && !HeadlessCloseRequested()) {
+        const size_t number = source.tokens;
+        const bool haveNext = NextScriptToken(source, next) && ReadScriptToken(next, nextStep);
+        PlayToken(token, step, haveNext && nextStep.action == ScriptAction::Touch, line, maxRunMs,
+                  outcome);
+        if (line.trace) std::printf("%s\n", ScriptDisplayText().c_str());
+        if (line.strict && ScriptErrorShown()) {
+            outcome.strictStop = true;
+            outcome.errorText = ScriptDisplayText();
+            outcome.errorToken = token;
+            outcome.errorNumber = number;
+            break;
+        }
+        have = haveNext;
+        token.swap(next);
+        step = nextStep;
+    }
+    outcome.unreadable = source.failed;
+    return outcome;
+}
+
+// ---------------------------------------------------------------- reporting
+
+// X as a plain number: its ten significant digits without grouping, the point always '.', an
+// exponent only where printf's %g would write one.
+std::string PlainNumber(double v) {
+    if (v == 0) return "0";
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10);
+    return std::string(text, result.ptr);
 }
 
 // ---------------------------------------------------------------- JSON output
@@ -229,131 +289,67 @@ void PrintJson() {
 
 }  // namespace
 
-int RunBatch(int argc, char** argv) {
-    BatchOptions options;
-    int k = 0;
-    for (; k < argc; ++k) {
-        std::string arg = argv[k];
-        if (arg.rfind("--", 0) != 0) break;
-        // The option's value, the next argument; nullptr when there is none.
-        auto value = [&]() -> const char* { return k + 1 < argc ? argv[++k] : nullptr; };
-        if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--trace") {
-            options.trace = true;
-        } else if (arg == "--state") {
-            const char* v = value();
-            if (!v || !*v) return UsageError("--state needs a file");
-            options.statePath = v;
-        } else if (arg == "--tap-delay") {
-            const char* v = value();
-            if (!v || !ParseCount(v, options.tapDelayMs))
-                return UsageError("--tap-delay needs a number of milliseconds");
-        } else if (arg == "--max-run") {
-            const char* v = value();
-            if (!v || !ParseCount(v, options.maxRunSeconds))
-                return UsageError("--max-run needs a number of seconds");
-        } else if (arg == "--screenshot") {
-            const char* v = value();
-            if (!v || !*v) return UsageError("--screenshot needs a file");
-            options.screenshot = v;
-        } else if (arg == "--scale") {
-            const char* v = value();
-            if (!v || !ParseCount(v, options.scale) || options.scale < 1 || options.scale > 8)
-                return UsageError("--scale takes a whole number from 1 to 8");
-        } else if (arg == "--portrait") {
-            options.portrait = true;
-        } else if (arg == "--clipboard") {
-            const char* v = value();
-            if (!v) return UsageError("--clipboard needs a text");
-            options.setClipboard = true;
-            options.clipboard = v;
-        } else if (arg == "--") {
-            ++k;
-            break;
-        } else {
-            return UsageError("unknown option '" + arg + "'");
-        }
+int RunBatch(const CommandLine& line) {
+    if (line.json && line.value) return UsageError("--json and --value cannot both be printed");
+    if (line.list && line.json) return UsageError("--list and --json: give one of them");
+    if (line.list && line.value) return UsageError("--list and --value: give one of them");
+    // The listing is read whole before anything runs: one that does not read changes nothing.
+    std::vector<Keycode> loadedProgram;
+    if (!line.programFile.empty() && !ReadProgramFile(line.programFile, loadedProgram)) return 2;
+    // With "--load-program -" standard input held the program: the keys are the arguments'.
+    Script script;
+    if (line.tokens.empty() && line.programFile == "-") {
+        script.source.arguments.clear();
+    } else if (int code = ReadScript(line, script)) {
+        return code;
     }
 
-    std::vector<std::string> tokens;
-    if (k < argc) {
-        for (; k < argc; ++k) SplitScript(argv[k], tokens);
-    } else {
-        std::string script((std::istreambuf_iterator<char>(std::cin)),
-                           std::istreambuf_iterator<char>());
-        SplitScript(script, tokens);
-    }
-    std::vector<std::vector<Step>> program;
-    if (size_t bad = Compile(tokens, program)) {
-        return UsageError("unknown key '" + tokens[bad - 1] + "' (token " + std::to_string(bad) +
-                          ")");
-    }
-
-    SetStateFilePath(options.statePath);
+    SetStateFilePath(line.statePath);
     if (!ScriptOpen()) return UsageError("cannot open the headless window");
-    if (options.setClipboard) ClipboardSetText(Utf8ToUtf16(options.clipboard));
+    if (line.setClipboard) ClipboardSetText(Utf8ToUtf16(line.clipboard));
+    if (!line.programFile.empty() && !LoadProgram(loadedProgram)) {
+        HeadlessSend(MsgDestroy, 0, 0, 0);
+        return 2;
+    }
 
     // A limit too long for the milliseconds of an int is as good as none (about 24 days).
-    const int maxRunMs =
-        options.maxRunSeconds > INT_MAX / 1000 ? INT_MAX : options.maxRunSeconds * 1000;
-    bool runStopped = false;
-    for (size_t t = 0; t < program.size() && !HeadlessCloseRequested(); ++t) {
-        for (const Step& step : program[t]) {
-            switch (step.action) {
-            case Action::Touch: ScriptTouch(step.key); break;
-            case Action::TapPoint:
-                HeadlessSend(MsgStylusDown, step.x, step.y, 0);
-                HeadlessSend(MsgStylusUp, step.x, step.y, 0);
-                if (!ScriptWaitIdle(maxRunMs)) runStopped = true;
-                break;
-            case Action::Lift:
-                ScriptLift();
-                if (!ScriptWaitIdle(maxRunMs)) runStopped = true;
-                break;
-            case Action::Tap: {
-                ScriptTouch(step.key);
-                ScriptLift();
-                // A touch right after the key that started a run is given while it goes on,
-                // so a script can stop a job as a person would.
-                bool touchNext = t + 1 < program.size() &&
-                                 program[t + 1].front().action == Action::Touch &&
-                                 &step == &program[t].back();
-                if (touchNext && (BackgroundWorkerAlive() || calc.pauseActive)) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(options.tapDelayMs));
-                } else if (!ScriptWaitIdle(maxRunMs)) {
-                    runStopped = true;
-                }
-                break;
-            }
-            }
-        }
-        if (options.trace) std::printf("%s\n", ScriptDisplayText().c_str());
-    }
-    if (runStopped) {
+    const int maxRunMs = line.maxRunSeconds > INT_MAX / 1000 ? INT_MAX : line.maxRunSeconds * 1000;
+    Outcome outcome = RunTokens(line, script.source, maxRunMs);
+    if (outcome.runStopped) {
         std::fprintf(stderr,
                      "velloran: a program run went on longer than the limit of %d s and was "
                      "stopped\n",
-                     options.maxRunSeconds);
+                     line.maxRunSeconds);
     }
     ScriptWaitIdle(maxRunMs);
+    if (outcome.strictStop) {
+        std::fprintf(stderr, "velloran: %s after '%s' (token %zu)\n", outcome.errorText.c_str(),
+                     EscapedText(outcome.errorToken).c_str(), outcome.errorNumber);
+    }
+    if (outcome.unreadable) std::fputs("velloran: the script could not be read again\n", stderr);
 
     // A screenshot or a state file that cannot be written fails the script, after the rest
     // has been done.
     bool screenshotFailed = false;
-    if (!options.screenshot.empty() &&
-        !WriteScreenshot(options.screenshot, options.portrait, options.scale)) {
+    if (!line.screenshot.empty() &&
+        !WriteScreenshot(line.screenshot, line.portrait, line.scale > 0 ? line.scale : 1)) {
         std::fprintf(stderr, "velloran: cannot write the screenshot %s\n",
-                     options.screenshot.c_str());
+                     EscapedText(line.screenshot, 4096).c_str());
         screenshotFailed = true;
     }
-    if (options.json) {
+    if (line.json) {
         PrintJson();
-    } else if (!options.trace) {
+    } else if (line.list) {
+        PrintProgram();
+    } else if (!line.trace && !line.value) {
         std::printf("%s\n", ScriptDisplayText().c_str());
     }
     // The end of a script is the end of the window: the state is saved as on closing.
     if (!HeadlessCloseRequested()) HeadlessSend(MsgDestroy, 0, 0, 0);
-    if (runStopped) return 3;
-    return screenshotFailed || StateSaveFailed() ? 1 : 0;
+    // X as ENTER would leave a number being keyed, after the save, so the state file is the
+    // same with --value and without.
+    if (line.value) std::printf("%s\n", PlainNumber(ScriptX()).c_str());
+    if (outcome.runStopped) return 3;
+    if (outcome.strictStop) return 4;
+    return screenshotFailed || outcome.unreadable || StateSaveFailed() ? 1 : 0;
 }

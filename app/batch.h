@@ -2,6 +2,10 @@
 // scripting face of the calculator.
 #pragma once
 
-// argv holds what follows --batch. Returns the exit code: 0, 2 for a usage error, 3 when a
-// program run went on past the time limit and was stopped.
-int RunBatch(int argc, char** argv);
+#include "app/options.h"
+
+// Runs the script of the command line's tokens, or of standard input when there are none.
+// Returns the exit code: 0; 1 when a screenshot or the state could not be written; 2 for a
+// usage error (nothing ran); 3 when a program run went on past the time limit and was stopped;
+// 4 when --strict stopped the script at an error message.
+int RunBatch(const CommandLine& line);

@@ -1,73 +1,117 @@
-// The program's entry: the calculator window, or batch mode with --batch.
-#include <charconv>
+// The program's entry: the calculator window, batch mode with --batch, or the calculator in the
+// terminal with --terminal. All read their options from the one table of options.cpp.
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/batch.h"
+#include "app/options.h"
+#include "app/program_file.h"
+#include "engine/calc_state.h"
+#include "engine/keymap.h"
+#include "face/autosave.h"
 #include "face/window.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
+#include "terminal/terminal.h"
 
 namespace {
 
-const char USAGE[] =
-    "usage: velloran [--state FILE] [--scale N] [--portrait]\n"
-    "       velloran --batch [--json] [--trace] [--state FILE] [--tap-delay MS]\n"
-    "                [--max-run SECONDS] [--screenshot FILE.png] [--clipboard TEXT] [KEY...]\n";
+// --list: the program of the state file, read without changing the file. A state file that is
+// there but does not load is an error; none at all is the empty program.
+int ListSavedProgram() {
+    bool loaded;
+    {
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        InitProgramMemory();
+        loaded = ReadStateFile();
+    }
+    std::error_code error;
+    if (!loaded && std::filesystem::exists(StateFilePath(), error)) {
+        std::fprintf(stderr, "velloran: the state file %s does not load\n",
+                     StateFilePath().c_str());
+        return 1;
+    }
+    PrintProgram();
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int k = 1; k < argc; ++k) {
-        if (std::strcmp(argv[k], "--batch") == 0) {
-            // Options and keys may stand on either side of --batch.
-            std::vector<char*> rest;
-            for (int j = 1; j < argc; ++j)
-                if (j != k) rest.push_back(argv[j]);
-            return RunBatch(static_cast<int>(rest.size()), rest.data());
-        }
-        if (std::strcmp(argv[k], "--help") == 0 || std::strcmp(argv[k], "-h") == 0) {
-            std::fputs(USAGE, stdout);
-            return 0;
-        }
+    CommandLine line;
+    if (int code = ReadCommandLine(argc, argv, line)) return code;
+    if (line.help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
     }
+    if (line.version) {
+        std::fputs(VersionText().c_str(), stdout);
+        return 0;
+    }
+    if (line.keys) {
+        std::fputs(KeyboardMapListing().c_str(), stdout);
+        return 0;
+    }
+    if (line.batch) return RunBatch(line);
 
     FaceOptions options;
-    std::string statePath;
-    for (int k = 1; k < argc; ++k) {
-        std::string arg = argv[k];
-        if (arg == "--portrait") {
-            options.portrait = true;
-        } else if (arg == "--scale" && k + 1 < argc) {
-            // The whole text must be the number: "3x" is refused, not read as 3.
-            const char* text = argv[++k];
-            const char* end = text + std::strlen(text);
-            auto [ptr, ec] = std::from_chars(text, end, options.scale);
-            if (ec != std::errc() || ptr != end || options.scale < 1 || options.scale > 8) {
-                std::fputs("velloran: --scale takes a whole number from 1 to 8\n", stderr);
-                return 2;
-            }
-        } else if (arg == "--state" && k + 1 < argc) {
-            statePath = argv[++k];
-        } else {
-            std::fprintf(stderr, "velloran: unknown option '%s'\n%s", arg.c_str(), USAGE);
-            return 2;
-        }
-    }
+    if (line.scale > 0) options.scale = line.scale;
+    options.portrait = line.portrait;
 
-    // Only one calculator runs at a time: a second start raises the first one's window.
-    if (!AcquireSingleInstance()) return 255;
-    if (!statePath.empty()) {
-        SetStateFilePath(statePath);
+    if (line.list && !line.programFile.empty()) {
+        return UsageError(
+            "--list prints the saved program; it does not start the window with --load-program");
+    }
+    // A listing is read whole before anything starts: one that does not read changes nothing.
+    std::vector<Keycode> program;
+    if (!line.programFile.empty() && !ReadProgramFile(line.programFile, program)) return 2;
+
+    if (!line.statePath.empty()) {
+        SetStateFilePath(line.statePath);
     } else {
         UseDefaultStateFile();
     }
-    if (!FaceStartup(options)) {
+    if (line.list) return ListSavedProgram();
+    // One calculator per state file: a second start on it raises the first one's window.
+    if (!AcquireSingleInstance(StateFilePath())) {
+        std::fprintf(stderr,
+                     "velloran: a calculator on %s is running already; its window is raised\n",
+                     StateFilePath().c_str());
+        if (line.programFile.empty()) return 0;
+        std::fputs("velloran: the program was not loaded\n", stderr);
+        return 1;
+    }
+    if (line.terminal) {
+        return RunTerminal([&] {
+            if (line.programFile.empty()) return true;
+            if (!LoadProgram(program)) return false;
+            WriteStateFile();
+            return true;
+        });
+    }
+    bool started = FaceStartup(options);
+    // The loaded program replaces the saved one and is saved at once, as the start saves state.
+    if (!line.programFile.empty()) {
+        if (!LoadProgram(program)) return 2;
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        WriteStateFile();
+    }
+    if (!started) {
         std::fputs("velloran: no window can be opened here; reading keys from standard input\n",
                    stderr);
-        return RunBatch(0, nullptr);
+        if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
+            std::fputs(
+                "velloran: to use the calculator in this terminal, start it with --terminal\n",
+                stderr);
+        return RunBatch(CommandLine{});
     }
+    // From here SIGTERM, SIGINT and SIGHUP close the window as Ctrl+Q does: the state is saved.
+    CatchTerminationSignals();
+    StartAutosave();
     return WindowRunLoop();
 }

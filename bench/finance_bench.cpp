@@ -1,6 +1,8 @@
 // Timings of the long financial computations, each run as a program step runs it (on the
 // calling thread, no worker): an i solve, an IRR over 30 groups of 99 periods, a YTM, and an
-// AMORT of a million payments.
+// AMORT of a million payments. The solves include the refinement of their last digits; the
+// *Refinement benchmarks time that refinement alone, from the rate the solve accepts, so that
+// the solve without it is the difference.
 #include <benchmark/benchmark.h>
 
 #include <mutex>
@@ -9,6 +11,7 @@
 #include "finance/amortization.h"
 #include "finance/bonds.h"
 #include "finance/cashflow.h"
+#include "finance/refine.h"
 #include "finance/tvm.h"
 #include "store/state_file.h"
 
@@ -72,6 +75,35 @@ void BM_YieldToMaturity(benchmark::State& state) {
     calc.runActive = 0;
 }
 BENCHMARK(BM_YieldToMaturity);
+
+bool NoTouch() { return false; }
+
+// The rates the solves above accept, before their refinement.
+void BM_RateRefinement(benchmark::State& state) {
+    TvmEquation mortgage{360, 100000, -599.55, 0, false, true};
+    for (auto _ : state) benchmark::DoNotOptimize(RefineRate(mortgage, 0.4999993193, NoTouch));
+}
+BENCHMARK(BM_RateRefinement);
+
+void BM_InternalRateOfReturn30x99Refinement(benchmark::State& state) {
+    double flows[31] = {-250000};
+    double counts[31] = {1};
+    for (int j = 1; j <= 30; j++) {
+        flows[j] = 100 + 3 * j;
+        counts[j] = 99;
+    }
+    CashFlowEquation groups{flows, counts};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RefineRateOfReturn(groups, 0.03683464517, NoTouch));
+    }
+}
+BENCHMARK(BM_InternalRateOfReturn30x99Refinement);
+
+void BM_YieldToMaturityRefinement(benchmark::State& state) {
+    BondEquation bond{BondSchedule({28, 4, 2004}, {4, 6, 2018}), 120.3795648, 6.75};
+    for (auto _ : state) benchmark::DoNotOptimize(RefineYield(bond, 4.750000003, NoTouch));
+}
+BENCHMARK(BM_YieldToMaturityRefinement);
 
 void BM_AmortizeMillionPayments(benchmark::State& state) {
     Guard lock(CalcLock());

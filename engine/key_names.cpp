@@ -28,7 +28,7 @@ const KeyName KEY_NAMES[] = {
     {"8",      nullptr},                 // 8
     {"5",      nullptr},                 // 9
     {"2",      nullptr},                 // 10
-    {".",      nullptr},                 // 11
+    {".",      "•"},                     // 11
     {"7",      nullptr},                 // 12
     {"4",      nullptr},                 // 13
     {"1",      nullptr},                 // 14
@@ -43,7 +43,7 @@ const KeyName KEY_NAMES[] = {
     {"RCL",    nullptr},                 // 23
     {"PMT",    nullptr},                 // 24
     {"D%",     "Δ%"},                    // 25
-    {"x<>y",   nullptr},                 // 26
+    {"x<>y",   "x≷y"},                   // 26
     {"STO",    nullptr},                 // 27
     {"PV",     nullptr},                 // 28
     {"%T",     nullptr},                 // 29

@@ -1,5 +1,6 @@
 // The clipboard and the help: X copied as text, a number read from the clipboard's text as if it
 // had been keyed, and the user's guide opened in the desktop's viewer.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,16 +15,27 @@
 namespace {
 
 constexpr double SMALLEST = 9.99999999e-100;  // the smallest non-zero magnitude
+constexpr int EXPONENT_CEILING = 1000;        // an exponent read is held at this magnitude
+constexpr int KEYED_EXPONENT_MAX = 99;        // the two digits of the exponent field
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Blanks before the number: spaces, tabs and line ends of every kind, the Unicode spaces, and
+// the byte-order mark some programs put before copied text.
+bool IsBlank(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r') || c == u'\u00A0' || c == u'\u1680' ||
+           (c >= u'\u2000' && c <= u'\u200A') || c == u'\u2028' || c == u'\u2029' ||
+           c == u'\u202F' || c == u'\u205F' || c == u'\u3000' || c == u'\uFEFF';
+}
 int DigitValue(char16_t c) { return c - u'0'; }
 
 // mantissa / 10^(-exponent). A mantissa of 0 is 0 whatever the exponent: 10^(-exponent) becomes
 // 0 in double arithmetic beyond an exponent of about 323, and 0 / 0 must not come out as a
-// number too large to show.
+// number too large to show. Any other mantissa lies between 1e-100 and 1e100, so an exponent
+// beyond 300 either way gives a value out of range just as the exponent itself would.
 double Scaled(double mantissa, int exponent) {
     if (mantissa == 0) return 0;
-    return mantissa / std::pow(10.0, -exponent);
+    return mantissa / std::pow(10.0, -std::clamp(exponent, -300, 300));
 }
 
 // Characters that stand for themselves in a file:// address.
@@ -63,7 +75,7 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
     size_t k = 0;
     auto at = [&]() -> char16_t { return k < text.size() ? text[k] : u'\0'; };
 
-    while (at() == u' ') ++k;
+    while (IsBlank(at())) ++k;
     bool negative = false;
     if (at() == u'-') {
         negative = true;
@@ -117,7 +129,8 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
         }
     }
     if (negative) r.mantissa = -r.mantissa;
-    // Exponent: read only while below 99, so at most three digits.
+    // Exponent: every digit is read, so that a number out of range is seen as such; its value is
+    // held once it passes any that matters.
     const char16_t letter = at();
     if (letter == u'E' || letter == u'e' || letter == u'D' || letter == u'd') {
         ++k;
@@ -128,8 +141,8 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
         } else if (at() == u'+') {
             ++k;
         }
-        while (r.exponent < 99 && IsDigit(at())) {
-            r.exponent = r.exponent * 10 + DigitValue(at());
+        while (IsDigit(at())) {
+            r.exponent = std::min(r.exponent * 10 + DigitValue(at()), EXPONENT_CEILING);
             ++k;
         }
         if (exponentNegative) r.exponent = -r.exponent;
@@ -155,8 +168,11 @@ void PasteX() {
     const double s = p.mantissa < 0 ? -1 : 1;
     const double m = Scaled(std::fabs(p.mantissa), p.exponent);
 
-    if (p.digitCount <= 10 && m <= CALC_MAX && m != 0) {
-        // Keyed as if typed: the number stays open for more digits, CHS or EEX.
+    // Keyed as if typed when the keys could have typed it: ten digits at most, an exponent the
+    // exponent field can hold, a value within range. The number then stays open for more
+    // digits, CHS or EEX.
+    if (p.digitCount <= 10 && std::abs(p.exponent) <= KEYED_EXPONENT_MAX && m <= CALC_MAX &&
+        m != 0) {
         LiftStack();
         calc.entryDigitCount = p.digitCount;
         calc.entryPointPos = p.decimals > 0 ? p.decimals : -1;
@@ -178,7 +194,8 @@ void PasteX() {
         }
         return;
     }
-    // Too many digits, too large, or zero: X is replaced without a stack lift.
+    // Too many digits, an exponent of three digits, too large, or zero: X is replaced without a
+    // stack lift.
     TerminateEntry(false);
     calc.prefix = PrefixNone;
     calc.entryState = Complete;
@@ -190,7 +207,7 @@ void PasteX() {
 // The guide installed with this very program (PREFIX/share/doc/velloran beside PREFIX/bin, which
 // also holds when it was installed under another prefix than the build was set up for), then
 // the one of the configured prefix, then the source tree's copy.
-std::string HelpAddress() {
+std::string HelpFilePath() {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::path program = fs::read_symlink("/proc/self/exe", error);
@@ -206,8 +223,14 @@ std::string HelpAddress() {
             break;
         }
     }
-    return FileAddress(guide.string()) + "#Main_Contents";
+    return guide.string();
 }
 
-// A viewer that cannot be started shows nothing and reports nothing.
-void OpenHelp() { OpenHelpViewer(HelpAddress()); }
+std::string HelpAddress() { return FileAddress(HelpFilePath()) + "#Main_Contents"; }
+
+// When the guide cannot be shown the person is told where it is, to open it some other way.
+void OpenHelp() {
+    OpenHelpViewer(
+        HelpAddress(),
+        "velloran: the user's guide could not be opened with xdg-open; it is " + HelpFilePath());
+}

@@ -1,11 +1,12 @@
-// The desktop window's keyboard and commands: a key of the physical keyboard presses the face's
-// key where a stylus would, Ctrl+C and Ctrl+V copy and paste X as STO g <- and RCL g <- do, and
-// closing the window ends the calculator as OFF does before the state is saved.
+// The desktop window's keyboard and commands: a key of the physical keyboard presses the face
+// key of the keyboard map where a stylus would, Ctrl+C and Ctrl+V copy and paste X as STO g <- and
+// RCL g <- do, and closing the window ends the calculator as OFF does before the state is saved.
 #include <mutex>
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
-#include "engine/key_names.h"
+#include "engine/keymap.h"
+#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -22,7 +23,8 @@ void ClipboardCommand(void (*function)()) {
         BackgroundWorkerAlive())
         return;
     if (TerminateEntry(false)) function();
-    PaintScreen(FaceScreen);
+    MarkScreenChanged();
+    AutosaveNoteChange();
 }
 
 // What OFF does before the close request: a run or a pause ends, a number being keyed goes into
@@ -38,8 +40,8 @@ void PrepareClose() {
 
 }  // namespace
 
-bool DesktopKeyPoint(const char* keyToken, int& x, int& y) {
-    const int index = KeyIndexFromToken(keyToken);
+bool DesktopKeyPoint(const char* keyName, int& x, int& y) {
+    const int index = KeyIndexFromKeyboard(keyName);
     if (index < 0) return false;
     std::lock_guard<CalcMutex> guard(CalcLock());
     KeyCenter(index, x, y);
@@ -48,8 +50,12 @@ bool DesktopKeyPoint(const char* keyToken, int& x, int& y) {
 
 bool DesktopCommand(int command) {
     switch (command) {
-    case CommandCopy: ClipboardCommand(CopyX); return true;
-    case CommandPaste: ClipboardCommand(PasteX); return true;
+    case CommandCopy:
+        if (!ProgramCopyCommand()) ClipboardCommand(CopyX);
+        return true;
+    case CommandPaste:
+        if (!ProgramPasteCommand()) ClipboardCommand(PasteX);
+        return true;
     case CommandQuit: PrepareClose(); return false;  // the window then closes itself
     default: return false;                           // F1: the help message
     }

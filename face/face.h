@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "engine/calc_state.h"
+#include "engine/info_texts.h"  // ValueText
 #include "platform/platform.h"
 
 // ---------------------------------------------------------------- face images (face_images.cpp)
@@ -14,21 +16,33 @@ constexpr int INFO_BITMAP = 201;  // the information panel
 constexpr int ICON_BITMAP = 300;
 constexpr PixelColor TRANSPARENT_RED = Rgb(255, 0, 0);  // the corners of the pressed keys
 
-extern Image* calcFace;  // bitmap 200 with the brightness applied
-extern Image* infoFace;  // bitmap 201 with the brightness in force at start-up
-
-// Builds a face image from its bitmap with `brightness` applied to the palette, and sets
-// `displayBackColor` to the display window's colour at that brightness. Null when the bitmap
-// cannot be read.
-Image* BuildFaceImage(int bitmapId);
-// A key's pressed image (or another bitmap) as stored, without brightness; the caller frees it.
-Image* LoadBitmap(int bitmapId);
-void FreeFaceImages();
+// The two face pictures at the surface's scale, made from their bitmaps when first drawn (a
+// script that draws nothing decodes none): bitmap 200 with the brightness of the last start-up,
+// rebuild or change of scale applied, and bitmap 201 with the brightness in force at start-up.
+// Null when the bitmap cannot be read.
+const Image* CalcFace();
+const Image* InfoFace();
+// At start-up: both pictures are to be made anew at the brightness in force, and
+// `displayBackColor` becomes the display window's colour at that brightness.
+void StartFaceImages();
+// A key's pressed image (or another bitmap) as stored, without brightness.
+ImagePtr LoadBitmap(int bitmapId);
+// The same picture drawn at the surface's scale.
+ImagePtr LoadScaledBitmap(int bitmapId);
+// The scale the pictures are drawn at for a window of windowScale: the largest scale they exist
+// at that divides it (the rest is an enlargement by a whole factor).
+int ArtScaleFor(int windowScale);
+// Draws at another surface scale: the surface and the fonts are made anew at that size, the
+// face pictures are to be made at it, and the screen is marked as changed. Nothing when it is
+// the scale in force.
+void DrawAtScale(int surfaceScale);
 // One palette channel at brightness exponent p: trunc(255 x (c / 255)^p + 0.5).
 uint32_t BrightChannel(uint32_t c, double p);
 
 // Copies a rectangle of an image to the window surface; on the turned face the rectangle is
-// turned by 180 degrees and lands at (240 - dx - w, 294 - dy - h).
+// turned by 180 degrees and lands at (240 - dx - w, 294 - dy - h). Every place and size here and
+// in the drawing procedures below is in face pixels; the surface's scale multiplies them, and
+// the image is the one drawn at that scale.
 void CopyFaceRegion(const Image* image, int dx, int dy, int sx, int sy, int w, int h);
 // The same, but source pixels of pure red leave the surface unchanged.
 void DrawTransparent(const Image* image, int dx, int dy, int sx, int sy, int w, int h);
@@ -52,10 +66,11 @@ struct AnnunciatorLayout {
 };
 
 extern AnnunciatorLayout annunciatorLayout;
-extern Font* displayFont;  // the display line: cell height 19
-extern Font* smallFont;    // annunciators, stack window, information screens: character height 9
+extern FontPtr displayFont;  // the display line: cell height 19
+extern FontPtr smallFont;    // annunciators, stack window, information screens: character height 9
 
 void FillDisplayRect(const DisplayRect& rect);
+void FillFaceRect(const DisplayRect& rect, Color color);
 // Draws a text of the calculator's own (zero-terminated, at most size characters) at (x, y).
 void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, Color textColor,
                   Color backColor);
@@ -86,9 +101,6 @@ extern InfoLayout infoLayout;
 constexpr Color HEADING_COLOR = Rgb(25, 7, 163);
 constexpr Color LABEL_COLOR = Rgb(0, 0, 0);
 
-// The text of a value on the information screens: the display's mantissa padded to six
-// characters, a blank, the exponent.
-std::u16string ValueText(CalcNumber v);
 void PaintStackWindow();
 void PaintRegisterWindows();
 void PaintHints();
@@ -102,8 +114,19 @@ bool HitTestKey(int x, int y, int& row, int& column);
 void PaintWholeWindow();
 
 // ---------------------------------------------------------------- desktop window (desktop.cpp)
-// The surface point of a key named by its batch-mode token, for the physical keyboard.
-bool DesktopKeyPoint(const char* keyToken, int& x, int& y);
+// The surface point of the face key that a keyboard key presses (named as X names its keysym,
+// see engine/keymap.h); false for a key of no face key.
+bool DesktopKeyPoint(const char* keyName, int& x, int& y);
+
+// ---------------------------------------------------------------- keyboard map (key_map.cpp)
+// What a key's caption says for a keyboard key: the character it types ("%" for percent, "S"
+// for shift+s, "+" for KP_Add) or a short name ("Enter", "Bksp", "Esc", an arrow).
+std::u16string KeyCaption(std::string_view keyName);
+// Whether the keys show their keyboard keys (while Alt is held); the face is then repainted.
+void SetKeyMapShown(bool shown);
+bool KeyMapShown();
+// The captions over the keys, when shown and the face screen is up.
+void PaintKeyMap();
 // Ctrl+C and Ctrl+V, F1, Ctrl+Q and the close button (WindowCommand); false leaves the window's
 // default.
 bool DesktopCommand(int command);
@@ -122,4 +145,7 @@ ParsedNumber ParseNumberText(const std::u16string& text);
 // The help file's address: file://, the guide installed with the running program, else that of
 // the configured prefix or the source tree's copy, then the anchor.
 std::string HelpAddress();
+std::string HelpFilePath();  // the guide's file itself
+// F1: the guide in the desktop's viewer; when it cannot be shown, a line on standard error
+// says where the guide is.
 void OpenHelp();

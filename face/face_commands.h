@@ -9,3 +9,7 @@ void RotateCommand();           // 12 RCL g f
 void SetColorsFromRegisters();  // 12 RCL g CHS
 void CopyX();                   // STO g <-
 void PasteX();                  // RCL g <-
+// Ctrl+C and Ctrl+V in program mode: the program copied as a listing, or replaced by the listing
+// on the clipboard. False outside program mode, where Ctrl+C and Ctrl+V copy and paste X.
+bool ProgramCopyCommand();
+bool ProgramPasteCommand();

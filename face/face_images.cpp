@@ -9,9 +9,6 @@
 #include "face/window.h"
 #include "resources/resources.h"
 
-Image* calcFace = nullptr;
-Image* infoFace = nullptr;
-
 namespace {
 
 constexpr double ONE_255 = 1.0 / 255.0;
@@ -29,25 +26,24 @@ uint32_t Channel(double f) {
 // The surface and the image both exist: nothing is drawn before the window is open.
 bool CanCopy(const Image* image) { return image && WindowSurface(); }
 
-}  // namespace
+// A face picture and the brightness it is made with, at the surface's scale; made when first
+// asked for.
+struct FacePicture {
+    int bitmapId;
+    double brightness;
+    bool made;
+    ImagePtr image;
+};
+FacePicture calcPicture{FACE_BITMAP, 1.0, false, nullptr};
+FacePicture infoPicture{INFO_BITMAP, 1.0, false, nullptr};
 
-uint32_t BrightChannel(uint32_t c, double p) { return Channel(std::pow(c * ONE_255, p)); }
-
-// A bitmap that is not built in leaves its picture undrawn.
-Image* LoadBitmap(int bitmapId) {
-    size_t size = 0;
-    const uint8_t* bytes = ResourceBytes(bitmapId, size);
-    return bytes && size > 0 ? ImageFromBmp(bytes, size) : nullptr;
-}
-
-Image* BuildFaceImage(int bitmapId) {
-    const double p = 1 / calc.brightness;
-    const uint32_t redGreen = Channel(std::pow(1.0, p));
-    calc.displayBackColor = Rgb(redGreen, redGreen, Channel(std::pow(DISPLAY_BLUE_FRACTION, p)));
-
-    Image* image = LoadBitmap(bitmapId);
-    if (!image || !ImageHasPalette(image)) return image;
-    PixelColor* palette = ImagePalette(image);
+// The bitmap at the surface's scale with the brightness exponent 1 / brightness applied to its
+// palette.
+ImagePtr BuildFaceImage(int bitmapId, double brightness) {
+    const double p = 1 / brightness;
+    ImagePtr image = LoadScaledBitmap(bitmapId);
+    if (!image || !ImageHasPalette(image.get())) return image;
+    PixelColor* palette = ImagePalette(image.get());
     for (int k = 0; k < 256; ++k) {
         PixelColor c = palette[k];
         palette[k] = Rgb(BrightChannel(c & 0xFF, p), BrightChannel((c >> 8) & 0xFF, p),
@@ -56,37 +52,97 @@ Image* BuildFaceImage(int bitmapId) {
     return image;
 }
 
+const Image* Made(FacePicture& picture) {
+    if (!picture.made) {
+        picture.image = BuildFaceImage(picture.bitmapId, picture.brightness);
+        picture.made = true;
+    }
+    return picture.image.get();
+}
+
+// The picture is to be made again; the face's own at the brightness in force, which also gives
+// the display window its colour.
+void Unmake(FacePicture& picture) {
+    picture.made = false;
+    picture.image.reset();
+}
+
+void UnmakeCalcFace() {
+    Unmake(calcPicture);
+    calcPicture.brightness = calc.brightness;
+    const double p = 1 / calc.brightness;
+    const uint32_t redGreen = Channel(std::pow(1.0, p));
+    calc.displayBackColor = Rgb(redGreen, redGreen, Channel(std::pow(DISPLAY_BLUE_FRACTION, p)));
+}
+
+}  // namespace
+
+uint32_t BrightChannel(uint32_t c, double p) { return Channel(std::pow(c * ONE_255, p)); }
+
+// A bitmap that is not built in leaves its picture undrawn.
+ImagePtr LoadBitmap(int bitmapId) {
+    size_t size = 0;
+    const uint8_t* bytes = ResourceBytes(bitmapId, size);
+    return ImagePtr(bytes && size > 0 ? ImageFromBmp(bytes, size) : nullptr);
+}
+
+ImagePtr LoadScaledBitmap(int bitmapId) {
+    return LoadBitmap(ScaledResourceId(bitmapId, SurfaceScale()));
+}
+
+int ArtScaleFor(int windowScale) {
+    for (int scale = ART_SCALES; scale > 1; --scale)
+        if (windowScale % scale == 0) return scale;
+    return 1;
+}
+
+const Image* CalcFace() { return Made(calcPicture); }
+const Image* InfoFace() { return Made(infoPicture); }
+
+void StartFaceImages() {
+    UnmakeCalcFace();
+    Unmake(infoPicture);
+    infoPicture.brightness = calc.brightness;
+}
+
+void DrawAtScale(int surfaceScale) {
+    if (surfaceScale == SurfaceScale()) return;
+    if (!SetSurfaceScale(surfaceScale)) return;
+    CreateDisplayFonts();
+    // The panel keeps the brightness of the start-up.
+    Unmake(infoPicture);
+    UnmakeCalcFace();
+    MarkScreenChanged();
+}
+
 void RebuildCalcFace() {
-    Image* rebuilt = BuildFaceImage(FACE_BITMAP);
-    if (calcFace) ImageFree(calcFace);
-    calcFace = rebuilt;
+    UnmakeCalcFace();
     WindowInvalidate();
 }
 
-void FreeFaceImages() {
-    if (calcFace) ImageFree(calcFace);
-    if (infoFace) ImageFree(infoFace);
-    calcFace = infoFace = nullptr;
-}
-
+// Face pixels to surface pixels: every length times the surface's scale.
 void CopyFaceRegion(const Image* image, int dx, int dy, int sx, int sy, int w, int h) {
     if (!CanCopy(image)) return;
+    const int k = SurfaceScale();
+    dx *= k, dy *= k, sx *= k, sy *= k, w *= k, h *= k;
     if (!calc.rotated180) {
         CopyRect(WindowSurface(), dx, dy, w, h, image, sx, sy);
     } else {
-        CopyRectTurned(WindowSurface(), SURFACE_WIDTH - dx - w, SURFACE_HEIGHT - dy - h, w, h,
-                       image, sx, sy);
+        CopyRectTurned(WindowSurface(), k * SURFACE_WIDTH - dx - w, k * SURFACE_HEIGHT - dy - h, w,
+                       h, image, sx, sy);
     }
 }
 
 void DrawTransparent(const Image* image, int dx, int dy, int sx, int sy, int w, int h) {
     if (!CanCopy(image)) return;
+    const int k = SurfaceScale();
+    dx *= k, dy *= k, sx *= k, sy *= k, w *= k, h *= k;
     if (!calc.rotated180) {
         CopyRectKeyed(WindowSurface(), dx, dy, w, h, image, sx, sy, TRANSPARENT_RED);
         return;
     }
-    CopyRectTurnedKeyed(WindowSurface(), SURFACE_WIDTH - dx - w, SURFACE_HEIGHT - dy - h, w, h,
-                        image, sx, sy, TRANSPARENT_RED);
+    CopyRectTurnedKeyed(WindowSurface(), k * SURFACE_WIDTH - dx - w, k * SURFACE_HEIGHT - dy - h, w,
+                        h, image, sx, sy, TRANSPARENT_RED);
 }
 
 void ToggleRotation() {

@@ -4,8 +4,7 @@
 #include <iterator>
 
 #include "engine/calc_state.h"
-#include "engine/display.h"
-#include "engine/text.h"
+#include "engine/info_texts.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -38,25 +37,12 @@ const InfoLayout INFO_GEOMETRY[2] = {
 };
 // clang-format on
 
-// The hints, in the order drawn.
-const char16_t* const HINT_TEXTS[] = {
-    u"COPY:  press [STO] [g] [Backspace]",
-    u"PASTE:  press [RCL] [g] [Backspace]",
-    u"STACK WINDOW:  key in 12 [RCL] [g] [\u00F7]",
-    u"EXCHANGE COMMA / PERIOD:  key in 12 [RCL] [g] [.]",
-    u"BRIGHTNESS CONTROL:  key in 12 [RCL] [g] [+] or [\u2212]",
-    u"180 DEGREES ROTATION:  key in 12 [RCL] [g] [f]",
-    u"CALCULATOR RESET: key in 12 [RCL] [g] [CLx]",
-    u"See help file for further details.",
-    u"Press F1 for the user\u2019s guide.",
-};
-static_assert(std::size(HINT_TEXTS) == sizeof(InfoLayout::hintX) / sizeof(InfoLayout::hintX[0]));
+static_assert(HINT_COUNT == sizeof(InfoLayout::hintX) / sizeof(InfoLayout::hintX[0]));
 
 constexpr Color HINTS_BACK_COLOR = DISPLAY_WINDOW_COLOR;  // not adjusted by the brightness
-constexpr size_t VALUE_WIDTH = 6;
 
 void DrawSmall(int x, int y, const std::u16string& text, Color color, Color back) {
-    DrawCalcText(smallFont, x, y, text.c_str(), text.size(), color, back);
+    DrawCalcText(smallFont.get(), x, y, text.c_str(), text.size(), color, back);
 }
 
 // One line of a register window: the label, the colon and the value text in one column.
@@ -68,24 +54,9 @@ void DrawRegister(int x, int column, const std::u16string& label, CalcNumber val
     DrawSmall(x, l.valueY[column], ValueText(value), LABEL_COLOR, back);
 }
 
-// A fixed-size text of the display line up to its terminator.
-std::u16string TextOf(const char16_t* text, size_t size) {
-    return std::u16string(text, TextLength(text, size));
-}
-
 }  // namespace
 
 void SetInfoGeometry() { infoLayout = INFO_GEOMETRY[calc.rotated180 ? 1 : 0]; }
-
-// The value as the display would show it in X, with the current display settings.
-std::u16string ValueText(CalcNumber v) {
-    char16_t mantissa[MANTISSA_SIZE] = {};
-    char16_t exponent[EXPONENT_SIZE] = {};
-    FormatNumber(v, mantissa, exponent);
-    std::u16string text = TextOf(mantissa, MANTISSA_SIZE);
-    if (text.size() < VALUE_WIDTH) text.append(VALUE_WIDTH - text.size(), u' ');
-    return text + u" " + TextOf(exponent, EXPONENT_SIZE);
-}
 
 void PaintStackWindow() {
     if (!calc.stackWindowOn || calc.screen != FaceScreen || calc.algMode || calc.programMode)
@@ -125,7 +96,7 @@ void PaintRegisterWindows() {
 void PaintHints() {
     const InfoLayout& l = infoLayout;
     FillDisplayRect(l.hintsArea);
-    for (size_t k = 0; k < std::size(HINT_TEXTS); ++k)
+    for (size_t k = 0; k < HINT_COUNT; ++k)
         DrawSmall(l.hintX[k], l.hintY, HINT_TEXTS[k], HEADING_COLOR, HINTS_BACK_COLOR);
 }
 
@@ -134,7 +105,6 @@ void ToggleRegisterScreen() {
         ShowFaceScreen();
     } else {
         calc.screen = RegistersScreen;
-        CopyFaceRegion(infoFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     }
 }
 
@@ -148,7 +118,6 @@ void InfoScreenTap(int x, int y) {
     if (x >= 7 && x <= 23) {
         ShowFaceScreen();
     } else if (x >= 24 && x <= 39 && calc.screen != HintsScreen) {
-        PaintHints();
         calc.screen = HintsScreen;
     }
 }
@@ -156,8 +125,6 @@ void InfoScreenTap(int x, int y) {
 void ShowFaceScreen() {
     calc.keyDown = 0;
     calc.screen = FaceScreen;
-    CopyFaceRegion(calcFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
-    PaintScreen(FaceScreen);
 }
 
 void ToggleStackWindow() {

@@ -11,8 +11,8 @@
 #include "face/window.h"
 
 AnnunciatorLayout annunciatorLayout = {};
-Font* displayFont = nullptr;
-Font* smallFont = nullptr;
+FontPtr displayFont;
+FontPtr smallFont;
 
 namespace {
 
@@ -61,7 +61,7 @@ constexpr Color DEFAULT_DISPLAY_TEXT = Rgb(0, 0, 0);
 constexpr Color DEFAULT_GREY = Rgb(128, 128, 128);
 
 void DrawAnnunciator(int y, const char16_t* text, size_t size) {
-    DrawCalcText(smallFont, annunciatorLayout.x, y, text, size, calc.annunciatorColor,
+    DrawCalcText(smallFont.get(), annunciatorLayout.x, y, text, size, calc.annunciatorColor,
                  calc.displayBackColor);
 }
 
@@ -85,16 +85,18 @@ void SetDisplayGeometry() {
 void SetAnnunciatorGeometry() { annunciatorLayout = ANNUNCIATOR_GEOMETRY[calc.rotated180 ? 1 : 0]; }
 
 void CreateDisplayFonts() {
-    if (displayFont) FontFree(displayFont);
-    if (smallFont) FontFree(smallFont);
     const int escapement = calc.rotated180 ? ESCAPEMENT_TURNED : ESCAPEMENT_UNTURNED;
-    displayFont = FontCreate(DISPLAY_FONT_HEIGHT, true, escapement);
-    smallFont = FontCreate(SMALL_FONT_HEIGHT, false, escapement);
+    const int k = SurfaceScale();
+    displayFont.reset(FontCreate(DISPLAY_FONT_HEIGHT * k, true, escapement));
+    smallFont.reset(FontCreate(SMALL_FONT_HEIGHT * k, false, escapement));
 }
 
-void FillDisplayRect(const DisplayRect& rect) {
+void FillDisplayRect(const DisplayRect& rect) { FillFaceRect(rect, calc.displayBackColor); }
+
+void FillFaceRect(const DisplayRect& rect, Color color) {
+    const int k = SurfaceScale();
     if (Image* surface = WindowSurface())
-        FillRect(surface, rect.left, rect.top, rect.right, rect.bottom, calc.displayBackColor);
+        FillRect(surface, k * rect.left, k * rect.top, k * rect.right, k * rect.bottom, color);
 }
 
 void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, Color textColor,
@@ -102,7 +104,8 @@ void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, C
     Image* surface = WindowSurface();
     if (!surface || !font) return;
     const size_t length = TextLength(text, size);
-    if (length > 0) DrawText(surface, font, x, y, text, length, textColor, backColor);
+    const int k = SurfaceScale();
+    if (length > 0) DrawText(surface, font, k * x, k * y, text, length, textColor, backColor);
 }
 
 void PaintDisplay() {
@@ -112,9 +115,9 @@ void PaintDisplay() {
         d.displayDirty = 0;
     }
     const Color text = calc.entryState == ErrorShown ? ERROR_COLOR : calc.displayTextColor;
-    DrawCalcText(displayFont, d.mantissaX, d.mantissaY, d.mantissaText, MANTISSA_SIZE, text,
+    DrawCalcText(displayFont.get(), d.mantissaX, d.mantissaY, d.mantissaText, MANTISSA_SIZE, text,
                  calc.displayBackColor);
-    DrawCalcText(displayFont, d.exponentX, d.exponentY, d.exponentText, EXPONENT_SIZE, text,
+    DrawCalcText(displayFont.get(), d.exponentX, d.exponentY, d.exponentText, EXPONENT_SIZE, text,
                  calc.displayBackColor);
 }
 

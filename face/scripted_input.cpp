@@ -8,6 +8,7 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
+#include "engine/entry.h"
 #include "engine/text.h"
 #include "face/window.h"
 #include "finance/tvm.h"
@@ -41,10 +42,14 @@ void ScriptLift() {
 }
 
 bool ScriptWaitIdle(int maxRunMs) {
-    auto start = std::chrono::steady_clock::now();
+    // The clock is read only once there is something to wait for: most keys start no run.
+    std::chrono::steady_clock::time_point start{};
+    bool waiting = false;
     bool stopped = false;
     for (;;) {
         if (BackgroundWorkerAlive()) {
+            if (!waiting) start = std::chrono::steady_clock::now();
+            waiting = true;
             auto elapsed = std::chrono::steady_clock::now() - start;
             if (!stopped && elapsed > std::chrono::milliseconds(maxRunMs)) {
                 StopBackgroundWork();  // a program run, a solve, AMORT or SL alike
@@ -68,4 +73,15 @@ std::string ScriptDisplayText() {
     std::string exponent = Utf16ToUtf8(calc.display.exponentText);
     if (!exponent.empty()) text += " " + exponent;
     return text;
+}
+
+bool ScriptErrorShown() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    return calc.entryState == ErrorShown;
+}
+
+double ScriptX() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    if (calc.entryState == Entering) TerminateEntry(false);
+    return calc.X;
 }

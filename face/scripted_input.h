@@ -16,3 +16,8 @@ void ScriptLift();
 bool ScriptWaitIdle(int maxRunMs);
 // The display line as shown: the mantissa, then the exponent after a blank when there is one.
 std::string ScriptDisplayText();
+// Whether an error message ("Error 0" and the others) is shown.
+bool ScriptErrorShown();
+// The number in X; a number still being keyed is first ended as ENTER would end it, which
+// changes the machine: for the end of a script, once its state is saved.
+double ScriptX();

@@ -8,6 +8,7 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
+#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "program/background.h"
@@ -20,30 +21,33 @@ namespace {
 
 using MessageHandler = void (*)(int x, int y, int timerId);
 
-// The window's icon, given once; the window keeps it for a window opened later.
+bool headlessWindow = false;  // the window of FaceStartup's options
+
+// The window's icon, given once; the window keeps it for a window opened later. The headless
+// window shows no icon.
 void OnCreate(int, int, int) {
     static bool iconGiven = false;
-    if (iconGiven) return;
+    if (iconGiven || headlessWindow) return;
     iconGiven = true;
-    if (Image* icon = LoadBitmap(ICON_BITMAP)) {
-        WindowSetIcon(icon);
-        ImageFree(icon);
-    }
+    if (ImagePtr icon = LoadBitmap(ICON_BITMAP)) WindowSetIcon(icon.get());
 }
 
-void OnPaint(int, int, int) { PaintWholeWindow(); }
+// The handlers change the machine and mark the screen as changed; the surface is painted once,
+// when the window next shows it (DrawChangedScreen) or a picture of it is asked for.
+bool screenChanged = true;  // guarded by CalcLock
+
+void OnPaint(int, int, int) { MarkScreenChanged(); }
 
 // The key pressed is the key released, wherever the stylus is lifted.
 void OnStylusUp(int, int, int) {
     const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
     if (!calc.keyDown || row < 0 || row > 9 || column < 0 || column > 3) return;
-    const KeyDef& key = KEY_TABLE[4 * row + column];
-    DrawTransparent(calcFace, key.x, key.y, key.x, key.y, key.width, key.height);
     KeyRelease(row, column);  // clears keyDown before the key's function runs
-    PaintScreen(calc.screen);
+    MarkScreenChanged();
 }
 
 void OnStylusDown(int x, int y, int) {
+    MarkScreenChanged();
     if (calc.screen != FaceScreen) {
         InfoScreenTap(x, y);  // no key reacts on the information screens
         return;
@@ -53,22 +57,29 @@ void OnStylusDown(int x, int y, int) {
     calc.pressedKeyRow = row;
     calc.pressedKeyColumn = column;
     calc.keyDown = hit;
-    if (!hit) return;
-    const KeyDef& key = KEY_TABLE[4 * row + column];
-    if (Image* pressed = LoadBitmap(key.bitmapId)) {
-        DrawTransparent(pressed, key.x, key.y, 0, 0, key.width, key.height);
-        ImageFree(pressed);
-    }
-    KeyTouch(row, column);  // the touch action runs outside program mode
-    PaintScreen(FaceScreen);
+    if (hit) KeyTouch(row, column);  // the touch action runs outside program mode
 }
 
 void OnTimer(int, int, int timerId) {
     BackgroundTimerTick(timerId);
-    PaintScreen(calc.screen);
+    MarkScreenChanged();
 }
 
 void OnPrivate(int, int, int) {}
+
+// The window's scale: the face drawn anew at its resolution. y is 1 when the person chose it
+// (Ctrl++, Ctrl+-), which is then kept for the next start.
+void OnScale(int windowScale, int chosen, int) {
+    DrawAtScale(ArtScaleFor(windowScale));
+    if (chosen) SaveWindowScale(windowScale);
+}
+
+// Alt pressed or let go: the face with or without the keyboard map.
+void OnShowKeyMap(int shown, int, int) {
+    if (KeyMapShown() == (shown != 0)) return;
+    SetKeyMapShown(shown != 0);
+    MarkScreenChanged();
+}
 
 void OnHelp(int, int, int) { OpenHelp(); }
 
@@ -95,9 +106,11 @@ const MessageRow MESSAGE_HANDLERS[] = {
     {MsgPrivate,    OnPrivate},     // 32769, sent by nothing
     {MsgHelp,       OnHelp},        // 83
     {MsgDestroy,    OnDestroy},     // 2
+    {MsgShowKeyMap, OnShowKeyMap},  // 32770
+    {MsgScale,      OnScale},       // 32771
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 8);
+static_assert(std::size(MESSAGE_HANDLERS) == 10);
 
 // ---------------------------------------------------------------- painting
 
@@ -107,6 +120,7 @@ void PaintFaceContent() {
     PaintDisplay();
     PaintAnnunciators();
     PaintStackWindow();
+    PaintKeyMap();
 }
 
 // Indexed by Screen.
@@ -117,8 +131,27 @@ const ScreenPainter SCREEN_PAINTERS[] = {
 };
 static_assert(std::size(SCREEN_PAINTERS) == 3);
 
-// A worker's repaint: the current screen's content, under CalcLock held by the caller.
-void RepaintCurrentScreen() { PaintScreen(calc.screen); }
+// The key held down drawn pressed over the face.
+void PaintPressedKey() {
+    const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
+    if (!calc.keyDown || calc.screen != FaceScreen || row < 0 || row > 9 || column < 0 ||
+        column > 3)
+        return;
+    const KeyDef& key = KEY_TABLE[4 * row + column];
+    if (ImagePtr pressed = LoadScaledBitmap(key.bitmapId))
+        DrawTransparent(pressed.get(), key.x, key.y, 0, 0, key.width, key.height);
+}
+
+// The window is about to show the surface (under CalcLock): one paint for every change since
+// the last one.
+void DrawChangedScreen() {
+    if (!screenChanged) return;
+    screenChanged = false;
+    const bool info = calc.screen == RegistersScreen || calc.screen == HintsScreen;
+    CopyFaceRegion(info ? InfoFace() : CalcFace(), 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
+    PaintPressedKey();  // below the content: the keyboard map's captions lie over it
+    PaintScreen(calc.screen);
+}
 
 // After a calculator reset: layout and fonts for the unturned face, and the face picture at the
 // normal brightness, repainted whole. The information panel keeps its brightness.
@@ -137,25 +170,31 @@ bool FaceStartup(const FaceOptions& options) {
         std::lock_guard<CalcMutex> guard(CalcLock());
         ResetTransientFlags();
         LoadState();
+        SetSurfaceScale(1);  // the desktop window asks for its own scale once it is open
         SetDisplayGeometry();
         SetInfoGeometry();
         SetAnnunciatorGeometry();
         CreateDisplayFonts();
-        FreeFaceImages();
-        calcFace = BuildFaceImage(FACE_BITMAP);
-        infoFace = BuildFaceImage(INFO_BITMAP);
+        StartFaceImages();
+        headlessWindow = options.headless;
         SetFaceCommands({ToggleRegisterScreen, ToggleStackWindow, StepBrightness, RotateCommand,
                          SetColorsFromRegisters, CopyX, PasteX});
     }
     SetResetFollower(FaceAfterReset);
-    WindowSetRepaintHook(RepaintCurrentScreen);
+    WindowSetRepaintHook(MarkScreenChanged);
+    WindowSetDrawHook(DrawChangedScreen);
     WindowSetKeyHook(DesktopKeyPoint);
     WindowSetCommandHook(DesktopCommand);
-    // The window sends its create message and the first paint.
-    return WindowOpen(WindowProc, options.headless, options.scale, options.portrait);
+    // Without --scale the desktop window takes the scale chosen last, else the one that fits
+    // the screen. The window sends its create message and the first paint.
+    int scale = options.scale;
+    if (scale == 0 && !options.headless) scale = SavedWindowScale();
+    if (scale == 0 && options.headless) scale = 1;
+    return WindowOpen(WindowProc, options.headless, scale, options.portrait);
 }
 
 void WindowProc(int code, int x, int y, int timerId) {
+    if (code == MsgTimer && timerId == AUTOSAVE_TIMER) return AutosaveTick();  // takes the lock
     // The touch has stopped a financial job through keyDown; its worker finishes storing its
     // result before the released key runs. The worker needs CalcLock for that, so the wait
     // comes first.
@@ -163,6 +202,7 @@ void WindowProc(int code, int x, int y, int timerId) {
     // A key pressed while the display holds a text (the full mantissa) acts after the hold.
     if (code == MsgStylusDown || code == MsgStylusUp) WaitForDisplayHold();
     std::lock_guard<CalcMutex> guard(CalcLock());
+    AutosaveAfterMessage(code);
     for (const MessageRow& row : MESSAGE_HANDLERS) {
         if (row.code == code) {
             row.handler(x, y, timerId);
@@ -197,7 +237,7 @@ void PaintScreen(int screen) {
 
 void PaintWholeWindow() {
     const bool info = calc.screen == RegistersScreen || calc.screen == HintsScreen;
-    CopyFaceRegion(info ? infoFace : calcFace, 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
+    CopyFaceRegion(info ? InfoFace() : CalcFace(), 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     PaintScreen(calc.screen);
 }
 
@@ -211,11 +251,25 @@ void KeyCenter(int index, int& x, int& y) {
     }
 }
 
+void MarkScreenChanged() { screenChanged = true; }
+
+const Image* FacePicture() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    DrawChangedScreen();
+    return WindowSurface();
+}
+
+// The screen is drawn at the screenshot's own resolution (as far as the pictures go; the rest
+// is a whole-number enlargement), then again at the scale in force.
 bool WriteScreenshot(const std::string& path, bool portrait, int scale) {
     std::lock_guard<CalcMutex> guard(CalcLock());
+    if (scale < 1) return false;
+    const int inForce = SurfaceScale(), drawn = ArtScaleFor(scale);
+    DrawAtScale(drawn);
     PaintWholeWindow();
-    Image* shown = ImageAsShown(WindowSurface(), portrait, scale);
-    bool written = shown && WritePng(shown, path);
-    ImageFree(shown);
+    ImagePtr shown(ImageAsShown(WindowSurface(), portrait, scale / SurfaceScale()));
+    bool written = shown && WritePng(shown.get(), path);
+    DrawAtScale(inForce);
+    if (drawn != inForce) PaintWholeWindow();  // the surface back as it was before the picture
     return written;
 }

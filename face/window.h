@@ -4,9 +4,11 @@
 
 #include <string>
 
+struct Image;
+
 struct FaceOptions {
     bool headless = false;  // the headless surface of tests and batch mode
-    int scale = 2;          // desktop window: whole-number zoom
+    int scale = 0;          // desktop window: whole-number zoom; 0: the last chosen, else to fit
     bool portrait = false;  // desktop window: the surface unturned, display at the left edge
 };
 
@@ -18,10 +20,21 @@ bool FaceStartup(const FaceOptions& options);
 // The window procedure (MESSAGE_HANDLERS). Takes CalcLock for every message; a stylus lift
 // first waits, without the lock, for a financial job that the touch interrupted.
 void WindowProc(int code, int x, int y, int timerId);
+// Marks the screen as changed, under CalcLock: the window paints it whole when it next shows
+// it. A worker's PlatformRepaint comes here too.
+void MarkScreenChanged();
+// The surface as the window would show it now, the key held down drawn pressed: painted first
+// when something changed since the last paint. For the image tests; the headless window paints
+// nothing by itself.
+const Image* FacePicture();
 // Paints the content of a screen (Screen) over the face already on the surface.
 void PaintScreen(int screen);
 // Surface point at the middle of a key (unturned layout mirrored when the face is turned).
 void KeyCenter(int index, int& x, int& y);
+// The desktop window's scale kept beside the state file (FILE.window), for the next start without
+// --scale: 0 when none is kept or no state file is in use.
+int SavedWindowScale();
+void SaveWindowScale(int scale);
 // Paints the whole window and writes it as a PNG file as the desktop window shows it: turned by
 // 90 degrees clockwise (display at the top) unless portrait, scaled by a whole factor.
 bool WriteScreenshot(const std::string& path, bool portrait = false, int scale = 1);

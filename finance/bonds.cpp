@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "engine/calc_state.h"
+#include "finance/refine.h"
 #include "finance/solver.h"
 #include "program/background.h"
 
@@ -65,42 +66,46 @@ public:
             status_ = DecodeBondDates(settlement, maturity);
         }
         if (status_ != StatusOk) return;
-        BondPeriods s = BondSchedule(settlement, maturity);
+        periods_ = BondSchedule(settlement, maturity);
         // With only the maturity coupon left (the test PRICE makes) the price equation is
         // linear in the yield. With two or more coupons left it is not: the closed form would
         // give a yield whose PRICE is not the price keyed.
+        const BondPeriods& s = periods_;
         if (s.DSM <= s.DSC) {
             double coupon = calc.PMT;
-            yield_ = RoundTo10Digits(
-                ((((coupon * 50 + s.RV * 100) / ((((s.A / s.E) * coupon) * 0.5) + calc.PV)) - 100) /
-                 s.DSM) *
-                s.E * 2);
+            closed_ = ((((coupon * 50 + s.RV * 100) / ((((s.A / s.E) * coupon) * 0.5) + calc.PV)) -
+                        100) /
+                       s.DSM) *
+                      s.E * 2;
             status_ = Converged;
         } else {
-            periods_ = s;
             solve_ = true;
         }
     }
 
     void Compute() override {
-        if (!solve_) return;
+        if (status_ != StatusOk && status_ != Converged) return;
         const BondPeriods& s = periods_;
         const double price = price_;
         const double coupon = coupon_;
+        if (!solve_) {
+            yield_ = RoundTo10Digits(RefineYield({s, price, coupon}, closed_, JobStopRequested));
+            return;
+        }
         result_ = SolveWithRetries(
             [&s, price, coupon](double x) { return PriceGap(s, price, coupon, x); }, YieldAccepted,
             1e-7, guess_);
-        // result_.x: the root the solve accepted, or the point it reached.
+        status_ = Interrupted;
+        if (!result_.firstInterrupted)
+            status_ = YieldAccepted(result_.x) ? result_.status : StatusError3;
+        // The accepted root, polished to its last digits, is what Commit stores.
+        if (status_ == Converged)
+            result_.x = RefineYield({s, price, coupon}, result_.x, JobStopRequested);
+        yield_ = RoundTo10Digits(result_.x);
     }
 
     void Commit() override {
-        if (solve_) {
-            if (!result_.firstInterrupted) calc.solverGuess = 0;
-            status_ = Interrupted;
-            if (!result_.firstInterrupted)
-                status_ = YieldAccepted(result_.x) ? result_.status : StatusError3;
-            yield_ = RoundTo10Digits(result_.x);
-        }
+        if (solve_ && !result_.firstInterrupted) calc.solverGuess = 0;
         if (status_ != Converged && status_ != Interrupted) {
             ShowStatus(status_, true);
             return;
@@ -113,6 +118,7 @@ public:
 
 private:
     int status_ = StatusOk;
+    double closed_ = 0;  // the yield of the last coupon period, before its refinement
     double yield_ = 0;
     bool solve_ = false;
     BondPeriods periods_{};

@@ -9,6 +9,7 @@
 
 #include "engine/arithmetic.h"
 #include "engine/calc_state.h"
+#include "finance/refine.h"
 #include "finance/solver.h"
 #include "finance/tvm.h"
 #include "program/background.h"
@@ -61,26 +62,32 @@ public:
         result_ = SolveWithRetries([&flows](double x) { return NetPresentValue(flows, x); },
                                    [&flows](double x) { return RateOfReturnAccepted(flows, x); },
                                    1e-4, guess_);
-        // result_.x: the root the solve accepted, or the point it reached.
+        status_ = Interrupted;
+        if (!result_.firstInterrupted)
+            status_ = RateOfReturnAccepted(flows, result_.x) ? result_.status : StatusError3;
+        // The accepted root, polished to its last digits, is what Commit stores.
+        if (status_ == Converged) {
+            const size_t groups = static_cast<size_t>(flows.last) + 1;
+            CashFlowEquation equation{std::span<const double>(flows.amounts, groups),
+                                      std::span<const double>(flows.counts, groups)};
+            result_.x = RefineRateOfReturn(equation, result_.x, JobStopRequested);
+        }
     }
 
     void Commit() override {
         if (!result_.firstInterrupted) calc.solverGuess = 0;
-        int status = Interrupted;
-        if (!result_.firstInterrupted) {
-            status = RateOfReturnAccepted(flows_, result_.x) ? result_.status : StatusError3;
-        }
         LiftStack();
         calc.i = RoundTo10Digits(result_.x);
         calc.X = calc.i;
         ShowXAndFinish(LiftEnabled);
-        if (status != Converged && status != Interrupted) ShowStatus(StatusError3, true);
+        if (status_ != Converged && status_ != Interrupted) ShowStatus(StatusError3, true);
     }
 
 private:
     CashFlows flows_;
     double guess_;
     SolverResult result_{};
+    int status_ = Interrupted;
 };
 
 }  // namespace

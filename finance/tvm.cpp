@@ -11,6 +11,7 @@
 #include "engine/arithmetic.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "finance/refine.h"
 #include "finance/solver.h"
 #include "program/background.h"
 
@@ -144,32 +145,35 @@ bool RateAccepted(const TvmInputs& in, double x) {
 // not accepted; "Error 5" then covers it. A touch during the first solve stores it silently.
 class RateJob : public BackgroundJob {
 public:
-    RateJob() : in_(TvmInputsNow()), guess_(calc.solverGuess) {}
+    RateJob() : in_(TvmInputsNow()), equation_(TvmEquationOf(calc)), guess_(calc.solverGuess) {}
 
     void Compute() override {
         const TvmInputs& in = in_;
         result_ = SolveWithRetries([&in](double x) { return RateResidual(in, x); },
                                    [&in](double x) { return RateAccepted(in, x); }, 1e-4, guess_);
-        // result_.x: the root the solve accepted, or the point it reached.
+        status_ = Interrupted;
+        if (!result_.firstInterrupted)
+            status_ = RateAccepted(in, result_.x) ? int{Converged} : int{StatusError5};
+        // The accepted root, polished to its last digits, is what Commit stores.
+        if (status_ == Converged) result_.x = RefineRate(equation_, result_.x, JobStopRequested);
     }
 
     void Commit() override {
         if (!result_.firstInterrupted) calc.solverGuess = 0;
-        int status = Interrupted;
-        if (!result_.firstInterrupted)
-            status = RateAccepted(in_, result_.x) ? int{Converged} : int{StatusError5};
         calc.i = RoundTo10Digits(result_.x);
         calc.X = calc.i;
         calc.display.displayDirty = 1;
         ShowXAndFinish(LiftEnabled);
         calc.lastKeyWasFinancial = 1;
-        if (status != Converged && status != Interrupted) ShowStatus(StatusError5, true);
+        if (status_ != Converged && status_ != Interrupted) ShowStatus(StatusError5, true);
     }
 
 private:
     TvmInputs in_;
+    TvmEquation equation_;
     double guess_;
     SolverResult result_{};
+    int status_ = Interrupted;
 };
 
 void SolveI() {

@@ -24,11 +24,25 @@ struct WindowBackend {
 
 extern const WindowBackend HEADLESS_BACKEND;
 extern const WindowBackend SDL_BACKEND;
+extern const WindowBackend TEXT_BACKEND;  // text_loop.cpp
+
+// WindowOpen with the backend given: makes it the open one, sends MsgCreate, then shows it. On
+// false the headless backend serves again.
+bool OpenBackend(const WindowBackend& backend, WindowProcedure procedure, int scale, bool portrait);
+// The desktop window's title bar shows title (nothing when no window is open).
+void SdlShowTitle(const std::string& title);
+// From WatchTerminationRequests until StopWatchingTerminationRequests a thread sleeps on the
+// pipe the termination signals write to and calls notify (on that thread) for each request,
+// also for one that came before it started.
+void WatchTerminationRequests(void (*notify)());
+void StopWatchingTerminationRequests();
 
 // Hands a message to the window procedure on the calling thread (nothing when none is set).
 void DeliverMessage(int code, int x, int y, int timerId);
-// The painter of PlatformRepaint, or null.
+// The hook of PlatformRepaint, or null.
 void (*RepaintHook())();
+// The face's painter to call before the surface is shown, or null.
+void (*DrawHook())();
 // The face's hooks for the physical keyboard and the window commands, or null.
 bool (*KeyHook())(const char* keyToken, int& x, int& y);
 bool (*CommandHook())(int command);
@@ -39,15 +53,21 @@ const Image* WindowIcon();
 bool MemoryClipboardSet(const std::u16string& text);
 bool MemoryClipboardGet(std::u16string& text);
 
-// True once for each request of a second start to raise the window (single_instance.cpp).
+// True once for each request of a second start to raise the window (single_instance.cpp), for
+// a caller that polls; the desktop window is woken by WatchRaiseRequests instead.
 bool SingleInstanceRaiseRequested();
-// The single-instance lock in a given directory, as AcquireSingleInstance takes it in the
-// runtime directory: the lock file and the socket a second start writes to.
+// From WatchRaiseRequests until StopWatchingRaiseRequests a thread sleeps on the raise socket
+// and calls raise (on that thread) for every request that arrives. Nothing without the lock.
+void WatchRaiseRequests(void (*raise)());
+void StopWatchingRaiseRequests();
+// The single-instance lock of a state file in a given directory, as AcquireSingleInstance takes
+// it in the runtime directory: the lock file and the socket a second start writes to.
 struct InstanceLock {
     int lockFile = -1;
     int raiseSocket = -1;
 };
-bool AcquireInstanceLock(const std::string& directory, InstanceLock& lock);
+bool AcquireInstanceLock(const std::string& directory, const std::string& stateFile,
+                         InstanceLock& lock);
 bool InstanceRaiseRequested(InstanceLock& lock);
 void ReleaseInstanceLock(InstanceLock& lock);
 

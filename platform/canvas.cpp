@@ -50,12 +50,11 @@ void CopyStraight(Image& target, int dx, int dy, int w, int h, const Image& sour
     Span span = ClipCopy(target, dx, dy, w, h, source, sx, sy);
     if (span.Empty()) return;
     if (&target == &source) {
-        Image* temporary = ImageCreateDirect(span.i1 - span.i0, span.j1 - span.j0);
+        ImagePtr temporary(ImageCreateDirect(span.i1 - span.i0, span.j1 - span.j0));
         CopyStraight(*temporary, 0, 0, temporary->width, temporary->height, source, sx + span.i0,
                      sy + span.j0, nullptr);
         CopyStraight(target, dx + span.i0, dy + span.j0, temporary->width, temporary->height,
                      *temporary, 0, 0, key);
-        ImageFree(temporary);
         return;
     }
     bool sameIndices =
@@ -84,14 +83,13 @@ void CopyTurned(Image& target, int dx, int dy, int w, int h, const Image& source
     int i0 = std::max(0, sx + w - source.width), i1 = std::min(w, sx + w);
     int j0 = std::max(0, sy + h - source.height), j1 = std::min(h, sy + h);
     if (i0 >= i1 || j0 >= j1) return;
-    Image* temporary = ImageCreateDirect(i1 - i0, j1 - j0);
+    ImagePtr temporary(ImageCreateDirect(i1 - i0, j1 - j0));
     for (int j = j0; j < j1; ++j)
         for (int i = i0; i < i1; ++i)
             temporary->pixels[static_cast<size_t>(j - j0) * temporary->width + (i - i0)] =
                 PixelAt(source, sx + w - 1 - i, sy + h - 1 - j);
     CopyStraight(target, dx + i0, dy + j0, temporary->width, temporary->height, *temporary, 0, 0,
                  key);
-    ImageFree(temporary);
 }
 
 }  // namespace
@@ -201,9 +199,27 @@ PixelColor ImagePixel(const Image* image, int x, int y) {
     return PixelAt(*image, x, y);
 }
 
+namespace {
+
+int surfaceScale = 1;
+Image* surface = nullptr;
+
+}  // namespace
+
 Image* WindowSurface() {
-    static Image* surface = ImageCreateDirect(SURFACE_WIDTH, SURFACE_HEIGHT);
+    if (!surface) surface = ImageCreateDirect(SURFACE_WIDTH, SURFACE_HEIGHT);
     return surface;
+}
+
+int SurfaceScale() { return surfaceScale; }
+
+bool SetSurfaceScale(int scale) {
+    if (scale < 1 || scale > MAX_SURFACE_SCALE) return false;
+    if (scale == surfaceScale && surface) return true;
+    ImageFree(surface);
+    surface = ImageCreateDirect(SURFACE_WIDTH * scale, SURFACE_HEIGHT * scale);
+    surfaceScale = scale;
+    return true;
 }
 
 void CopyRect(Image* target, int dx, int dy, int w, int h, const Image* source, int sx, int sy) {

@@ -125,6 +125,9 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 struct Font {
+    int pixelHeight = 0;
+    bool cellHeight = false;
+    bool loaded = false;  // the face was looked for (it may not have been found)
     FT_Face face = nullptr;
     int cell = 0;    // cell height: ascent + descent in pixels
     int ascent = 0;  // baseline below the top of the cell
@@ -177,16 +180,28 @@ Font* FontCreate(int pixelHeight, bool cellHeight, int escapement) {
     for (const TextTurn& row : TEXT_TURNS)
         if (row.escapement == escapement) turn = &row;
     if (!turn) return nullptr;
+    Font* font = new Font;
+    font->pixelHeight = pixelHeight;
+    font->cellHeight = cellHeight;
+    font->turn = turn;
+    return font;
+}
 
-    std::lock_guard<std::mutex> guard(FontLock());
+namespace {
+
+// Finds and opens the face at the font's size the first time the font is used, under FontLock;
+// false when there is none.
+bool LoadFace(Font& font) {
+    if (font.loaded) return font.face != nullptr;
+    font.loaded = true;
     if (!fontFile.searched) FindFontFile();
-    if (fontFile.path.empty()) return nullptr;
+    if (fontFile.path.empty()) return false;
     if (!library && FT_Init_FreeType(&library) != 0) {
         library = nullptr;
-        return nullptr;
+        return false;
     }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, fontFile.path.c_str(), fontFile.index, &face) != 0) return nullptr;
+    if (FT_New_Face(library, fontFile.path.c_str(), fontFile.index, &face) != 0) return false;
 
     // The cell is the face's ascent plus descent (the Windows metrics of the OS/2 table when
     // there are any); a cell height gives the em size from it, a character height is the em.
@@ -198,34 +213,41 @@ Font* FontCreate(int pixelHeight, bool cellHeight, int escapement) {
         descent = os2->usWinDescent;
     }
     if (ascent + descent <= 0) ascent = units, descent = 0;
-    int em = cellHeight ? static_cast<int>(std::lround(pixelHeight * units / (ascent + descent)))
-                        : pixelHeight;
+    const int pixelHeight = font.pixelHeight;
+    int em = font.cellHeight
+                 ? static_cast<int>(std::lround(pixelHeight * units / (ascent + descent)))
+                 : pixelHeight;
     em = std::max(em, 1);
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(em)) != 0) {
         FT_Done_Face(face);
-        return nullptr;
+        return false;
     }
-    Font* font = new Font;
-    font->face = face;
-    font->turn = turn;
-    font->cell =
-        cellHeight ? pixelHeight : static_cast<int>(std::lround(em * (ascent + descent) / units));
-    font->ascent = std::min(static_cast<int>(std::lround(em * ascent / units)), font->cell);
-    return font;
+    font.face = face;
+    font.cell = font.cellHeight ? pixelHeight
+                                : static_cast<int>(std::lround(em * (ascent + descent) / units));
+    font.ascent = std::min(static_cast<int>(std::lround(em * ascent / units)), font.cell);
+    return true;
 }
+
+}  // namespace
 
 void FontFree(Font* font) {
     if (!font) return;
     std::lock_guard<std::mutex> guard(FontLock());
-    FT_Done_Face(font->face);
+    if (font->face) FT_Done_Face(font->face);
     delete font;
 }
 
-int FontCellHeight(Font* font) { return font ? font->cell : 0; }
+int FontCellHeight(Font* font) {
+    if (!font) return 0;
+    std::lock_guard<std::mutex> guard(FontLock());
+    return LoadFace(*font) ? font->cell : 0;
+}
 
 int TextAdvance(Font* font, const char16_t* text, size_t length) {
     if (!font || !text) return 0;
     std::lock_guard<std::mutex> guard(FontLock());
+    if (!LoadFace(*font)) return 0;
     int advance = 0;
     for (size_t at = 0; at < length;)
         advance += GlyphOf(*font, NextCharacter(text, length, at)).advance;
@@ -240,6 +262,7 @@ void DrawText(Image* target, Font* font, int x, int y, const char16_t* text, siz
               PixelColor textColor, PixelColor backColor) {
     if (!target || !font || !text) return;
     std::lock_guard<std::mutex> guard(FontLock());
+    if (!LoadFace(*font)) return;
     struct Placed {
         const Glyph* glyph;
         int u, v;  // strip position of coverage (0, 0), relative to the reference point

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/system.h"
 
@@ -31,14 +33,26 @@ Image* ImageCopy(const Image* source);            // deep copy, same kind
 // Null for a scale below 1.
 Image* ImageAsShown(const Image* source, bool portrait, int scale);
 void ImageFree(Image* image);
+// An image owned by its holder, freed with ImageFree.
+struct ImageDeleter {
+    void operator()(Image* image) const { ImageFree(image); }
+};
+using ImagePtr = std::unique_ptr<Image, ImageDeleter>;
 int ImageWidth(const Image* image);
 int ImageHeight(const Image* image);
 bool ImageHasPalette(const Image* image);
 PixelColor* ImagePalette(Image* image);                   // 256 entries; null for direct images
 PixelColor ImagePixel(const Image* image, int x, int y);  // resolved through the palette
 
-// The window surface every backend shows.
+// The window surface every backend shows: 240 x 294 face pixels, each drawn as a square of
+// SurfaceScale() x SurfaceScale() surface pixels, so that a larger window is drawn at its own
+// resolution rather than enlarged. Stylus points and the face's layout stay in face pixels.
 Image* WindowSurface();
+constexpr int MAX_SURFACE_SCALE = 8;
+int SurfaceScale();
+// Makes the surface anew (white) at another scale from 1 to MAX_SURFACE_SCALE; false for
+// another value. Called with CalcLock held, by the face when it draws at another size.
+bool SetSurfaceScale(int scale);
 
 // Copies a w x h rectangle from (sx, sy) of source to (dx, dy) of target, clipped to both.
 void CopyRect(Image* target, int dx, int dy, int w, int h, const Image* source, int sx, int sy);
@@ -67,10 +81,17 @@ struct Font;
 // (ascent + descent), false as the character height. escapement is the text direction in tenths
 // of a degree: 900 runs the text upwards (turned 90 degrees anticlockwise), 2700 downwards, 0
 // and 1800 are the unturned and upside-down texts. The face is DejaVu Sans Condensed when
-// fontconfig has it, else its best sans-serif. Null when there is no font or the escapement is
-// no multiple of 900; the text procedures draw nothing and measure 0 for a null font.
+// fontconfig has it, else its best sans-serif. The face is looked for and loaded when the font
+// first draws or measures, so that a program that draws nothing reads no font configuration;
+// without one the font draws nothing and measures 0, as a null font does. Null when the
+// escapement is no multiple of 900 or the height is out of range.
 Font* FontCreate(int pixelHeight, bool cellHeight, int escapement);
 void FontFree(Font* font);
+// A font owned by its holder, freed with FontFree.
+struct FontDeleter {
+    void operator()(Font* font) const { FontFree(font); }
+};
+using FontPtr = std::unique_ptr<Font, FontDeleter>;
 
 // Draws text with its reference point (the top-left corner of the unturned text cell) at (x, y),
 // turned by the font's escapement, with an opaque background box behind every character cell:
@@ -94,14 +115,19 @@ enum WindowMessage : int {
     MsgTimer = 275,
     MsgStylusDown = 513,
     MsgStylusUp = 514,
-    MsgPrivate = 32769
+    MsgPrivate = 32769,
+    MsgShowKeyMap =
+        32770,        // x: 1 while Alt is held (each face key shows its keyboard key), 0 after
+    MsgScale = 32771  // x: the window's new scale, y: the surface scale to draw at
 };
 
 // The window procedure: code, the point (stylus messages, surface coordinates) or the timer id.
 using WindowProcedure = void (*)(int code, int x, int y, int timerId);
 
-// Opens the headless surface or the SDL window, sends MsgCreate and then the first MsgPaint.
-// scale and portrait are the desktop window's presentation (integer scale from 1 to 8;
+// Opens the headless surface or the SDL window, sends MsgCreate and then the first MsgPaint
+// (the desktop window sends MsgScale with its scale before that paint). scale and portrait are
+// the desktop window's presentation (integer scale from 1 to 8, or 0 for the largest that fits
+// about two thirds of the screen's width and height; Ctrl++ and Ctrl+- change it later;
 // portrait shows the surface unturned, otherwise it is turned 90 degrees clockwise so that the
 // display lies at the top). Answers false when the window cannot be made (no display). The
 // headless window may be opened again: the virtual clock, the timers and the close request
@@ -114,18 +140,42 @@ int WindowRunLoop();
 // message being handled; headless, at the end of the HeadlessSend or HeadlessAdvance at hand or
 // at the start of the next one).
 void WindowInvalidate();
-// Registers the painter used by PlatformRepaint (the current screen's content).
+// Registers what PlatformRepaint calls under CalcLock, on any thread: the face marks its screen
+// as changed. The desktop window then shows the surface (through the draw hook) on its own thread.
 void WindowSetRepaintHook(void (*paint)());
-// Registers the face's key finder for the physical keyboard: given a key token of the batch
-// mode ("0" to "9", ".", "ENTER", "BSP", "+", "-", "*", "/", "CLx", "f", "g") it gives the
-// surface point of that key and answers true. The window then presses and lifts the key there
-// as MsgStylusDown and MsgStylusUp. Called on the window thread without CalcLock.
-void WindowSetKeyHook(bool (*keyToPoint)(const char* keyToken, int& x, int& y));
-// Commands of the desktop window: Ctrl+C, Ctrl+V, F1, and Ctrl+Q or the close button.
-enum WindowCommand : int { CommandCopy = 1, CommandPaste = 2, CommandHelp = 3, CommandQuit = 4 };
+// Registers the face's painter, called under CalcLock on the window thread just before the
+// desktop window shows the surface: it brings the surface up to date. The headless window shows
+// nothing and never calls it.
+void WindowSetDrawHook(void (*draw)());
+// Registers the face's key finder for the physical keyboard: given the key as X names its
+// keysym ("Return", "KP_Add", "percent", "f"), with "shift+" before it while Shift is held, it
+// gives the surface point of the face key it presses and answers true (false for a key that
+// presses none). The window then presses and lifts the face key there as MsgStylusDown and
+// MsgStylusUp, the face key down while the keyboard key is. Keys with Ctrl, the left Alt or the
+// Super key press no face key. Called on the window thread without CalcLock.
+void WindowSetKeyHook(bool (*keyToPoint)(const char* keyName, int& x, int& y));
+// The X keysym name of a typed character ("percent" for '%', "a" for 'a'); empty for a
+// character without one. CharacterOfKeysymName is the way back; 0 for a name of no character.
+std::string KeysymNameOfCharacter(char32_t character);
+char32_t CharacterOfKeysymName(std::string_view name);
+// The name of the key that typed a character with Shift held or not: a letter is named by its
+// key and the Shift ("f", "shift+f"), whatever its case, so that Caps Lock changes no key; any
+// other character by KeysymNameOfCharacter (Shift already made it what it is).
+std::string KeysymNameOfTyped(char32_t character, bool shift);
+// Commands of the desktop window: Ctrl+C, Ctrl+V, F1, Ctrl+Q or the close button, Ctrl++ and
+// Ctrl+- (also Ctrl+= and the keypad's + and -).
+enum WindowCommand : int {
+    CommandCopy = 1,
+    CommandPaste = 2,
+    CommandHelp = 3,
+    CommandQuit = 4,
+    CommandLarger = 5,
+    CommandSmaller = 6
+};
 // Registers the face's handler of the commands, called on the window thread without CalcLock.
 // When it answers false (or none is registered) the window does the default: nothing for Copy
-// and Paste, MsgHelp for Help, PlatformRequestClose for Quit.
+// and Paste, MsgHelp for Help, PlatformRequestClose for Quit, and for Larger and Smaller the
+// window's scale one up or down (1 to 8) followed by MsgScale.
 void WindowSetCommandHook(bool (*command)(int command));
 // The window's icon; pure red pixels are transparent. Kept for a window opened later.
 void WindowSetIcon(const Image* icon);
@@ -142,6 +192,11 @@ int HeadlessNextTimerDue();
 bool HeadlessTimerArmed(int id);
 bool HeadlessCloseRequested();
 
+// The window's title; the desktop window shows it at once, the headless one only keeps it.
+// "Velloran" until it is changed.
+void WindowSetTitle(const std::string& title);
+std::string WindowTitle();
+
 // ---------------------------------------------------------------- host services
 // The desktop's clipboard while the SDL window is open, an in-memory one otherwise (kept across
 // WindowOpen, so batch mode may fill it before the window opens).
@@ -150,10 +205,19 @@ bool ClipboardGetText(std::u16string& text);  // false when the clipboard holds 
 
 // Opens the help file at the address given (file://...#anchor) with the desktop's viewer,
 // xdg-open, started with an argument vector, never through a shell, and not waited for. False
-// when it cannot be started (or the address is empty or looks like an option).
-bool OpenHelpViewer(const std::string& address);
+// when it cannot be started (or the address is empty or looks like an option). failureNote is
+// written as a line on standard error when the opener cannot be started or, later, when it ends
+// in failure.
+bool OpenHelpViewer(const std::string& address, const std::string& failureNote = "");
 
-// Single instance: true when this process is the only calculator (it then holds the lock
-// velloran.lock in $XDG_RUNTIME_DIR, or /tmp/velloran-UID, until it ends). Otherwise asks the
-// running one to raise its window and answers false.
-bool AcquireSingleInstance();
+// One calculator per state file: true when this process is the only calculator on stateFile
+// (it then holds a lock named after the file's canonical path in $XDG_RUNTIME_DIR, or
+// /tmp/velloran-UID, until it ends). Otherwise asks the one running on that file to raise its
+// window and answers false. Calculators on different files run side by side.
+bool AcquireSingleInstance(const std::string& stateFile);
+
+// SIGTERM, SIGINT and SIGHUP no longer end the process at once: the handler writes to a pipe
+// that a watcher thread of the desktop window reads, and the window then closes as Ctrl+Q does
+// (the state is saved). Headless, nothing reads it.
+void CatchTerminationSignals();
+bool TerminationRequested();

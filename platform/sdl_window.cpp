@@ -1,12 +1,13 @@
 // The desktop window, on SDL2. Implemented: the 240 x 294 surface shown scaled by an integer
 // factor and turned 90 degrees clockwise (the display on top, read left to right) or unturned;
 // mouse buttons as stylus messages at the surface point under the pointer; the physical keyboard
-// pressing face keys; Ctrl+C, Ctrl+V, F1, Ctrl+Q and the close button as window commands; timers
-// by id from any thread whose ticks arrive on the window thread; invalidation and a worker's
-// repaint presented by the window thread only; the desktop clipboard; the icon; the raise
-// request of a second start.
+// pressing face keys by the X names of its keys, and Alt held showing the keyboard map; Ctrl+C,
+// Ctrl+V, F1, Ctrl+Q and the close button as window commands; timers by id from any thread whose
+// ticks arrive on the window thread; invalidation and a worker's repaint presented by the window
+// thread only; the desktop clipboard; the icon; the raise request of a second start.
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -14,12 +15,13 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/utf.h"
 #include "platform/image.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ enum SdlEventCode : int32_t {
     EventPaint = 1,      // WindowInvalidate: a MsgPaint, then present
     EventPresent = 2,    // a worker has repainted the surface: present it
     EventClose = 3,      // a close request from another thread
+    EventRaise = 4,      // a second start on our state file asks for the window
+    EventTerminate = 5,  // SIGTERM, SIGINT or SIGHUP: close as Ctrl+Q does
 };
 
 struct SdlTimer {
@@ -40,52 +44,61 @@ struct SdlTimer {
 // Who holds the face like a stylus: one press at a time, from the mouse or a key.
 enum Stylus { StylusNone, StylusMouse, StylusKey };
 
-// Keys that press a face key, by the character they type: the batch mode's key tokens.
-struct TypedKey {
-    char character;
-    const char* token;
-};
-// clang-format off
-const TypedKey TYPED_KEYS[] = {
-    // typed  key token
-    {'0',     "0"},
-    {'1',     "1"},
-    {'2',     "2"},
-    {'3',     "3"},
-    {'4',     "4"},
-    {'5',     "5"},
-    {'6',     "6"},
-    {'7',     "7"},
-    {'8',     "8"},
-    {'9',     "9"},
-    {'.',     "."},
-    {'+',     "+"},
-    {'-',     "-"},
-    {'*',     "*"},
-    {'/',     "/"},
-    {'f',     "f"},
-    {'F',     "f"},
-    {'g',     "g"},
-    {'G',     "g"},
-};
-// clang-format on
-static_assert(std::size(TYPED_KEYS) == 19);
-
-// Keys that type no character, by their key code.
+// Keys that type no character, or whose character is not the point (the keypad's), by their
+// key code, with the name X gives their keysym. Keys that type a character are named after it
+// (KeysymNameOfCharacter) once the character arrives.
 struct NamedKey {
     SDL_Keycode key;
-    const char* token;
+    const char* name;
 };
 // clang-format off
 const NamedKey NAMED_KEYS[] = {
-    // key             key token
-    {SDLK_RETURN,      "ENTER"},
-    {SDLK_KP_ENTER,    "ENTER"},
-    {SDLK_BACKSPACE,   "BSP"},
-    {SDLK_ESCAPE,      "CLx"},
+    // key               X keysym name   row
+    {SDLK_RETURN,        "Return"},      // 0
+    {SDLK_KP_ENTER,      "KP_Enter"},    // 1
+    {SDLK_BACKSPACE,     "BackSpace"},   // 2
+    {SDLK_ESCAPE,        "Escape"},      // 3
+    {SDLK_DELETE,        "Delete"},      // 4
+    {SDLK_INSERT,        "Insert"},      // 5
+    {SDLK_TAB,           "Tab"},         // 6
+    {SDLK_HOME,          "Home"},        // 7
+    {SDLK_END,           "End"},         // 8
+    {SDLK_PAGEUP,        "Prior"},       // 9
+    {SDLK_PAGEDOWN,      "Next"},        // 10
+    {SDLK_UP,            "Up"},          // 11
+    {SDLK_DOWN,          "Down"},        // 12
+    {SDLK_LEFT,          "Left"},        // 13
+    {SDLK_RIGHT,         "Right"},       // 14
+    {SDLK_F2,            "F2"},          // 15
+    {SDLK_F3,            "F3"},          // 16
+    {SDLK_F4,            "F4"},          // 17
+    {SDLK_F5,            "F5"},          // 18
+    {SDLK_F6,            "F6"},          // 19
+    {SDLK_F7,            "F7"},          // 20
+    {SDLK_F8,            "F8"},          // 21
+    {SDLK_F9,            "F9"},          // 22
+    {SDLK_F10,           "F10"},         // 23
+    {SDLK_F11,           "F11"},         // 24
+    {SDLK_F12,           "F12"},         // 25
+    {SDLK_KP_0,          "KP_0"},        // 26
+    {SDLK_KP_1,          "KP_1"},        // 27
+    {SDLK_KP_2,          "KP_2"},        // 28
+    {SDLK_KP_3,          "KP_3"},        // 29
+    {SDLK_KP_4,          "KP_4"},        // 30
+    {SDLK_KP_5,          "KP_5"},        // 31
+    {SDLK_KP_6,          "KP_6"},        // 32
+    {SDLK_KP_7,          "KP_7"},        // 33
+    {SDLK_KP_8,          "KP_8"},        // 34
+    {SDLK_KP_9,          "KP_9"},        // 35
+    {SDLK_KP_PERIOD,     "KP_Decimal"},  // 36
+    {SDLK_KP_COMMA,      "KP_Separator"},// 37
+    {SDLK_KP_PLUS,       "KP_Add"},      // 38
+    {SDLK_KP_MINUS,      "KP_Subtract"}, // 39
+    {SDLK_KP_MULTIPLY,   "KP_Multiply"}, // 40
+    {SDLK_KP_DIVIDE,     "KP_Divide"},   // 41
 };
 // clang-format on
-static_assert(std::size(NAMED_KEYS) == 4);
+static_assert(std::size(NAMED_KEYS) == 42);
 
 // Ctrl with a key, and plain function keys: the window commands.
 struct CommandKey {
@@ -95,14 +108,22 @@ struct CommandKey {
 };
 // clang-format off
 const CommandKey COMMAND_KEYS[] = {
-    // key      Ctrl    command
-    {SDLK_c,    true,   CommandCopy},
-    {SDLK_v,    true,   CommandPaste},
-    {SDLK_F1,   false,  CommandHelp},
-    {SDLK_q,    true,   CommandQuit},
+    // key          Ctrl    command             row
+    {SDLK_c,        true,   CommandCopy},       // 0
+    {SDLK_v,        true,   CommandPaste},      // 1
+    {SDLK_F1,       false,  CommandHelp},       // 2
+    {SDLK_q,        true,   CommandQuit},       // 3
+    {SDLK_PLUS,     true,   CommandLarger},     // 4
+    {SDLK_EQUALS,   true,   CommandLarger},     // 5: Ctrl++ without the Shift the + needs
+    {SDLK_KP_PLUS,  true,   CommandLarger},     // 6
+    {SDLK_MINUS,    true,   CommandSmaller},    // 7
+    {SDLK_KP_MINUS, true,   CommandSmaller},    // 8
 };
 // clang-format on
-static_assert(std::size(COMMAND_KEYS) == 4);
+static_assert(std::size(COMMAND_KEYS) == 9);
+
+// Holding Alt shows the keyboard map on the face.
+bool IsAlt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }
 
 // Timers, guarded by their own lock (SDL calls the tick callback on its timer thread).
 std::mutex timerLock;
@@ -116,7 +137,8 @@ SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 int windowScale = 2;
 bool windowPortrait = false;
-int frameWidth = 0, frameHeight = 0;  // the shown picture before scaling
+int viewWidth = 0, viewHeight = 0;    // the shown picture in face pixels
+int frameWidth = 0, frameHeight = 0;  // the shown picture in surface pixels: the texture
 std::vector<uint32_t> frame;          // ARGB
 bool needPresent = false;
 bool quit = false;
@@ -124,6 +146,8 @@ Stylus stylus = StylusNone;
 SDL_Scancode heldKey = SDL_SCANCODE_UNKNOWN;
 int heldX = 0, heldY = 0;
 SDL_Scancode typingKey = SDL_SCANCODE_UNKNOWN;  // pressed, its character not yet seen
+bool typingShift = false;                       // Shift was held as it was pressed
+bool keyMapShown = false;
 
 std::atomic<uint32_t> eventType{0};
 std::atomic<std::thread::id> windowThread{};
@@ -143,6 +167,11 @@ void Post(int32_t code, int id = 0, uint32_t generation = 0) {
     SDL_PushEvent(&event);
 }
 
+// Called on the single-instance watcher's thread.
+void PostRaise() { Post(EventRaise); }
+// Called on the termination signals' watcher thread.
+void PostTerminate() { Post(EventTerminate); }
+
 int messagesInHand = 0;  // messages the window thread is handling, nested ones counted
 
 void Deliver(int code, int x, int y, int timerId) {
@@ -154,16 +183,35 @@ void Deliver(int code, int x, int y, int timerId) {
 
 // ---------------------------------------------------------------- presenting
 
-// The surface, turned for the window, into the texture; the surface is read under CalcLock.
+// A texture for a surface of another size (the face draws at another scale).
+bool ResizeFrame(int width, int height) {
+    SDL_Texture* resized = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!resized) return false;
+    if (texture) SDL_DestroyTexture(texture);
+    texture = resized;
+    frameWidth = width;
+    frameHeight = height;
+    frame.assign(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
+    return true;
+}
+
+// The surface, brought up to date by the face's painter and turned for the window, into the
+// texture; the surface is painted and read under CalcLock. The renderer stretches the texture
+// over the window when the surface is drawn at a smaller scale than the window's.
 void Present() {
     needPresent = false;
     {
         std::lock_guard<CalcMutex> guard(CalcLock());
+        if (void (*draw)() = DrawHook()) draw();
         const Image& surface = *WindowSurface();
-        for (int y = 0; y < SURFACE_HEIGHT; ++y) {
-            for (int x = 0; x < SURFACE_WIDTH; ++x) {
+        const int width = windowPortrait ? surface.width : surface.height;
+        const int height = windowPortrait ? surface.height : surface.width;
+        if ((width != frameWidth || height != frameHeight) && !ResizeFrame(width, height)) return;
+        for (int y = 0; y < surface.height; ++y) {
+            for (int x = 0; x < surface.width; ++x) {
                 PixelColor color = PixelAt(surface, x, y);
-                int column = windowPortrait ? x : SURFACE_HEIGHT - 1 - y;
+                int column = windowPortrait ? x : surface.height - 1 - y;
                 int row = windowPortrait ? y : x;
                 frame[static_cast<size_t>(row) * frameWidth + column] =
                     0xFF000000u | (RedOf(color) << 16) | (GreenOf(color) << 8) | BlueOf(color);
@@ -205,22 +253,28 @@ bool SurfacePoint(int windowX, int windowY, int& x, int& y) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
     if (width <= 0 || height <= 0) return false;
-    int scaledX =
-        static_cast<int>(static_cast<int64_t>(windowX) * frameWidth * windowScale / width);
+    int scaledX = static_cast<int>(static_cast<int64_t>(windowX) * viewWidth * windowScale / width);
     int scaledY =
-        static_cast<int>(static_cast<int64_t>(windowY) * frameHeight * windowScale / height);
+        static_cast<int>(static_cast<int64_t>(windowY) * viewHeight * windowScale / height);
     return WindowPointToSurface(scaledX, scaledY, windowScale, windowPortrait, x, y);
 }
 
-void PressKey(const char* token, SDL_Scancode scancode) {
+void PressKey(const std::string& name, SDL_Scancode scancode) {
     bool (*keyToPoint)(const char*, int&, int&) = KeyHook();
     int x = 0, y = 0;
-    if (stylus != StylusNone || !keyToPoint || !keyToPoint(token, x, y)) return;
+    if (stylus != StylusNone || name.empty() || !keyToPoint || !keyToPoint(name.c_str(), x, y))
+        return;
     stylus = StylusKey;
     heldKey = scancode;
     heldX = x;
     heldY = y;
     Deliver(MsgStylusDown, x, y, 0);
+}
+
+void ShowKeyMap(bool shown) {
+    if (shown == keyMapShown) return;
+    keyMapShown = shown;
+    Deliver(MsgShowKeyMap, shown ? 1 : 0, 0, 0);
 }
 
 void ReleaseKey() {
@@ -231,16 +285,27 @@ void ReleaseKey() {
 
 void RequestClose();
 
+// The window at another scale; the face then draws itself at that size.
+void Rescale(int scale) {
+    if (scale < 1 || scale > MAX_SURFACE_SCALE || scale == windowScale) return;
+    windowScale = scale;
+    SDL_SetWindowSize(window, viewWidth * scale, viewHeight * scale);
+    Deliver(MsgScale, scale, 1, 0);
+}
+
 void Command(int command) {
     bool (*hook)(int) = CommandHook();
     needPresent = true;
     if (hook && hook(command)) return;
     if (command == CommandHelp) Deliver(MsgHelp, 0, 0, 0);
     if (command == CommandQuit) RequestClose();
+    if (command == CommandLarger) Rescale(windowScale + 1);
+    if (command == CommandSmaller) Rescale(windowScale - 1);
 }
 
 void KeyDown(const SDL_KeyboardEvent& key) {
     if (key.repeat) return;
+    if (IsAlt(key.keysym.sym)) ShowKeyMap(true);
     bool control = (key.keysym.mod & KMOD_CTRL) != 0;
     for (const CommandKey& row : COMMAND_KEYS) {
         if (row.key == key.keysym.sym && row.control == control) {
@@ -248,29 +313,30 @@ void KeyDown(const SDL_KeyboardEvent& key) {
             return;
         }
     }
-    if (control || (key.keysym.mod & (KMOD_ALT | KMOD_GUI)) != 0) return;
+    // The right Alt stays free: on many layouts it is AltGr, which types characters.
+    if (control || (key.keysym.mod & (KMOD_LALT | KMOD_GUI)) != 0) return;
+    const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
     for (const NamedKey& row : NAMED_KEYS) {
         if (row.key == key.keysym.sym) {
-            PressKey(row.token, key.keysym.scancode);
+            PressKey(std::string(shift ? "shift+" : "") + row.name, key.keysym.scancode);
             return;
         }
     }
     typingKey = key.keysym.scancode;  // its character follows as text input
+    typingShift = shift;
 }
 
 void TextTyped(const char* text) {
     SDL_Scancode scancode = typingKey;
     typingKey = SDL_SCANCODE_UNKNOWN;
-    if (scancode == SDL_SCANCODE_UNKNOWN || text[0] == 0 || text[1] != 0) return;
-    for (const TypedKey& row : TYPED_KEYS) {
-        if (row.character == text[0]) {
-            PressKey(row.token, scancode);
-            return;
-        }
-    }
+    if (scancode == SDL_SCANCODE_UNKNOWN) return;
+    const std::u16string typed = Utf8ToUtf16(text);
+    if (typed.size() != 1) return;
+    PressKey(KeysymNameOfTyped(typed[0], typingShift), scancode);
 }
 
 void KeyUp(const SDL_KeyboardEvent& key) {
+    if (IsAlt(key.keysym.sym) && (SDL_GetModState() & KMOD_ALT) == 0) ShowKeyMap(false);
     if (key.keysym.scancode == typingKey) typingKey = SDL_SCANCODE_UNKNOWN;
     if (stylus == StylusKey && key.keysym.scancode == heldKey) ReleaseKey();
 }
@@ -313,10 +379,15 @@ void OwnEvent(const SDL_UserEvent& event) {
         presentPosted = false;
         needPresent = true;
         break;
+    case EventRaise:
+        SDL_RestoreWindow(window);
+        SDL_RaiseWindow(window);
+        break;
     case EventClose:
         Deliver(MsgDestroy, 0, 0, 0);
         quit = true;
         break;
+    case EventTerminate: Command(CommandQuit); break;
     default: break;
     }
 }
@@ -334,7 +405,10 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONDOWN: MouseButton(event.button, true); break;
     case SDL_MOUSEBUTTONUP: MouseButton(event.button, false); break;
     case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseKey();
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            ReleaseKey();
+            ShowKeyMap(false);
+        }
         needPresent = true;
         break;
     default: break;
@@ -342,6 +416,15 @@ void HandleEvent(const SDL_Event& event) {
 }
 
 // ---------------------------------------------------------------- the backend
+
+// With no display SDL falls back to drivers that draw into memory only: a window there would
+// be one nobody sees, so the calculator takes them for no display at all.
+bool ShowsOnAScreen(const char* driver) {
+    if (!driver) return false;
+    for (const char* invisible : {"offscreen", "dummy", "evdev"})
+        if (SDL_strcasecmp(driver, invisible) == 0) return false;
+    return true;
+}
 
 // SDL calls this on its timer thread; the tick travels to the window thread as an event.
 Uint32 TimerCallback(Uint32 interval, void* param) {
@@ -359,6 +442,15 @@ Uint32 TimerCallback(Uint32 interval, void* param) {
     return interval;
 }
 
+// The largest whole scale whose window takes at most two thirds of the screen's width and
+// height (at least 1).
+int FittingScale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return 2;
+    const int scale = std::min(2 * usable.w / 3 / viewWidth, 2 * usable.h / 3 / viewHeight);
+    return std::clamp(scale, 1, MAX_SURFACE_SCALE);
+}
+
 bool Open(int scale, bool portrait) {
     if (window) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -367,14 +459,19 @@ bool Open(int scale, bool portrait) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+    if (!ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
+        SDL_Quit();
+        return false;
+    }
     uint32_t type = SDL_RegisterEvents(1);
-    windowScale = scale;
     windowPortrait = portrait;
-    frameWidth = portrait ? SURFACE_WIDTH : SURFACE_HEIGHT;
-    frameHeight = portrait ? SURFACE_HEIGHT : SURFACE_WIDTH;
+    viewWidth = frameWidth = portrait ? SURFACE_WIDTH : SURFACE_HEIGHT;
+    viewHeight = frameHeight = portrait ? SURFACE_HEIGHT : SURFACE_WIDTH;
+    windowScale = scale == 0 ? FittingScale() : scale;
     if (type != static_cast<uint32_t>(-1))
-        window = SDL_CreateWindow("Velloran", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                  frameWidth * scale, frameHeight * scale, SDL_WINDOW_HIDDEN);
+        window =
+            SDL_CreateWindow("Velloran", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             viewWidth * windowScale, viewHeight * windowScale, SDL_WINDOW_HIDDEN);
     if (window) {
         // A picture of a few hundred pixels needs no graphics driver: the software renderer
         // works on every display, and no driver threads run beside the calculator's own.
@@ -399,6 +496,7 @@ bool Open(int scale, bool portrait) {
     quit = false;
     stylus = StylusNone;
     typingKey = SDL_SCANCODE_UNKNOWN;
+    keyMapShown = false;
     paintPosted = false;
     presentPosted = false;
     closeRequested = false;
@@ -408,16 +506,22 @@ bool Open(int scale, bool portrait) {
     }
     ApplyIcon();
     SDL_StartTextInput();
+    WatchRaiseRequests(PostRaise);
+    WatchTerminationRequests(PostTerminate);
     return true;
 }
 
+// The face first draws itself at the window's scale.
 void Show() {
+    Deliver(MsgScale, windowScale, 0, 0);
     Deliver(MsgPaint, 0, 0, 0);
     Present();
     SDL_ShowWindow(window);
 }
 
 void Close() {
+    StopWatchingRaiseRequests();
+    StopWatchingTerminationRequests();
     {
         std::lock_guard<std::mutex> guard(timerLock);
         timersOpen = false;
@@ -434,19 +538,15 @@ void Close() {
     SDL_Quit();
 }
 
-// Waits for events a tenth of a second at most, so that a second start's raise request is
-// seen; presents once the events at hand are handled.
+// Sleeps until an event comes (a second start's raise request arrives as one); presents once
+// the events at hand are handled.
 int RunLoop() {
     if (!window) return 0;
     while (!quit) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100)) {
+        if (SDL_WaitEvent(&event)) {
             HandleEvent(event);
             while (!quit && SDL_PollEvent(&event)) HandleEvent(event);
-        }
-        if (SingleInstanceRaiseRequested()) {
-            SDL_RestoreWindow(window);
-            SDL_RaiseWindow(window);
         }
         if (!quit && needPresent) Present();
     }
@@ -486,7 +586,7 @@ void Sleep(int ms) {
     if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-// A worker paints into the surface itself; only the window thread shows it.
+// A worker marks the surface as changed; only the window thread paints and shows it.
 void Repaint() {
     {
         std::lock_guard<CalcMutex> guard(CalcLock());
@@ -530,6 +630,10 @@ void IconChanged() {
 }
 
 }  // namespace
+
+void SdlShowTitle(const std::string& title) {
+    if (window) SDL_SetWindowTitle(window, title.c_str());
+}
 
 // clang-format off
 const WindowBackend SDL_BACKEND = {

@@ -1,8 +1,12 @@
-// One calculator at a time: the first start holds an advisory lock on velloran.lock in the
-// user's runtime directory and listens on the datagram socket velloran.sock beside it; a second
-// start finds the lock taken, sends the first a datagram asking it to raise its window, and
-// gives up. The lock ends with the process, so a crashed calculator leaves nothing stale.
+// One calculator per state file: the first start on a file holds an advisory lock on a lock
+// file named after the state file's canonical path, in the user's runtime directory, and
+// listens on a datagram socket beside it; a second start on the same file finds the lock taken,
+// sends the first a datagram asking it to raise its window, and gives up. Calculators on other
+// files take other locks and run side by side. A lock ends with its process, so a crashed
+// calculator leaves nothing stale. While the window is open a thread waits on the socket, so
+// that the idle window sleeps until a request really comes.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,17 +14,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/backend.h"
 
 namespace {
 
 InstanceLock instance;
-std::mutex instanceLock;
+std::mutex instanceLock;  // guards instance and the watcher below
+
+// The watcher of raise requests: its thread and the pipe that tells it to end.
+std::thread watcher;
+int stopPipe[2] = {-1, -1};
 
 // $XDG_RUNTIME_DIR, or a private /tmp/velloran-UID made for it: a directory of ours, not a
 // link, that nobody else may write into.
@@ -37,6 +49,30 @@ bool RuntimeDirectory(std::string& directory) {
         status.st_uid != getuid() || (status.st_mode & 022) != 0)
         return false;
     return true;
+}
+
+// The file's one name: absolute, links and "." and ".." resolved as far as the file exists
+// (a state file not yet written resolves through its directory).
+std::string CanonicalPath(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) return path;
+    fs::path canonical = fs::weakly_canonical(absolute, error);
+    return (error ? absolute.lexically_normal() : canonical).string();
+}
+
+// "velloran-" and 16 hexadecimal digits of the FNV-1a hash of the canonical path: short enough
+// for a socket address, the same for every spelling of one file.
+std::string LockName(const std::string& stateFile) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char c : CanonicalPath(stateFile)) {
+        hash ^= c;
+        hash *= 0x100000001b3u;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "velloran-%016llx", static_cast<unsigned long long>(hash));
+    return name;
 }
 
 bool SocketAddress(const std::string& path, sockaddr_un& address) {
@@ -71,15 +107,37 @@ int Listen(const std::string& socketPath) {
     return listener;
 }
 
+bool Drain(int socket) {
+    bool requested = false;
+    char buffer[64];
+    while (recv(socket, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) requested = true;
+    return requested;
+}
+
+// Sleeps until a request comes or the stop pipe is written to.
+void Watch(int socket, int stop, void (*raise)()) {
+    pollfd waits[2] = {{socket, POLLIN, 0}, {stop, POLLIN, 0}};
+    for (;;) {
+        if (poll(waits, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (waits[1].revents != 0) return;
+        if ((waits[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return;
+        if (Drain(socket)) raise();
+    }
+}
+
 }  // namespace
 
 // A lock that cannot be made (no directory, no file) lets the calculator run unguarded rather
 // than not at all: only a lock held by another process counts as a second start.
-bool AcquireInstanceLock(const std::string& directory, InstanceLock& lock) {
+bool AcquireInstanceLock(const std::string& directory, const std::string& stateFile,
+                         InstanceLock& lock) {
     if (lock.lockFile >= 0) return true;
-    std::string lockPath = directory + "/velloran.lock";
-    std::string socketPath = directory + "/velloran.sock";
-    int file = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string base = directory + "/" + LockName(stateFile);
+    const std::string socketPath = base + ".sock";
+    int file = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (file < 0) return true;
     if (flock(file, LOCK_EX | LOCK_NB) != 0) {
         int error = errno;
@@ -94,11 +152,7 @@ bool AcquireInstanceLock(const std::string& directory, InstanceLock& lock) {
 }
 
 bool InstanceRaiseRequested(InstanceLock& lock) {
-    if (lock.raiseSocket < 0) return false;
-    bool requested = false;
-    char buffer[64];
-    while (recv(lock.raiseSocket, buffer, sizeof buffer, MSG_DONTWAIT) >= 0) requested = true;
-    return requested;
+    return lock.raiseSocket >= 0 && Drain(lock.raiseSocket);
 }
 
 void ReleaseInstanceLock(InstanceLock& lock) {
@@ -107,14 +161,40 @@ void ReleaseInstanceLock(InstanceLock& lock) {
     lock = InstanceLock{};
 }
 
-bool AcquireSingleInstance() {
+bool AcquireSingleInstance(const std::string& stateFile) {
     std::lock_guard<std::mutex> guard(instanceLock);
     std::string directory;
     if (!RuntimeDirectory(directory)) return true;
-    return AcquireInstanceLock(directory, instance);
+    return AcquireInstanceLock(directory, stateFile, instance);
 }
 
 bool SingleInstanceRaiseRequested() {
     std::lock_guard<std::mutex> guard(instanceLock);
     return InstanceRaiseRequested(instance);
+}
+
+void WatchRaiseRequests(void (*raise)()) {
+    std::lock_guard<std::mutex> guard(instanceLock);
+    if (watcher.joinable() || instance.raiseSocket < 0 || !raise) return;
+    if (pipe2(stopPipe, O_CLOEXEC) != 0) return;
+    watcher = std::thread(Watch, instance.raiseSocket, stopPipe[0], raise);
+}
+
+void StopWatchingRaiseRequests() {
+    std::thread ending;
+    {
+        std::lock_guard<std::mutex> guard(instanceLock);
+        if (!watcher.joinable()) return;
+        const char stop = 1;
+        if (write(stopPipe[1], &stop, 1) != 1) {
+            watcher.detach();  // cannot be told to end: it goes on until the process ends
+            return;
+        }
+        ending.swap(watcher);
+    }
+    ending.join();
+    std::lock_guard<std::mutex> guard(instanceLock);
+    close(stopPipe[0]);
+    close(stopPipe[1]);
+    stopPipe[0] = stopPipe[1] = -1;
 }

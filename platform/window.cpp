@@ -11,9 +11,11 @@ namespace {
 std::atomic<const WindowBackend*> activeBackend{&HEADLESS_BACKEND};
 std::atomic<WindowProcedure> windowProcedure{nullptr};
 std::atomic<void (*)()> repaintHook{nullptr};
+std::atomic<void (*)()> drawHook{nullptr};
 std::atomic<bool (*)(const char*, int&, int&)> keyHook{nullptr};
 std::atomic<bool (*)(int)> commandHook{nullptr};
-Image* windowIcon = nullptr;
+ImagePtr windowIcon;
+std::string windowTitle = "Velloran";  // used on the window thread
 
 const WindowBackend& Backend() { return *activeBackend.load(); }
 
@@ -29,13 +31,19 @@ void DeliverMessage(int code, int x, int y, int timerId) {
 }
 
 void (*RepaintHook())() { return repaintHook.load(); }
+void (*DrawHook())() { return drawHook.load(); }
 bool (*KeyHook())(const char*, int&, int&) { return keyHook.load(); }
 bool (*CommandHook())(int) { return commandHook.load(); }
-const Image* WindowIcon() { return windowIcon; }
+const Image* WindowIcon() { return windowIcon.get(); }
 
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
-    if (scale < 1 || scale > 8) return false;
-    const WindowBackend* backend = headless ? &HEADLESS_BACKEND : &SDL_BACKEND;
+    // 0 asks the desktop window to fit the screen; the headless window has no screen.
+    if (scale < (headless ? 1 : 0) || scale > MAX_SURFACE_SCALE) return false;
+    return OpenBackend(headless ? HEADLESS_BACKEND : SDL_BACKEND, procedure, scale, portrait);
+}
+
+bool OpenBackend(const WindowBackend& chosen, WindowProcedure procedure, int scale, bool portrait) {
+    const WindowBackend* backend = &chosen;
     windowProcedure.store(procedure);
     if (!backend->open(scale, portrait)) {
         activeBackend.store(&HEADLESS_BACKEND);
@@ -55,14 +63,21 @@ int WindowRunLoop() {
 
 void WindowInvalidate() { Backend().invalidate(); }
 void WindowSetRepaintHook(void (*paint)()) { repaintHook.store(paint); }
+void WindowSetDrawHook(void (*draw)()) { drawHook.store(draw); }
 void WindowSetKeyHook(bool (*keyToPoint)(const char*, int&, int&)) { keyHook.store(keyToPoint); }
 void WindowSetCommandHook(bool (*command)(int)) { commandHook.store(command); }
 
 void WindowSetIcon(const Image* icon) {
-    ImageFree(windowIcon);
-    windowIcon = ImageCopy(icon);
+    windowIcon.reset(ImageCopy(icon));
     Backend().iconChanged();
 }
+
+void WindowSetTitle(const std::string& title) {
+    windowTitle = title;
+    if (activeBackend.load() == &SDL_BACKEND) SdlShowTitle(title);
+}
+
+std::string WindowTitle() { return windowTitle; }
 
 void PlatformSetTimer(int id, int periodMs) { Backend().setTimer(id, periodMs); }
 void PlatformKillTimer(int id) { Backend().killTimer(id); }

@@ -4,6 +4,7 @@
 // the calculator reset.
 #include "store/state_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "engine/calc_state.h"
@@ -36,6 +39,9 @@ std::string statePath;       // "" : no state file
 bool makeDirectory = false;  // the default location: its directory is made when missing
 bool fileProtected = false;  // a file that did not load stays as it is: nothing is written
 long writeLimit = -1;        // test seam: bytes the writer may store
+std::string saveProblem;     // why the state is not saved at present, "" when it is
+std::string reportedProblem;            // the last problem written to standard error
+std::vector<uint8_t> savedImage;        // the bytes the file was last given by this process
 ResetFollower resetFollower = nullptr;  // the face's part of a reset
 
 // ------------------------------------------------------------------ the byte image
@@ -237,25 +243,36 @@ enum class ReadResult {
     Missing,    // no file
     Damaged,    // a file that does not load
     NotAFile,   // the path names a directory, a device or the like
+    Unusable,   // the path cannot even be looked at (too long, no permission, a loop of links)
 };
 
-// The file a symbolic link points to, so that a save replaces that file and keeps the link
-// (also when the link dangles because its file was kept aside).
-std::string ResolvedPath(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    if (char* real = realpath(path.c_str(), nullptr)) {
-        std::string resolved = real;
-        std::free(real);
-        return resolved;
-    }
-    char target[PATH_MAX];
-    ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-    if (length <= 0) return path;
-    std::string link(target, static_cast<size_t>(length));
+// The directory part of a path ("." for a bare name).
+std::string DirectoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
-    if (link[0] == '/' || slash == std::string::npos) return link;
-    return path.substr(0, slash + 1) + link;
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The state path with its symbolic links followed, so that a save replaces the file they point
+// to and keeps them (also when the last one dangles because its file was kept aside). A link is
+// followed only when it belongs to the user running the calculator, the protection the kernel
+// gives links in shared directories: a link that someone else made there must not turn the
+// keep-aside and the save against a file of ours. refused names such a link.
+std::string ResolvedPath(const std::string& path, std::string* refused = nullptr) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        if (st.st_uid != geteuid()) {
+            if (refused) *refused = current;
+            return current;
+        }
+        char target[PATH_MAX];
+        ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
+        if (length <= 0) return current;
+        std::string link(target, static_cast<size_t>(length));
+        current = link[0] == '/' ? link : DirectoryOf(current) + "/" + link;
+    }
+    return current;  // a loop of links: the open and the save then fail on their own
 }
 
 bool Exists(const std::string& path) {
@@ -267,7 +284,7 @@ ReadResult ReadState(const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) {
         bool missing = errno == ENOENT || errno == ENOTDIR;
-        return missing ? ReadResult::Missing : ReadResult::Damaged;
+        return missing ? ReadResult::Missing : ReadResult::Unusable;
     }
     if (!S_ISREG(st.st_mode)) return ReadResult::NotAFile;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -322,9 +339,11 @@ ReadResult ReadState(const std::string& path) {
 // FILE.bad.1 ... FILE.bad.9 (the last is replaced when all are taken).
 bool KeepAside(const std::string& path, const char* why) {
     for (int k = 0; k <= 9; ++k) {
-        std::string name = path + ".bad" + (k ? "." + std::to_string(k) : std::string());
+        // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict) about "." + to_string(k).
+        std::string name = path + ".bad";
+        if (k) name += '.' + std::to_string(k);
         if (k < 9 && Exists(name)) continue;
-        if (rename(path.c_str(), name.c_str()) != 0) return false;
+        if (rename(path.c_str(), name.c_str()) != 0) return false;  // errno tells why
         std::fprintf(stderr, "velloran: the state file %s %s; it is kept as %s\n", path.c_str(),
                      why, name.c_str());
         return true;
@@ -359,15 +378,56 @@ void MakeDirectories(const std::string& dir) {
     }
 }
 
+// A temporary file of an earlier save that never reached its rename (the process was killed
+// in between): base's name, a dot and the six letters or digits mkostemp puts there.
+bool IsTemporaryName(const std::string& name, const std::string& base) {
+    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.')
+        return false;
+    for (size_t k = base.size() + 1; k < name.size(); ++k) {
+        char c = name[k];
+        bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!alnum) return false;
+    }
+    return true;
+}
+
+// Removes what killed saves left beside path: files of the temporary name pattern that belong to
+// this user and have not changed for a minute (a save still going on in another calculator is
+// younger). Links and anything else of that name are left alone.
+void RemoveLeftoverTemporaries(const std::string& path, const std::string& dir) {
+    size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* listing = fdopendir(dirFd);
+    if (!listing) {
+        close(dirFd);
+        return;
+    }
+    const time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name, base)) continue;
+        struct stat st;
+        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime < 60) continue;
+        unlinkat(dirFd, entry->d_name, 0);
+    }
+    closedir(listing);
+}
+
 // Writes bytes to a new file beside path and renames it over path, so that path holds either
-// the old or the whole new state.
+// the old or the whole new state. On false errno tells why.
 bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
     struct stat old;
     bool hadFile = stat(path.c_str(), &old) == 0;
-    if (hadFile && !S_ISREG(old.st_mode)) return false;
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (hadFile && !S_ISREG(old.st_mode)) {
+        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return false;
+    }
+    const std::string dir = DirectoryOf(path);
     if (makeDirectory) MakeDirectories(dir);
+    RemoveLeftoverTemporaries(path, dir);
 
     std::string temp = path + ".XXXXXX";
     int fd = mkostemp(temp.data(), O_CLOEXEC);
@@ -378,7 +438,9 @@ bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
     ok = close(fd) == 0 && ok;
     ok = ok && rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
+        int why = errno;
         unlink(temp.c_str());
+        errno = why;
         return false;
     }
     // The rename itself reaches the disk with the directory.
@@ -390,12 +452,35 @@ bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
     return true;
 }
 
+// Records why the state is not saved ("" once it is again) and tells standard error each new
+// reason once, so that a save retried after every change does not repeat it.
+void SetSaveProblem(const std::string& problem) {
+    saveProblem = problem;
+    if (problem.empty() || problem == reportedProblem) return;
+    reportedProblem = problem;
+    std::fprintf(stderr, "velloran: %s\n", problem.c_str());
+}
+
+// The path stays as it is for the rest of the run: nothing is written there.
+void Protect(const std::string& problem) {
+    fileProtected = true;
+    SetSaveProblem(problem + "; no state is saved there");
+}
+
 }  // namespace
+
+namespace {
+bool saveFailed = false;  // the last save at exit did not write the file
+}
 
 void SetStateFilePath(const std::string& path) {
     statePath = path;
     makeDirectory = false;
     fileProtected = false;
+    saveFailed = false;
+    saveProblem.clear();
+    reportedProblem.clear();
+    savedImage.clear();
 }
 
 void UseDefaultStateFile() {
@@ -430,35 +515,64 @@ void SetStateWriteLimit(long bytes) { writeLimit = bytes; }
 
 bool ReadStateFile() {
     if (statePath.empty()) return false;
-    ReadResult result = ReadState(ResolvedPath(statePath));
+    std::string refused;
+    const std::string path = ResolvedPath(statePath, &refused);
+    if (!refused.empty()) return false;
+    ReadResult result = ReadState(path);
     return result == ReadResult::Loaded || result == ReadResult::Oversized;
 }
 
-bool WriteStateFile() {
+std::vector<uint8_t> StateImage() { return EncodeState(); }
+
+bool WriteStateImage(const std::vector<uint8_t>& image) {
     if (statePath.empty() || fileProtected) return false;
-    return WriteAtomically(ResolvedPath(statePath), EncodeState());
+    std::string refused;
+    const std::string path = ResolvedPath(statePath, &refused);
+    if (!refused.empty()) {
+        Protect("the state file " + refused + " has become a link of another user");
+        return false;
+    }
+    if (!WriteAtomically(path, image)) {
+        SetSaveProblem("the state cannot be saved as " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    savedImage = image;
+    SetSaveProblem("");
+    return true;
 }
+
+bool WriteStateFile() { return WriteStateImage(EncodeState()); }
+
+bool IsSavedStateImage(const std::vector<uint8_t>& image) {
+    return !savedImage.empty() && image == savedImage;
+}
+
+bool StateSavesPossible() { return !statePath.empty() && !fileProtected; }
+
+std::string StateSaveProblem() { return saveProblem; }
 
 void LoadState() {
     InitProgramMemory();
     bool loaded = false;
     if (!statePath.empty()) {
-        std::string path = ResolvedPath(statePath);
-        ReadResult result = ReadState(path);
+        std::string refused;
+        const std::string path = ResolvedPath(statePath, &refused);
+        ReadResult result = refused.empty() ? ReadState(path) : ReadResult::NotAFile;
+        const int why = errno;
         loaded = result == ReadResult::Loaded || result == ReadResult::Oversized;
         bool keepAside = result == ReadResult::Damaged || result == ReadResult::Oversized;
-        const char* why =
+        const std::string what =
             result == ReadResult::Oversized ? "holds more than its program" : "did not load";
-        if (result == ReadResult::NotAFile) {
-            fileProtected = true;
-            std::fprintf(stderr, "velloran: %s is not a regular file; no state is saved there\n",
-                         path.c_str());
-        } else if (keepAside && !KeepAside(path, why)) {
-            fileProtected = true;
-            std::fprintf(stderr,
-                         "velloran: the state file %s %s and cannot be kept aside; it is left "
-                         "as it is and no state is saved there\n",
-                         path.c_str(), why);
+        if (!refused.empty()) {
+            Protect("the state file " + refused +
+                    " is a symbolic link that belongs to another user; it is not followed");
+        } else if (result == ReadResult::NotAFile) {
+            Protect(path + " is not a regular file");
+        } else if (result == ReadResult::Unusable) {
+            Protect("the state file " + path + " cannot be used: " + std::strerror(why));
+        } else if (keepAside && !KeepAside(path, what.c_str())) {
+            Protect("the state file " + path + " " + what + " and cannot be kept aside (" +
+                    std::strerror(errno) + "); it is left as it is");
         }
     }
     if (!loaded) {
@@ -472,13 +586,13 @@ void LoadState() {
     FinishOperation(LiftEnabled);
 }
 
-namespace {
-bool saveFailed = false;  // the last save at exit did not write the file
-}
-
 void SaveStateOnExit() {
     saveFailed = false;
-    if (statePath.empty() || fileProtected) return;
+    if (statePath.empty()) return;
+    if (fileProtected) {
+        saveFailed = true;  // told at the start
+        return;
+    }
     if (!WriteStateFile()) {
         saveFailed = true;
         std::fprintf(stderr, "velloran: the state could not be saved; %s is kept as it was\n",

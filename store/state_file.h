@@ -16,10 +16,19 @@
 // short, damaged, or longer than its program) is first kept aside as FILE.bad (FILE.bad.1 to
 // FILE.bad.9 when that name is taken); when it cannot be kept aside, or the path names
 // something other than a regular file, nothing is written over it while the program runs.
+// Temporary files that killed saves left beside the file (its name, a dot and six letters or
+// digits; the user's own, unchanged for a minute) are removed by the next save.
+//
+// A symbolic link at the path is followed only when it belongs to the user running the
+// calculator: someone else's link (in /tmp, say) is refused with a message and neither read
+// nor written through. Every reason why the state is not being saved is told on standard
+// error once and kept for the faces (StateSaveProblem).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr size_t STATE_FIXED_SIZE = 656;  // the file without program lines
 constexpr const char* STATE_FILE_NAME = "velloran150";
@@ -39,13 +48,25 @@ bool ReadStateFile();
 // Writes the whole state; true when the new file is complete and in place. False, with the
 // previous file untouched, when it could not be written or when no file is in use.
 bool WriteStateFile();
+// The bytes a save would write now (the caller holds CalcLock), and their save: the same
+// atomic write as WriteStateFile, needing no lock. A save that succeeds is remembered, so
+// IsSavedStateImage tells whether the file already holds an image.
+std::vector<uint8_t> StateImage();
+bool WriteStateImage(const std::vector<uint8_t>& image);
+bool IsSavedStateImage(const std::vector<uint8_t>& image);
+// False with no file in use, or when the file is left alone for the rest of the run.
+bool StateSavesPossible();
+// Why the state is not saved at present ("" when the last save succeeded or none was tried):
+// "the state cannot be saved as FILE: No space left on device", for instance.
+std::string StateSaveProblem();
 // The start: the saved state, or the defaults when there is none or it does not load; the file
 // is then written back complete; the program stands at line 000 and no prefix is pending. A
 // state saved while a number was being keyed comes back complete (X as it was).
 void LoadState();
 // The window's end: the state is written; when that fails the previous file is kept as it was.
 void SaveStateOnExit();
-// True when the last SaveStateOnExit could not write the file (it then kept the old one).
+// True when the last SaveStateOnExit could not write the file (it then kept the old one), or
+// when the file is left alone (not a regular file, refused, or damaged and not kept aside).
 bool StateSaveFailed();
 void ResetTransientFlags();
 void SetDefaultSettings();  // every saved setting but programLength

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/keymap.h"
 #include "platform/platform.h"
 
 namespace {
@@ -16,18 +17,38 @@ struct RunResult {
     int status;
 };
 
+RunResult RunCommand(const std::string& command);
+
+// A file for a script of its own to each test: ctest runs tests side by side.
+std::string InputFileName() {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    return testing::TempDir() + "velloran_batch_" + test->test_suite_name() + "_" + test->name() +
+           ".txt";
+}
+
 // Runs the batch binary through the shell with the given arguments (test-controlled text).
 RunResult RunVelloran(const std::string& args, const std::string& input = "") {
     std::string command = std::string(VELLORAN_BINARY) + " " + args;
     std::string inputFile;
     if (!input.empty()) {
-        inputFile = testing::TempDir() + "velloran_batch_input.txt";
-        std::ofstream(inputFile) << input;
+        inputFile = InputFileName();
+        std::ofstream(inputFile, std::ios::binary) << input;
         command += " < " + inputFile;
     } else {
         command += " < /dev/null";
     }
     command += " 2>&1";
+    return RunCommand(command);
+}
+
+// The same with the script written to a pipe, not read from a file.
+RunResult RunVelloranPiped(const std::string& args, const std::string& input) {
+    std::string inputFile = InputFileName();
+    std::ofstream(inputFile, std::ios::binary) << input;
+    return RunCommand("cat " + inputFile + " | " + VELLORAN_BINARY + " " + args + " 2>&1");
+}
+
+RunResult RunCommand(const std::string& command) {
     RunResult result{"", -1};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -84,7 +105,7 @@ TEST(Batch, UnknownKeyIsAUsageErrorAndRunsNothing) {
     std::remove(state.c_str());
     RunResult r = RunVelloran("--batch --state " + state + " 360 n 1 2 3 4 PVV");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "velloran: unknown key 'PVV' (token 7)\n");
+    EXPECT_EQ(r.out, "velloran: unknown key 'PVV' (token 7); did you mean PV?\n");
     EXPECT_FALSE(std::ifstream(state).good()) << "nothing may run, not even the state save";
 }
 
@@ -192,6 +213,235 @@ TEST(Batch, AStateThatCannotBeSavedFailsTheScript) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("5.00\n"), std::string::npos);
     EXPECT_NE(r.out.find("could not be saved"), std::string::npos) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------- the command line
+
+TEST(CommandLine, HelpListsEveryOptionAndTheKeyboardMap) {
+    RunResult r = RunVelloran("--help");
+    EXPECT_EQ(r.status, 0);
+    for (const char* option :
+         {"--batch", "--state FILE", "--scale N", "--portrait", "--json", "--trace", "--value",
+          "--strict", "--tap-delay MS", "--max-run SECONDS", "--screenshot FILE.png",
+          "--clipboard TEXT", "--keys", "--help", "--version"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    // Every line of the map: the token, then its keyboard keys.
+    const std::string listing = KeyboardMapListing();
+    for (size_t start = 0, end; start < listing.size(); start = end + 1) {
+        end = listing.find('\n', start);
+        std::string line = listing.substr(start, end - start);
+        size_t tab = line.find('\t');
+        std::string token = line.substr(0, tab), keys = line.substr(tab + 1);
+        size_t at = r.out.find("  " + token + " ");
+        ASSERT_NE(at, std::string::npos) << token;
+        EXPECT_EQ(r.out.substr(r.out.find_first_not_of(' ', at + 2 + token.size()), keys.size()),
+                  keys)
+            << token;
+    }
+    EXPECT_EQ(RunVelloran("-h").out, r.out);
+    EXPECT_EQ(RunVelloran("--batch --help 1 2").out, r.out);
+}
+
+TEST(CommandLine, VersionAndKeysPrintForScripts) {
+    RunResult r = RunVelloran("--version");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string("velloran ") + VELLORAN_VERSION + "\n");
+    r = RunVelloran("--keys");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, KeyboardMapListing());
+}
+
+// A value that is missing or wrong names the option and what it needs; nothing runs.
+TEST(CommandLine, BadOptionValuesSayWhatTheyNeed) {
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        // arguments                   message
+        {"--scale",                    "--scale needs a whole number from 1 to 8 after it (--scale N)"},
+        {"--scale=3x",                 "--scale takes a whole number from 1 to 8, not '3x'"},
+        {"--state",                    "--state needs a file name after it (--state FILE)"},
+        {"--batch --max-run",          "--max-run needs a number of seconds after it"},
+        {"--batch --max-run -1 1",     "--max-run takes a number of seconds, not '-1'"},
+        {"--batch --tap-delay 1.5 1",  "--tap-delay takes a number of milliseconds, not '1.5'"},
+        {"--batch --screenshot= 1",    "--screenshot takes a file name, not ''"},
+        {"--batch --json=yes 1",       "--json takes no value"},
+        {"--json",                     "--json works only with --batch"},
+        {"--batch --terminal 1",       "--terminal cannot be used with --batch"},
+        {"--colour",                   "unknown option '--colour'"},
+        {"2 ENTER",                    "unknown option '2'; key tokens need --batch"},
+        {"--batch --json --value 1",   "--json and --value cannot both be printed"},
+    };
+    // clang-format on
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args);
+        RunResult r = RunVelloran(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.out.find(std::string("velloran: ") + message), std::string::npos) << r.out;
+    }
+}
+
+TEST(CommandLine, OptionsTakeTheirValueAfterAnEqualsSign) {
+    RunResult r = RunVelloran("--batch --max-run=5 --value 2 ENTER 3 +");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "5\n");
+}
+
+// ---------------------------------------------------------------- results for scripts
+
+TEST(BatchValue, PrintsXAsAPlainNumber) {
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        // keys                                 X printed
+        {"360 n 0.5 i 100000 PV 0 FV PMT",      "-599.5505252"},
+        {"12 RCL g . 1234.5 ENTER",             "1234.5"},       // a decimal comma shown
+        {"f 4 123456789.123 ENTER",             "123456789.1"},  // grouping shown
+        {"f 2 3 1/x",                           "0.3333333333"}, // more digits than shown
+        {"1 EEX 20",                            "1e+20"},
+        {"1 EEX 5 CHS ENTER",                   "1e-05"},
+        {"2 CHS",                               "-2"},
+        {"0 CHS",                               "0"},
+        {"5 ENTER 0 /",                         "0"},            // the error shows, X stays
+    };
+    // clang-format on
+    for (const auto& [keys, value] : cases) {
+        SCOPED_TRACE(keys);
+        RunResult r = RunVelloran(std::string("--batch --value ") + keys);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string(value) + "\n");
+    }
+}
+
+TEST(BatchStrict, StopsAtTheFirstErrorMessageNamingTheToken) {
+    RunResult r = RunVelloran("--batch --strict 5 ENTER 0 / 1 +");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.out.find("velloran: Error 0 after '/' (token 4)\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Error 0\n"), std::string::npos) << "the rest did not run: " << r.out;
+    // Without it the script goes on: the 1 only clears the message.
+    r = RunVelloran("--batch 5 ENTER 0 / 1 +");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "5.00\n");
+    // An error raised by a program line stops the script after the key that ran it.
+    r = RunVelloran("--batch --strict f R/S 0 / f R/S R/S 7");
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.out.find("velloran: Error 0 after 'R/S' (token 7)"), std::string::npos) << r.out;
+    r = RunVelloran("--batch --strict 2 ENTER 3 +");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "5.00\n");
+}
+
+TEST(BatchTokens, KeyTokensReadInAnyLetterCase) {
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        // keys                             display
+        {"2 enter 3 +",                     "5.00"},
+        {"7 sto 1 clx rcl 1",               "7.00"},
+        {"1 ENTER 2 'X<>Y'",                "1.00"},
+        {"F 4 2 Enter",                     "2.0000"},  // F is the f key
+        {"9 G Y^X",                         "3.00"},    // G is g: the square root
+        {"10 N 1000 Chs Pv 0 pmt 2000 fv I", "7.18"},   // N and I are n and i
+        {"1 ENTER 2 r↓",                    "1.00"},
+        {"4 Down:1/X UP",                   "0.25"},
+    };
+    // clang-format on
+    for (const auto& [keys, display] : cases) {
+        SCOPED_TRACE(keys);
+        RunResult r = RunVelloran(std::string("--batch ") + keys);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, std::string(display) + "\n");
+    }
+}
+
+TEST(BatchTokens, AnUnknownTokenSuggestsTheNearestKeys) {
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        // token       message after "velloran: "
+        {"PVV",        "unknown key 'PVV' (token 2); did you mean PV?"},
+        {"ENTRE",      "unknown key 'ENTRE' (token 2); did you mean ENTER?"},
+        {"pm",         "unknown key 'pm' (token 2); did you mean PMT or PV?"},
+        {"down:STP",   "unknown key 'down:STP' (token 2); did you mean down:STO?"},
+        {"hello",      "unknown key 'hello' (token 2)"},
+        {"1,5",        "unknown key '1,5' (token 2)"},
+    };
+    // clang-format on
+    for (const auto& [token, message] : cases) {
+        SCOPED_TRACE(token);
+        RunResult r = RunVelloran(std::string("--batch 1 '") + token + "'");
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, std::string("velloran: ") + message + "\n");
+    }
+}
+
+// Bytes that are not text are shown escaped and never end the message early.
+TEST(BatchTokens, BadBytesAreShownEscaped) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string script;
+        std::string shown;
+        int number;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // script                     token as shown      number
+        {"1 ENTER zq\0zq +"s,         "zq\\x00zq",         3},
+        {"1 \x1b[2J"s,                "\\x1b[2J",          2},
+        {"1 q\\q'q"s,                 "q\\\\q\\'q",        2},
+        {"1 \xff\xfe"s,               "\\xff\\xfe",        2},
+        {"1 \xc2\x9b" "2J"s,          "\\xc2\\x9b2J",      2},  // the C1 control CSI
+        {"1 Σ×q"s,                    "Σ×q",               2},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        RunResult r = RunVelloran("--batch", c.script);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "velloran: unknown key '" + c.shown + "' (token " +
+                             std::to_string(c.number) + ")\n");
+    }
+    // A long token is cut in the message, which still ends with its number.
+    RunResult r = RunVelloran("--batch", "1 " + std::string(100, 'q'));
+    EXPECT_EQ(r.out, "velloran: unknown key '" + std::string(64, 'q') + "...' (token 2)\n");
+}
+
+// ---------------------------------------------------------------- reading as the tokens come
+
+std::string Additions(int count) {
+    std::string script = "0 ENTER\n";
+    for (int k = 0; k < count; ++k) script += "1 +\n";
+    return script;
+}
+
+TEST(BatchInput, LongScriptsFromAFileAndFromAPipe) {
+    const std::string script = "# many blocks of input\n" + Additions(50000) + "ENTER";
+    RunResult fromFile = RunVelloran("--batch", script);
+    EXPECT_EQ(fromFile.status, 0);
+    EXPECT_EQ(fromFile.out, "50,000.00\n");
+    RunResult fromPipe = RunVelloranPiped("--batch", script);
+    EXPECT_EQ(fromPipe.status, 0);
+    EXPECT_EQ(fromPipe.out, "50,000.00\n");
+}
+
+// Every token is checked before the first one runs, from a pipe too: a bad one at the end of a
+// long script leaves the state file unwritten.
+TEST(BatchInput, ABadTokenAtTheEndOfAPipeRunsNothing) {
+    std::string state = testing::TempDir() + "velloran_batch_piped.state";
+    std::remove(state.c_str());
+    RunResult r = RunVelloranPiped("--batch --state " + state, Additions(30000) + "PVV\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "velloran: unknown key 'PVV' (token 60003); did you mean PV?\n");
+    EXPECT_FALSE(std::ifstream(state).good());
+}
+
+// A script that draws nothing reads no font configuration; a screenshot does.
+TEST(BatchInput, NoFontIsLoadedUnlessSomethingIsDrawn) {
+    const std::string watch = std::string("FC_DEBUG=1024 ") + VELLORAN_BINARY;
+    RunResult plain = RunCommand(watch + " --batch 2 ENTER 3 + 2>&1");
+    EXPECT_EQ(plain.out, "5.00\n");
+    const std::string shot = testing::TempDir() + "velloran_batch_fonts.png";
+    RunResult drawn = RunCommand(watch + " --batch --screenshot " + shot + " 2 ENTER 3 + 2>&1");
+    EXPECT_NE(drawn.out.find("config"), std::string::npos) << drawn.out;
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // and the listing scripts read is the batch token, a tab, then the keys.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "dispatch/keyboard.h"
@@ -61,3 +63,28 @@ TEST(KeymapTest, ListingHasOneLinePerFaceKey) {
 }
 
 }  // namespace
+
+// The user's guide lists the whole map: a row for each face key with its keyboard keys as the
+// program names them.
+TEST(KeyboardMapGuide, TheGuideListsEveryKeyboardKey) {
+    std::ifstream in(std::string(VELLORAN_TEST_DATA) + "/../../resources/Velloran.htm");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string guide = text.str();
+    std::istringstream listing(KeyboardMapListing());
+    std::string line;
+    int rows = 0;
+    while (std::getline(listing, line)) {
+        const std::string token = line.substr(0, line.find('\t'));
+        const std::string keys = line.substr(line.find('\t') + 1);
+        std::string escaped;
+        for (char c : token) escaped += c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
+        const size_t row = guide.find("<tr data-token=\"" + escaped + "\">");
+        ASSERT_NE(row, std::string::npos) << "no row for " << token;
+        const size_t end = guide.find("</tr>", row);
+        EXPECT_NE(guide.substr(row, end - row).find("<code>" + keys + "</code>"), std::string::npos)
+            << token << " should list " << keys;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 39);
+}

@@ -42,7 +42,12 @@ const ParseCase PARSE_CASES[] = {
     {u"1234567890",       true,  1234567890,   0,   10, 0},
     {u"0.1234567891",     true,  0.1234567891, 0,   11, 10},
     {u"007.25",           true,  7.25,         0,   3,  2},   // leading zeros not counted
-    {u"1e999",            true,  1,            99,  1,  0},   // the exponent stops at 99
+    {u"1e999",            true,  1,            100, 0,  0},   // every exponent digit read
+    {u"1e999999999",      true,  1,            100, 0,  0},
+    {u"-1e99999999999999999999", true, -1,     100, 0,  0},   // more digits than an int holds
+    {u"1e-999",           true,  0,            0,   0,  0},
+    {u"5e-00000000000000000001", true, 5,      -1,  1,  0},   // leading zeros of an exponent
+    {u"1000000000e-105",  true,  1000000000,   -105, 10, 0},  // in range, the exponent too long
     {u"1e123",            true,  1,            100, 0,  0},   // too large
     {u"1e-150",           true,  0,            0,   0,  0},   // too small
     {u".5",               true,  0.5,          0,   2,  1},
@@ -56,7 +61,10 @@ const ParseCase PARSE_CASES[] = {
     {u"",                 false, 0,            0,   0,  0},
     {u"-",                false, 0,            0,   0,  0},
     {u".",                false, 0,            0,   0,  0},
-    {u"\t5",              false, 0,            0,   0,  0},   // only blanks are skipped
+    {u"\t5",              true,  5,            0,   1,  0},   // every kind of blank is skipped
+    {u"\r\n \t\v\f-5",      true,  -5,           0,   1,  0},
+    {u"\u00A0\u2003\u3000\uFEFF7", true, 7,        0,   1,  0},   // Unicode spaces, byte-order mark
+    {u"\u200B7",          false, 0,            0,   0,  0},   // a zero-width space is no blank
 };
 // clang-format on
 
@@ -111,7 +119,13 @@ const PasteCase PASTE_CASES[] = {
     {u"1.5x7",        "1.5",             1.5,             true},
     {u".5",           "0.5",             0.5,             true},
     {u"1234567890",   "1,234,567,890",   1234567890,      true},
-    {u"1e999",        "1 99",            1e99,            true},
+    {u"1e99",         "1 99",            1e99,            true},
+    {u"1e999",        "9.999999999 99",  9.999999999e99,  false},  // the overflow, as 1e123 gives
+    {u"1e999999999",  "9.999999999 99",  9.999999999e99,  false},
+    {u"-1e-999",      "0.00",            0,               false},
+    {u"1000000000e-105", "1.000000000 -96", 1e-96,        false},  // no three-digit exponent
+    {u"0.000001e105", "1.000000000 99",  1e99,            false},
+    {u"\n\t-2.5e-3",  "-2.5 -03",        -0.0025,         true},
     {u"2e-5",         "2 -05",           2e-5,            true},
     {u"0",            "0.00",            0,               false},
     {u"0.0",          "0.00",            0,               false},

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,8 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/key_names.h"
+#include "engine/keymap.h"
+#include "store/state_file.h"
 
 extern char** environ;
 
@@ -88,6 +91,16 @@ std::string RunToEnd(const std::vector<std::string>& args, const std::vector<std
     return out;
 }
 
+struct Finished {
+    int status = -1;  // the exit code, 128 for a signal, -1 when it did not end in time
+    std::string out, err;
+};
+
+// Runs a program with the given standard input and collects both outputs; a program still
+// running after timeoutMs is killed.
+Finished RunWithInput(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const std::string& input, int timeoutMs);
+
 // Waits for a child to end; its exit status, or -1 when it is still running after timeoutMs.
 int WaitExit(pid_t pid, int timeoutMs) {
     for (int waited = 0; waited <= timeoutMs; waited += 50) {
@@ -108,6 +121,69 @@ void Stop(pid_t pid) {
     }
 }
 
+Finished RunWithInput(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                      const std::string& input, int timeoutMs) {
+    const fs::path files =
+        fs::path(testing::TempDir()) / ("velloran_run_" + std::to_string(getpid()));
+    fs::create_directories(files);
+    std::ofstream(files / "in") << input;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, (files / "in").c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (files / "out").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (files / "err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<std::string> argStrings = args, envStrings = env;
+    std::vector<char*> argv = Pointers(argStrings), envp = Pointers(envStrings);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    Finished finished;
+    if (pid > 0) {
+        finished.status = WaitExit(pid, timeoutMs);
+        if (finished.status == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    auto read = [&](const char* name) {
+        std::ifstream in(files / name);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    finished.out = read("out");
+    finished.err = read("err");
+    fs::remove_all(files);
+    return finished;
+}
+
+// Without a display the program says so and reads its keys from standard input, also where
+// SDL would fall back to a window in memory that nobody sees.
+TEST(DesktopWithoutDisplay, ReadsKeysFromStandardInputAndEnds) {
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("velloran_nodisplay_" + std::to_string(getpid()));
+    fs::create_directories(dir / "run");
+    for (const char* driver : {"", "offscreen", "dummy"}) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e, name = entry.substr(0, entry.find('='));
+            if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
+                name != "VELLORAN_STATE" && name != "XDG_RUNTIME_DIR")
+                env.push_back(entry);
+        }
+        env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
+        if (driver[0]) env.push_back(std::string("SDL_VIDEODRIVER=") + driver);
+        Finished run = RunWithInput({VELLORAN_BINARY, "--state", (dir / "state").string()}, env,
+                                    "2 ENTER 3 +\n", 20000);
+        EXPECT_EQ(run.status, 0) << "driver '" << driver << "'";
+        EXPECT_EQ(run.out, "5.00\n") << "driver '" << driver << "'";
+        EXPECT_NE(run.err.find("no window"), std::string::npos) << run.err;
+    }
+    fs::remove_all(dir);
+}
+
 class FaceDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,7 +195,9 @@ protected:
         // Xvfb picks a free display and writes its number to the pipe.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+        // The screen is kept in a file as well (-fbdir), for the tests that look at it.
+        xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten", "tcp",
+                       "-fbdir", dir_.string()},
                       Environment({}), fds[1], 3);
         close(fds[1]);
         std::string number;
@@ -189,6 +267,53 @@ protected:
         return width + "x" + height;
     }
 
+    // The window's place on the screen.
+    void WindowPosition(const std::string& window, int& x, int& y) {
+        std::istringstream geometry(Xdotool({"getwindowgeometry", "--shell", window}));
+        std::string line;
+        x = y = 0;
+        while (std::getline(geometry, line)) {
+            if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
+            if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
+        }
+    }
+
+    // A pixel of the screen (0xRRGGBB) from the XWD file Xvfb keeps it in: a header of 32-bit
+    // big-endian fields (its size first, the width at 4, bytes per line at 12, the number of
+    // colours at 19), the window name, the colours (12 bytes each), then 32-bit pixels.
+    uint32_t ScreenPixel(int x, int y) {
+        std::ifstream in(dir_ / "Xvfb_screen0", std::ios::binary);
+        auto field = [&](int index) {
+            unsigned char b[4] = {};
+            in.seekg(4 * index);
+            in.read(reinterpret_cast<char*>(b), 4);
+            return (uint32_t{b[0]} << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+        };
+        const uint32_t headerSize = field(0), bytesPerLine = field(12), colours = field(19);
+        in.seekg(headerSize + 12 * colours + static_cast<uint64_t>(y) * bytesPerLine + 4 * x);
+        unsigned char p[4] = {};
+        in.read(reinterpret_cast<char*>(p), 4);
+        return ((uint32_t{p[2]} << 16) | (p[1] << 8) | p[0]);  // stored least significant first
+    }
+
+    // How many pixels of a key's top half are pure white on the screen (the map's captions).
+    int WhitePixelsOnKey(const std::string& window, int index) {
+        int left = 0, top = 0;
+        WindowPosition(window, left, top);
+        const KeyDef& key = KEY_TABLE[index];
+        int white = 0;
+        for (int x = key.x; x < static_cast<int>(key.x) + 14; ++x) {
+            for (int y = key.y; y < static_cast<int>(key.y) + key.height; ++y) {
+                const int column = portrait_ ? x : 293 - y, row = portrait_ ? y : x;
+                for (int k = 0; k < scale_ * scale_; ++k)
+                    if (ScreenPixel(left + column * scale_ + k % scale_,
+                                    top + row * scale_ + k / scale_) == 0xFFFFFF)
+                        ++white;
+            }
+        }
+        return white;
+    }
+
     // A click at the middle of a key. Turned by 90 degrees clockwise, surface point (x, y) is
     // window pixel (293 - y, x); each surface pixel is a square of scale x scale.
     void ClickKey(const std::string& window, const std::string& token) {
@@ -237,6 +362,29 @@ protected:
     int scale_ = 2;
     bool portrait_ = false;
     std::vector<std::string> extraEnvironment_;  // for the calculator and xdotool
+    std::string screen_ = "800x600x24";          // the virtual screen's size
+};
+
+// A screen of 1920 x 1080: two thirds of it take a window of scale 3 (882 x 720).
+class FaceDesktopLargeScreen : public FaceDesktop {
+protected:
+    FaceDesktopLargeScreen() { screen_ = "1920x1080x24"; }
+
+    // The calculator without --scale.
+    std::string StartUnscaled() {
+        calculator_ = Spawn({VELLORAN_BINARY, "--state", StatePath().string()}, XEnvironment());
+        return calculator_ > 0 ? FindWindow() : "";
+    }
+
+    // The window's size once it is the one expected (a resize takes a moment).
+    std::string WindowSizeBecoming(const std::string& window, const std::string& expected) {
+        std::string size;
+        for (int tries = 0; tries < 60 && size != expected; ++tries) {
+            size = WindowSize(window);
+            if (size != expected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return size;
+    }
 };
 
 TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
@@ -247,6 +395,29 @@ TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
     EXPECT_EQ(CloseAndReadX(window), 5);
 }
 
+// Calculators on two state files run side by side; a second start on one of them ends at once
+// with exit code 0 and says why.
+TEST_F(FaceDesktop, OneCalculatorPerStateFile) {
+    ASSERT_FALSE(StartCalculator(1, true).empty()) << "the first window did not appear";
+    const std::string other = (dir_ / "other").string();
+    pid_t second = Spawn({VELLORAN_BINARY, "--state", other, "--scale", "1"}, XEnvironment());
+    ASSERT_GT(second, 0);
+    std::string found;
+    for (int tries = 0; tries < 200; ++tries) {
+        found = Xdotool({"search", "--onlyvisible", "--name", "^Velloran$"});
+        if (std::count(found.begin(), found.end(), '\n') == 2) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(std::count(found.begin(), found.end(), '\n'), 2) << "two windows: " << found;
+
+    Finished again = RunWithInput({VELLORAN_BINARY, "--state", other}, XEnvironment(), "", 10000);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.err.find("running already"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find(other), std::string::npos) << again.err;
+    EXPECT_EQ(WaitExit(second, 0), -1) << "the calculator on the other file ended";
+    Stop(second);
+}
+
 TEST_F(FaceDesktop, ThePhysicalKeyboardPressesTheKeysOfAnUnturnedWindow) {
     const std::string window = StartCalculator(1, true);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
@@ -255,6 +426,126 @@ TEST_F(FaceDesktop, ThePhysicalKeyboardPressesTheKeysOfAnUnturnedWindow) {
     ClickKey(window, "2");
     ClickKey(window, "+");
     EXPECT_EQ(CloseAndReadX(window), 40);  // 42 - 4 + 2: Escape was CLx, BackSpace took the 1
+}
+
+// Every keyboard key of the map presses its face key. The keys are pressed in program mode,
+// where each face key leaves its own program line, and the state file the window writes must
+// be the one batch mode writes for the same face keys.
+TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
+    std::vector<std::string> typed = {"f", "r"}, tokens = {"f", "R/S"};  // program mode
+    std::istringstream listing(KeyboardMapListing());
+    std::string line;
+    int pairs = 0;
+    while (std::getline(listing, line)) {
+        const std::string token = line.substr(0, line.find('\t'));
+        std::istringstream keys(line.substr(line.find('\t') + 1));
+        std::string key;
+        while (std::getline(keys, key, ',')) {
+            typed.push_back(key);
+            tokens.push_back(token);
+            ++pairs;
+            // Prefixes and storage keys take a digit, so that the next key stands alone.
+            if (token == "f" || token == "g" || token == "STO" || token == "RCL") {
+                typed.push_back("1");
+                tokens.push_back("1");
+            }
+        }
+    }
+    EXPECT_GE(pairs, 39);
+
+    const std::string window = StartCalculator(1, false);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    Xdotool({"windowfocus", window});
+    std::vector<std::string> args = {"key", "--delay", "40"};
+    args.insert(args.end(), typed.begin(), typed.end());
+    Xdotool(args);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseAndReadX(window);
+    std::ifstream windowFile(StatePath(), std::ios::binary);
+    const std::string windowState((std::istreambuf_iterator<char>(windowFile)),
+                                  std::istreambuf_iterator<char>());
+
+    const fs::path batchState = dir_ / "batch150";
+    std::vector<std::string> batch = {VELLORAN_BINARY, "--batch", "--state", batchState.string()};
+    batch.insert(batch.end(), tokens.begin(), tokens.end());
+    RunToEnd(batch, Environment({}));
+    std::ifstream batchFile(batchState, std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(batchFile)),
+                               std::istreambuf_iterator<char>());
+    ASSERT_GT(expected.size(), STATE_FIXED_SIZE + 4 * 40) << "batch mode left no program";
+    EXPECT_TRUE(windowState == expected) << "the window's state differs from batch mode's";
+}
+
+// While Alt is held every face key shows its keyboard key on a white band; let go, the face
+// is as before.
+TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
+    const std::string window = StartCalculator(2, false);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    Xdotool({"windowfocus", window});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("n")), 0);
+    Xdotool({"keydown", "alt"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int index = 0; index < KEY_COUNT; ++index) {
+        if (KeyboardKeysOf(index).empty()) continue;
+        EXPECT_GT(WhitePixelsOnKey(window, index), 100) << "key " << KeyToken(index);
+    }
+    Xdotool({"keyup", "alt"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("n")), 0);
+    EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("ENTER")), 0);
+    CloseAndReadX(window);
+}
+
+// Without --scale the window takes the largest scale that fits two thirds of the screen;
+// Ctrl++ and Ctrl+- change it while it runs, clicks land on the keys at every scale, and the
+// scale last chosen is the next start's.
+TEST_F(FaceDesktopLargeScreen, TheScaleFitsTheScreenChangesLiveAndIsKept) {
+    std::string window = StartUnscaled();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    EXPECT_EQ(WindowSize(window), "882x720");
+    scale_ = 3;
+    ClickKey(window, "7");
+    Xdotool({"windowfocus", window});
+    Xdotool({"key", "ctrl+plus"});
+    EXPECT_EQ(WindowSizeBecoming(window, "1176x960"), "1176x960");
+    scale_ = 4;
+    ClickKey(window, "ENTER");
+    Xdotool({"windowfocus", window});
+    Xdotool({"key", "ctrl+minus", "ctrl+minus"});
+    EXPECT_EQ(WindowSizeBecoming(window, "588x480"), "588x480");
+    scale_ = 2;
+    ClickKey(window, "6");
+    ClickKey(window, "*");
+    EXPECT_EQ(CloseAndReadX(window), 42);
+
+    std::ifstream settings(StatePath().string() + ".window");
+    std::string kept;
+    std::getline(settings, kept);
+    EXPECT_EQ(kept, "scale 2");
+    window = StartUnscaled();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear again";
+    EXPECT_EQ(WindowSize(window), "588x480");
+    CloseAndReadX(window);
+}
+
+// The window starts with the program of --load-program. In program mode Ctrl+C copies it as a
+// listing and, after CLEAR PRGM, Ctrl+V puts it back: run, it adds 1 to X.
+TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
+    std::ofstream(dir_ / "add1.txt") << "# adds 1\n001  1\n002  +\n";
+    scale_ = 1;
+    portrait_ = true;
+    calculator_ = Spawn({VELLORAN_BINARY, "--state", StatePath().string(), "--scale", "1",
+                         "--portrait", "--load-program", (dir_ / "add1.txt").string()},
+                        XEnvironment());
+    const std::string window = calculator_ > 0 ? FindWindow() : "";
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    for (const char* key : {"f", "R/S"}) ClickKey(window, key);
+    TypeKeys(window, {"ctrl+c"});
+    for (const char* key : {"f", "RDN"}) ClickKey(window, key);  // CLEAR PRGM
+    TypeKeys(window, {"ctrl+v"});
+    for (const char* key : {"f", "R/S", "5", "R/S"}) ClickKey(window, key);
+    EXPECT_EQ(CloseAndReadX(window), 6);
 }
 
 // A program installed under some prefix opens the guide installed beside it, whatever prefix
@@ -285,6 +576,115 @@ TEST_F(FaceDesktop, F1OpensTheGuideInstalledBesideTheProgram) {
     EXPECT_EQ(opened,
               "file://" + (prefix / "share/doc/velloran/Velloran.htm").string() + "#Main_Contents");
     CloseAndReadX(window);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- continuous saving
+
+namespace {
+
+// X as the state file holds it, or -1 when the file is not complete.
+double SavedX(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double x = -1;
+    if (bytes.size() >= 656) std::memcpy(&x, &bytes[104], sizeof x);
+    return x;
+}
+
+class FaceDesktopSaving : public FaceDesktop {
+protected:
+    // 7 ENTER 8 +: X becomes 15. A moment is left for a loaded machine to handle the clicks,
+    // less than the continuous save needs.
+    std::string StartAndAdd() {
+        const std::string window = StartCalculator(1, true);
+        if (window.empty()) return window;
+        for (const char* key : {"7", "ENTER", "8", "+"}) ClickKey(window, key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return window;
+    }
+    // The calculator has ended by itself within a few seconds.
+    void ExpectEnded() {
+        const int status = WaitExit(calculator_, 5000);
+        EXPECT_NE(status, -1) << "the calculator goes on";
+        if (status != -1) calculator_ = -1;
+    }
+};
+
+TEST_F(FaceDesktopSaving, AWindowKilledTwoSecondsAfterItsLastKeyComesBackWithItsResult) {
+    const std::string window = StartAndAdd();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(calculator_, SIGKILL);
+    waitpid(calculator_, nullptr, 0);
+    calculator_ = -1;
+    EXPECT_EQ(SavedX(StatePath()), 15);
+    const std::string again = StartCalculator(1, true);
+    ASSERT_FALSE(again.empty()) << "the calculator did not start again";
+    ClickKey(again, "ENTER");
+    ClickKey(again, "+");
+    EXPECT_EQ(CloseAndReadX(again), 30);
+}
+
+// The endings that leave no time for the save a second later: each saves before the end.
+TEST_F(FaceDesktopSaving, SignalsAndAWindowTakenAwaySaveBeforeTheEnd) {
+    struct Ending {
+        const char* name;
+        int signal;           // sent to the calculator, or 0
+        const char* command;  // else the xdotool command on its window
+    };
+    // clang-format off
+    const Ending endings[] = {
+        // name                  signal   xdotool
+        {"SIGTERM",              SIGTERM, nullptr},        // 0
+        {"SIGINT",               SIGINT,  nullptr},        // 1
+        {"SIGHUP",               SIGHUP,  nullptr},        // 2
+        {"window destroyed",     0,       "windowclose"},  // 3
+        {"X connection killed",  0,       "windowkill"},   // 4
+    };
+    // clang-format on
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        fs::remove(StatePath());
+        const std::string window = StartAndAdd();
+        ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+        if (ending.signal) {
+            kill(calculator_, ending.signal);
+        } else {
+            Xdotool({ending.command, window});
+        }
+        ExpectEnded();
+        EXPECT_EQ(SavedX(StatePath()), 15);
+    }
+}
+
+TEST_F(FaceDesktopSaving, ALostDisplaySavesBeforeTheEnd) {
+    const std::string window = StartAndAdd();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    kill(xvfb_, SIGKILL);
+    waitpid(xvfb_, nullptr, 0);
+    xvfb_ = -1;
+    ExpectEnded();
+    EXPECT_EQ(SavedX(StatePath()), 15);
+}
+
+TEST_F(FaceDesktopSaving, TheTitleTellsWhenTheStateCannotBeSaved) {
+    const fs::path directory = dir_ / "directory";
+    fs::create_directories(directory);
+    calculator_ = Spawn({VELLORAN_BINARY, "--state", directory.string()}, XEnvironment());
+    ASSERT_GT(calculator_, 0);
+    std::string found;
+    for (int tries = 0; tries < 200 && found.empty(); ++tries) {
+        found = Xdotool({"search", "--onlyvisible", "--name", "is not a regular file"});
+        if (found.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(found.empty()) << "no window tells it";
+    const std::string window = found.substr(0, found.find('\n'));
+    EXPECT_EQ(
+        Xdotool({"getwindowname", window}),
+        "Velloran: " + directory.string() + " is not a regular file; no state is saved there\n");
+    EXPECT_TRUE(fs::is_directory(directory));
 }
 
 }  // namespace

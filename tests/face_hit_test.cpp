@@ -2,8 +2,13 @@
 // the bottom edge, and the face turned by 180 degrees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
+#include "engine/keymap.h"
 #include "face/face.h"
 #include "tests/face_fixture.h"
 
@@ -85,23 +90,29 @@ TEST(FaceHitTestMirror, TurnedPointsHitTheSameKeys) {
 
 }  // namespace
 
-// The physical keyboard presses a key at the point the window is given for its token.
-TEST(FaceDesktopKeyPoint, EveryKeyTokenPointsAtItsKey) {
+// The physical keyboard presses a key at the point the window is given for each of its
+// keyboard keys; a key outside the map has no point.
+TEST(FaceDesktopKeyPoint, EveryKeyboardKeyPointsAtItsFaceKey) {
     FreshFace();
     for (int turned = 0; turned < 2; ++turned) {
         calc.rotated180 = turned;
         for (int index = 0; index < 40; ++index) {
-            if (index == 19) continue;  // the lower half of ENTER has no token of its own
-            const std::string token = KeyToken(index);
-            int x = -1, y = -1, row = -1, column = -1;
-            ASSERT_TRUE(DesktopKeyPoint(token.c_str(), x, y)) << token;
-            ASSERT_TRUE(HitTestKey(x, y, row, column)) << token;
-            EXPECT_EQ(4 * row + column, index) << token << (turned ? " turned" : "");
+            std::string_view keys = KeyboardKeysOf(index);
+            EXPECT_EQ(keys.empty(), index == 19);  // only the lower half of ENTER has none
+            while (!keys.empty()) {
+                const std::string key(keys.substr(0, keys.find(',')));
+                keys.remove_prefix(std::min(keys.size(), key.size() + 1));
+                int x = -1, y = -1, row = -1, column = -1;
+                ASSERT_TRUE(DesktopKeyPoint(key.c_str(), x, y)) << key;
+                ASSERT_TRUE(HitTestKey(x, y, row, column)) << key;
+                EXPECT_EQ(4 * row + column, index) << key << (turned ? " turned" : "");
+            }
         }
     }
     calc.rotated180 = 0;
     int x = 0, y = 0;
-    EXPECT_FALSE(DesktopKeyPoint("Q", x, y));
+    for (const char* none : {"Q", "ctrl+c", "F1", "ENTER", ""})
+        EXPECT_FALSE(DesktopKeyPoint(none, x, y)) << none;
 }
 
 // A tap beside the keys does nothing at the touch and nothing at the lift.

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int KEY_DIVIDE = 0;  // top-left key of the unturned face, row 0 column 0
 
-PixelColor SurfacePixel(int x, int y) { return ImagePixel(WindowSurface(), x, y); }
+PixelColor SurfacePixel(int x, int y) { return ImagePixel(FacePicture(), x, y); }
 
 // Pixels of a surface rectangle that are not the display's background.
 int InkIn(int left, int top, int right, int bottom) {
@@ -89,26 +89,25 @@ TEST(FaceBrightness, TheStepDisablesTheLiftAndWantsTwelve) {
 
 TEST(FaceBrightness, OnlyTheCalculatorFaceChanges) {
     FreshFace();
-    const PixelColor infoBefore = ImagePixel(infoFace, 120, 150);
-    const PixelColor faceBefore = ImagePixel(calcFace, 20, 150);  // inside the display window
+    const PixelColor infoBefore = ImagePixel(InfoFace(), 120, 150);
+    const PixelColor faceBefore = ImagePixel(CalcFace(), 20, 150);  // inside the display window
     PressKeys("12 RCL g -");
-    EXPECT_EQ(ImagePixel(infoFace, 120, 150), infoBefore);
-    EXPECT_NE(ImagePixel(calcFace, 20, 150), faceBefore);
+    EXPECT_EQ(ImagePixel(InfoFace(), 120, 150), infoBefore);
+    EXPECT_NE(ImagePixel(CalcFace(), 20, 150), faceBefore);
     EXPECT_EQ(calc.displayBackColor, Rgb(255, 255, 222));
-    EXPECT_EQ(ImagePixel(calcFace, 20, 150), calc.displayBackColor);
+    EXPECT_EQ(ImagePixel(CalcFace(), 20, 150), calc.displayBackColor);
 }
 
 TEST(FaceBrightness, APressedKeyIsDrawnAtFullColour) {
     FreshFace();
     PressKeys("12 RCL g - RCL g -");
-    Image* pressed = LoadBitmap(KEY_TABLE[KEY_DIVIDE].bitmapId);
+    ImagePtr pressed = LoadBitmap(KEY_TABLE[KEY_DIVIDE].bitmapId);
     ASSERT_NE(pressed, nullptr);
     ScriptTouch(KEY_DIVIDE);
     const KeyDef& key = KEY_TABLE[KEY_DIVIDE];
-    EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(pressed, 12, 13));
+    EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(pressed.get(), 12, 13));
     ScriptLift();
-    EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(calcFace, key.x + 12, key.y + 13));
-    ImageFree(pressed);
+    EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(CalcFace(), key.x + 12, key.y + 13));
 }
 
 // ---------------------------------------------------------------- the turned face
@@ -118,14 +117,15 @@ TEST(FaceTurn, ThePressedTopLeftKeyShowsUpsideDownAtTheBottomRight) {
     PressKeys("12 RCL g f");
     ASSERT_EQ(calc.rotated180, 1);
     const KeyDef& key = KEY_TABLE[KEY_DIVIDE];
-    Image* pressed = LoadBitmap(key.bitmapId);
+    ImagePtr pressed = LoadBitmap(key.bitmapId);
     ASSERT_NE(pressed, nullptr);
     ScriptTouch(KEY_DIVIDE);
     const int left = 240 - static_cast<int>(key.x) - key.width;
     const int top = 294 - static_cast<int>(key.y) - key.height;
     for (int j = 0; j < key.height; ++j) {
         for (int i = 0; i < key.width; ++i) {
-            const PixelColor source = ImagePixel(pressed, key.width - 1 - i, key.height - 1 - j);
+            const PixelColor source =
+                ImagePixel(pressed.get(), key.width - 1 - i, key.height - 1 - j);
             const PixelColor shown = SurfacePixel(left + i, top + j);
             if (source == TRANSPARENT_RED) {
                 EXPECT_NE(shown, TRANSPARENT_RED) << i << "," << j;
@@ -134,7 +134,6 @@ TEST(FaceTurn, ThePressedTopLeftKeyShowsUpsideDownAtTheBottomRight) {
             }
         }
     }
-    ImageFree(pressed);
     ScriptLift();
     EXPECT_EQ(Display(), "0.00");  // the key still divides: 0 / 12
 }
@@ -164,15 +163,15 @@ TEST(FaceReset, TheResetTurnsTheFaceBackAtNormalBrightness) {
     EXPECT_EQ(calc.rotated180, 0);
     EXPECT_EQ(calc.brightness, 1.0);
     EXPECT_EQ(calc.displayBackColor, Rgb(255, 255, 228));
-    EXPECT_EQ(ImagePixel(calcFace, 20, 150), Rgb(255, 255, 228));
+    EXPECT_EQ(ImagePixel(CalcFace(), 20, 150), Rgb(255, 255, 228));
     EXPECT_EQ(calc.display.mantissaX, 10);
     EXPECT_EQ(annunciatorLayout.x, 34);
     EXPECT_EQ(infoLayout.financialLineX, 25);
     ASSERT_EQ(calc.entryState, ErrorShown);  // "Pr Error"
     // The whole face is drawn unturned again, the message in red at the unturned display line.
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    // (The picture takes CalcLock itself; no worker runs meanwhile.)
     const KeyDef& key = KEY_TABLE[KEY_DIVIDE];
-    EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(calcFace, key.x + 12, key.y + 13));
+    EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(CalcFace(), key.x + 12, key.y + 13));
     int red = 0;
     for (int y = 14; y < 277; ++y)
         for (int x = 10; x < 30; ++x) red += SurfacePixel(x, y) == ERROR_COLOR;
@@ -267,11 +266,14 @@ TEST(FaceStackWindow, ShowsTheStackOutsideAlgAndProgramMode) {
     EXPECT_GT(InkIn(8, 14, 32, 93), 0);
     {
         // Program mode shows a program line instead; the display is cleared on the way in.
+        {
+            std::lock_guard<CalcMutex> guard(CalcLock());
+            calc.programMode = 1;
+            calc.display.displayDirty = 1;
+            PaintWholeWindow();
+        }
+        EXPECT_EQ(InkIn(8, 14, 32, 93), 0);  // the picture takes CalcLock itself
         std::lock_guard<CalcMutex> guard(CalcLock());
-        calc.programMode = 1;
-        calc.display.displayDirty = 1;
-        PaintWholeWindow();
-        EXPECT_EQ(InkIn(8, 14, 32, 93), 0);
         calc.programMode = 0;
     }
     PressKeys("CLx 12 RCL g / RCL g /");  // twice: as it was

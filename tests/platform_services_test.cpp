@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,40 +81,131 @@ TEST_F(PlatformHelp, AnswersFalseWhenItCannotStart) {
     EXPECT_FALSE(OpenHelpViewer("--version"));  // would be an option of the opener
 }
 
+// When the guide cannot be shown the note says so on standard error: the opener is missing,
+// or it starts and fails. An opener that succeeds says nothing.
+TEST_F(PlatformHelp, SaysWhenTheGuideCannotBeShown) {
+    struct Case {
+        const char* opener;  // the script's body; empty: no opener at all
+        bool noted;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"echo done > \"${0%/*}/ran\"; exit 3\n", true},
+        {"echo done > \"${0%/*}/ran\"\n", false},
+    };
+    for (const Case& test : cases) {
+        std::string opener = directory + "/xdg-open", ran = directory + "/ran";
+        std::remove(opener.c_str());
+        std::remove(ran.c_str());
+        if (test.opener[0]) {
+            std::ofstream(opener) << "#!/bin/sh\n" << test.opener;
+            chmod(opener.c_str(), 0700);
+        }
+        testing::internal::CaptureStderr();
+        const bool started = OpenHelpViewer("file:///guide.htm#Main", "the guide is /guide.htm");
+        EXPECT_EQ(started, test.opener[0] != 0);
+        for (int wait = 0; started && wait < 500 && !std::ifstream(ran); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the opener's end is seen
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, test.noted ? "the guide is /guide.htm\n" : "") << test.opener;
+    }
+}
+
+// This process as a calculator: its runtime directory and state file, set up once, since the
+// process keeps its lock to the end.
+struct ProcessCalculator {
+    std::string directory, file;
+};
+const ProcessCalculator& ThisCalculator() {
+    static const ProcessCalculator calculator = [] {
+        std::string directory = FreshDirectory("instance");
+        setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
+        return ProcessCalculator{directory, directory + "/velloran150"};
+    }();
+    return calculator;
+}
+
 TEST(PlatformSingleInstance, SecondStartAsksTheFirstToRaise) {
-    std::string directory = FreshDirectory("instance");
-    setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
-    ASSERT_TRUE(AcquireSingleInstance());
-    EXPECT_TRUE(AcquireSingleInstance());  // this process already is the calculator
-    struct stat status;
-    EXPECT_EQ(stat((directory + "/velloran.lock").c_str(), &status), 0);
+    const auto& [directory, file] = ThisCalculator();
+    ASSERT_TRUE(AcquireSingleInstance(file));
+    EXPECT_TRUE(AcquireSingleInstance(file));  // this process already is the calculator
     EXPECT_FALSE(SingleInstanceRaiseRequested());
 
     InstanceLock second;  // a second start: its own open of the same lock file
-    EXPECT_FALSE(AcquireInstanceLock(directory, second));
+    EXPECT_FALSE(AcquireInstanceLock(directory, file, second));
     EXPECT_TRUE(SingleInstanceRaiseRequested());
     EXPECT_FALSE(SingleInstanceRaiseRequested());  // one request, seen once
 
     // Another directory is another user's session: no conflict.
     std::string other = FreshDirectory("instance-other");
     InstanceLock elsewhere;
-    EXPECT_TRUE(AcquireInstanceLock(other, elsewhere));
+    EXPECT_TRUE(AcquireInstanceLock(other, file, elsewhere));
     ReleaseInstanceLock(elsewhere);
 }
 
 TEST(PlatformSingleInstance, LockEndsWithItsHolder) {
     std::string directory = FreshDirectory("instance-release");
+    const std::string file = directory + "/state";
     InstanceLock first, second, third;
-    ASSERT_TRUE(AcquireInstanceLock(directory, first));
-    EXPECT_FALSE(AcquireInstanceLock(directory, second));
+    ASSERT_TRUE(AcquireInstanceLock(directory, file, first));
+    EXPECT_FALSE(AcquireInstanceLock(directory, file, second));
     EXPECT_TRUE(InstanceRaiseRequested(first));
     ReleaseInstanceLock(first);  // the first calculator ended (or crashed)
-    EXPECT_TRUE(AcquireInstanceLock(directory, third));
+    EXPECT_TRUE(AcquireInstanceLock(directory, file, third));
     EXPECT_FALSE(InstanceRaiseRequested(third));  // its own socket, fresh
     InstanceLock fourth;
-    EXPECT_FALSE(AcquireInstanceLock(directory, fourth));
+    EXPECT_FALSE(AcquireInstanceLock(directory, file, fourth));
     EXPECT_TRUE(InstanceRaiseRequested(third));
     ReleaseInstanceLock(third);
+}
+
+// The lock belongs to the file, not to the spelling of its name: a relative name, one through
+// "..", and one through a link to its directory are the same calculator; another file is not.
+TEST(PlatformSingleInstance, OneLockPerStateFileWhateverItsSpelling) {
+    std::string directory = FreshDirectory("instance-files");
+    ASSERT_EQ(mkdir((directory + "/data").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((directory + "/data").c_str(), (directory + "/link").c_str()), 0);
+    const std::string file = directory + "/data/velloran150";  // not written yet
+    InstanceLock first;
+    ASSERT_TRUE(AcquireInstanceLock(directory, file, first));
+
+    char* working = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(directory.c_str()), 0);
+    for (const std::string& same :
+         {std::string("data/velloran150"), directory + "/data/../data/./velloran150",
+          directory + "/link/velloran150"}) {
+        InstanceLock again;
+        EXPECT_FALSE(AcquireInstanceLock(directory, same, again)) << same;
+        ReleaseInstanceLock(again);
+    }
+    EXPECT_EQ(chdir(working), 0);
+    std::free(working);
+
+    InstanceLock other;
+    EXPECT_TRUE(AcquireInstanceLock(directory, directory + "/data/other", other));
+    ReleaseInstanceLock(other);
+    ReleaseInstanceLock(first);
+}
+
+// The window's watcher wakes for a request, on its own thread, and ends when told to.
+TEST(PlatformSingleInstance, WatcherReportsEachRequest) {
+    const auto& [directory, file] = ThisCalculator();
+    ASSERT_TRUE(AcquireSingleInstance(file));
+    SingleInstanceRaiseRequested();  // none left over from another test
+    static std::atomic<int> raised{0};
+    raised = 0;
+    WatchRaiseRequests([] { ++raised; });
+    InstanceLock second;
+    EXPECT_FALSE(AcquireInstanceLock(directory, file, second));
+    for (int wait = 0; wait < 500 && raised == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(raised, 1);
+    StopWatchingRaiseRequests();
+    EXPECT_FALSE(AcquireInstanceLock(directory, file, second));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(raised, 1);  // no watcher: the request waits on the socket
+    EXPECT_TRUE(SingleInstanceRaiseRequested());
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
 libbenchmark-dev libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core
-fonts-dejavu-extra xvfb xdotool python3"
+fonts-dejavu-extra xvfb xdotool python3 xdg-utils
+libncurses-dev tmux dc hyperfine time"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

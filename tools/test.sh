@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds with warnings as errors and runs every test, then again under AddressSanitizer with
-# UndefinedBehaviorSanitizer, then under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, then under ThreadSanitizer; last the Release configuration is built
+# with warnings as errors (the optimiser warns about things the other builds do not see).
 set -e
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -16,4 +17,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run build/asan -DVELLORAN_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=Debug
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     run build/tsan -DVELLORAN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/release-check -G Ninja -DVELLORAN_WERROR=ON -DCMAKE_BUILD_TYPE=Release
+cmake --build build/release-check -j "$JOBS"
 echo "all tests passed"

@@ -65,6 +65,14 @@ void BlendPixel(Canvas& canvas, int x, int y, Rgb c, double alpha) {
 }
 
 double RoundRectCoverage(const Box& box, double radius, int x, int y) {
+    // A pixel wholly outside the box, or wholly inside it and clear of the rounded corners,
+    // has every sample out or in: the count below would come to exactly 0 or 1.
+    const double right = box.left + box.width, bottom = box.top + box.height;
+    if (x + 1 <= box.left || x >= right || y + 1 <= box.top || y >= bottom) return 0;
+    const double r = std::max(0.0, std::min(radius, std::min(box.width, box.height) * 0.5));
+    if (x >= box.left && x + 1 <= right && y >= box.top && y + 1 <= bottom &&
+        ((x >= box.left + r && x + 1 <= right - r) || (y >= box.top + r && y + 1 <= bottom - r)))
+        return 1;
     int inside = 0;
     for (int j = 0; j < SAMPLES; ++j) {
         for (int i = 0; i < SAMPLES; ++i) {

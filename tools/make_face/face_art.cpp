@@ -145,9 +145,15 @@ const TextStyle PRINT_STYLES[] = {
     {FONT_CONDENSED_BOLD, 10, {0, 0, 0}, 0},  // PRINT_TALL
 };
 
-// Seen box of a key placed on the surface at (x, y) with the given size.
+// Every length below is in face pixels and multiplied by the drawing scale: S for doubles,
+// SI for whole pixels. At scale 1 both are 1 and change nothing.
+double S = 1;
+int SI = 1;
+
+// Seen box of a key placed on the surface at (x, y) with the given size, at the drawing scale.
 Box SeenBox(int x, int y, int width, int height) {
-    return {double(VIEW_WIDTH - y - height), double(x), double(height), double(width)};
+    return {double(VIEW_WIDTH - y - height) * S, double(x) * S, double(height) * S,
+            double(width) * S};
 }
 
 KeyPlace PlaceOf(const KeyArt& art) {
@@ -166,8 +172,8 @@ const KeyArt* ArtOf(int bitmapId) {
 // The style tightened (a pixel less between the letters), then shrunk a pixel at a time, until
 // the label fits the width.
 TextStyle Fitted(const std::string& label, TextStyle style, double width) {
-    for (; style.pixelSize > 6; --style.pixelSize) {
-        for (int tracking : {0, -1}) {
+    for (; style.pixelSize > 6 * SI; --style.pixelSize) {
+        for (int tracking : {0, -SI}) {
             TextStyle trial = style;
             trial.tracking = tracking;
             InkSpan ink = LabelInk(label, trial);
@@ -180,23 +186,24 @@ TextStyle Fitted(const std::string& label, TextStyle style, double width) {
 // Draws one key in its seen box, up or pressed down.
 void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
     const ToneColours& tone = TONES[art.tone];
-    const double radius = KEY_RADIUS;
-    const double drop = pressed ? 1 : 0;
+    const double radius = KEY_RADIUS * S;
+    const double drop = pressed ? S : 0;
     Rgb cap = pressed ? Shade(tone.cap, 0.80) : tone.cap;
 
     // Rim and the sides and front of the key.
     FillRoundRect(canvas, box, radius, Shade(tone.cap, 0.34), Shade(tone.cap, 0.26));
-    Box body = {box.left + 1, box.top + 1, box.width - 2, box.height - 2};
-    FillRoundRect(canvas, body, radius - 0.5, Shade(cap, 0.70), Shade(cap, 0.58));
+    Box body = {box.left + S, box.top + S, box.width - 2 * S, box.height - 2 * S};
+    FillRoundRect(canvas, body, radius - 0.5 * S, Shade(cap, 0.70), Shade(cap, 0.58));
     // Top face, a little lighter at its upper edge. Pressed, the key sinks: its top face moves
     // down a pixel over the front, in a shadow.
-    Box face = {box.left + 2, box.top + 1 + drop, box.width - 4, box.height - 2 - FRONT_HEIGHT};
-    FillRoundRect(canvas, face, radius - 1, Shade(cap, pressed ? 0.92 : 1.10), Shade(cap, 0.96));
+    Box face = {box.left + 2 * S, box.top + S + drop, box.width - 4 * S,
+                box.height - 2 * S - FRONT_HEIGHT * S};
+    FillRoundRect(canvas, face, radius - S, Shade(cap, pressed ? 0.92 : 1.10), Shade(cap, 0.96));
     if (!pressed) {
-        Box gloss = {face.left + 1, face.top, face.width - 2, 1};
+        Box gloss = {face.left + S, face.top, face.width - 2 * S, S};
         FillRoundRect(canvas, gloss, 0, Shade(cap, 1.35), Shade(cap, 1.35), 0.55);
     } else {
-        Box shadow = {face.left, face.top, face.width, 1};
+        Box shadow = {face.left, face.top, face.width, S};
         FillRoundRect(canvas, shadow, 0, Shade(cap, 0.45), Shade(cap, 0.45), 0.8);
     }
 
@@ -204,10 +211,10 @@ void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
     double centreX = box.left + box.width / 2.0;
     if (art.print == PRINT_TALL) {
         // ENTER is two rows tall: its letters stand one below the other.
-        TextStyle style{FONT_CONDENSED_BOLD, 10, tone.primary, 0};
+        TextStyle style{FONT_CONDENSED_BOLD, 10 * SI, tone.primary, 0};
         int capHeight = CapHeight(style);
         const char* const letters[] = {"E", "N", "T", "E", "R"};
-        const double step = 11;
+        const double step = 11 * S;
         double first = face.top + (face.height - (4 * step + capHeight)) / 2.0 + capHeight;
         for (int k = 0; k < 5; ++k)
             DrawLabelCentred(canvas, letters[k], style, centreX,
@@ -215,7 +222,8 @@ void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
     } else {
         TextStyle style = PRINT_STYLES[art.print];
         style.color = tone.primary;
-        style = Fitted(art.label, style, box.width - 3);
+        style.pixelSize *= SI;
+        style = Fitted(art.label, style, box.width - 3 * S);
         int capHeight = CapHeight(style);
         int baseline =
             static_cast<int>(std::lround(face.top + face.height / 2.0 + capHeight / 2.0));
@@ -226,12 +234,12 @@ void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
     // front of the pressed key too, so that it keeps its size when the key goes down.
     if (art.gLabel[0] != '\0') {
         int frontTop = static_cast<int>(face.top + face.height);
-        int frontBottom = static_cast<int>(box.top + box.height) - 1;
+        int frontBottom = static_cast<int>(box.top + box.height) - SI;
         TextStyle style =
-            Fitted(art.gLabel, {FONT_CONDENSED_BOLD, 8, tone.gPrint, 0}, box.width - 4);
-        for (; style.pixelSize > 6; --style.pixelSize) {
+            Fitted(art.gLabel, {FONT_CONDENSED_BOLD, 8 * SI, tone.gPrint, 0}, box.width - 4 * S);
+        for (; style.pixelSize > 6 * SI; --style.pixelSize) {
             InkSpan ink = LabelInk(art.gLabel, style);
-            if (ink.bottom - ink.top <= FRONT_HEIGHT - 1) break;
+            if (ink.bottom - ink.top <= (FRONT_HEIGHT - 1) * SI) break;
         }
         DrawLabelInBand(canvas, art.gLabel, style, centreX, frontTop, frontBottom);
     }
@@ -240,41 +248,44 @@ void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
 // The dark body, the plate with the display window, the f functions and the brackets: the
 // face without its keys.
 Canvas DrawFaceBackground() {
-    Canvas canvas = MakeCanvas(VIEW_WIDTH, VIEW_HEIGHT, BODY_BOTTOM);
+    Canvas canvas = MakeCanvas(VIEW_WIDTH * SI, VIEW_HEIGHT * SI, BODY_BOTTOM);
     FillVerticalGradient(canvas, BODY_TOP, BODY_BOTTOM);
 
     // Plate around the display and the display window. The window covers the display area of
     // the surface, x 8 to 48 and y 14 to 277, exactly in the display colour.
-    FillRoundRect(canvas, {2, 2, VIEW_WIDTH - 4.0, 51}, 5, PLATE_TOP, PLATE_BOTTOM);
-    FillRoundRect(canvas, {3, 2, VIEW_WIDTH - 6.0, 1}, 0, {222, 223, 226}, {222, 223, 226}, 0.8);
-    FillRoundRect(canvas, {12, 5, 272, 47}, 3, BEZEL, BEZEL);
-    FillRoundRect(canvas, {16, 8, 264, 41}, 0, DISPLAY, DISPLAY);
+    FillRoundRect(canvas, {2 * S, 2 * S, (VIEW_WIDTH - 4.0) * S, 51 * S}, 5 * S, PLATE_TOP,
+                  PLATE_BOTTOM);
+    FillRoundRect(canvas, {3 * S, 2 * S, (VIEW_WIDTH - 6.0) * S, S}, 0, {222, 223, 226},
+                  {222, 223, 226}, 0.8);
+    FillRoundRect(canvas, {12 * S, 5 * S, 272 * S, 47 * S}, 3 * S, BEZEL, BEZEL);
+    FillRoundRect(canvas, {16 * S, 8 * S, 264 * S, 41 * S}, 0, DISPLAY, DISPLAY);
 
     // A soft shadow under every key, and the f functions above the keys.
     for (const KeyArt& art : KEY_ART) {
         KeyPlace place = PlaceOf(art);
         Box box = SeenBox(place.x, place.y, place.width, place.height);
-        FillRoundRect(canvas, {box.left - 0.5, box.top + 1, box.width + 1, box.height + 1.5}, 3.5,
-                      {0, 0, 0}, {0, 0, 0}, 0.45);
+        FillRoundRect(canvas,
+                      {box.left - 0.5 * S, box.top + S, box.width + S, box.height + 1.5 * S},
+                      3.5 * S, {0, 0, 0}, {0, 0, 0}, 0.45);
         if (art.fLabel[0] == '\0') continue;
-        TextStyle fStyle{FONT_CONDENSED_BOLD, 8, F_PRINT, 0};
+        TextStyle fStyle{FONT_CONDENSED_BOLD, 8 * SI, F_PRINT, 0};
         DrawLabelCentred(canvas, art.fLabel, fStyle, box.left + box.width / 2.0,
-                         static_cast<int>(box.top) - 3);
+                         static_cast<int>(box.top) - 3 * SI);
     }
-    TextStyle bracketStyle{FONT_CONDENSED_BOLD, 7, F_PRINT, 0};
+    TextStyle bracketStyle{FONT_CONDENSED_BOLD, 7 * SI, F_PRINT, 0};
     for (const Bracket& bracket : BRACKETS) {
         Box first = SeenBox(66 + 48 * bracket.column, 3 + 29 * bracket.fromRow, 25, 26);
         Box last = SeenBox(66 + 48 * bracket.column, 3 + 29 * bracket.toRow, 25, 26);
-        double left = first.left + 2;
-        double right = last.left + last.width - 2;
-        double lineY = first.top - 14.5;
+        double left = first.left + 2 * S;
+        double right = last.left + last.width - 2 * S;
+        double lineY = first.top - 14.5 * S;
         InkSpan ink = LabelInk(bracket.text, bracketStyle);
         double centre = (left + right) / 2.0;
-        double halfText = (ink.right - ink.left) / 2.0 + 3;
-        DrawLine(canvas, left, lineY + 3, left, lineY, 1, F_PRINT);
-        DrawLine(canvas, left, lineY, centre - halfText, lineY, 1, F_PRINT);
-        DrawLine(canvas, centre + halfText, lineY, right, lineY, 1, F_PRINT);
-        DrawLine(canvas, right, lineY, right, lineY + 3, 1, F_PRINT);
+        double halfText = (ink.right - ink.left) / 2.0 + 3 * S;
+        DrawLine(canvas, left, lineY + 3 * S, left, lineY, S, F_PRINT);
+        DrawLine(canvas, left, lineY, centre - halfText, lineY, S, F_PRINT);
+        DrawLine(canvas, centre + halfText, lineY, right, lineY, S, F_PRINT);
+        DrawLine(canvas, right, lineY, right, lineY + 3 * S, S, F_PRINT);
         int capHeight = CapHeight(bracketStyle);
         DrawLabelCentred(canvas, bracket.text, bracketStyle, centre,
                          static_cast<int>(std::lround(lineY + capHeight / 2.0)));
@@ -283,6 +294,12 @@ Canvas DrawFaceBackground() {
 }
 
 }  // namespace
+
+void SetArtScale(int scale) {
+    SI = scale;
+    S = scale;
+    SetTextScale(scale);
+}
 
 std::vector<KeyPlace> FaceKeys() {
     std::vector<KeyPlace> keys;
@@ -303,7 +320,13 @@ Canvas DrawPressedKeyView(int bitmapId, std::vector<bool>& covered) {
     const KeyArt* art = ArtOf(bitmapId);
     KeyPlace place = PlaceOf(*art);
     Box box = SeenBox(place.x, place.y, place.width, place.height);
-    Canvas whole = DrawFaceBackground();
+    static Canvas background;  // the same for every key at one scale
+    static int backgroundScale = 0;
+    if (backgroundScale != SI) {
+        background = DrawFaceBackground();
+        backgroundScale = SI;
+    }
+    Canvas whole = background;
     DrawKey(whole, box, *art, true);
     int width = static_cast<int>(box.width);
     int height = static_cast<int>(box.height);
@@ -315,33 +338,36 @@ Canvas DrawPressedKeyView(int bitmapId, std::vector<bool>& covered) {
             PixelAt(key, x, y) =
                 PixelAt(whole, static_cast<int>(box.left) + x, static_cast<int>(box.top) + y);
             covered[static_cast<size_t>(y) * width + x] =
-                RoundRectCoverage(local, KEY_RADIUS, x, y) >= 0.5;
+                RoundRectCoverage(local, KEY_RADIUS * S, x, y) >= 0.5;
         }
     }
     return key;
 }
 
 Canvas DrawPanelView() {
-    Canvas canvas = MakeCanvas(VIEW_WIDTH, VIEW_HEIGHT, DISPLAY);
+    Canvas canvas = MakeCanvas(VIEW_WIDTH * SI, VIEW_HEIGHT * SI, DISPLAY);
     // A fine frame along the edges, clear of every text of the information screens.
     Rgb frame = {206, 202, 160};
-    FillRoundRect(canvas, {2, 2, VIEW_WIDTH - 4.0, VIEW_HEIGHT - 4.0}, 5, frame, frame);
-    FillRoundRect(canvas, {3, 3, VIEW_WIDTH - 6.0, VIEW_HEIGHT - 6.0}, 4, DISPLAY, DISPLAY);
+    FillRoundRect(canvas, {2 * S, 2 * S, (VIEW_WIDTH - 4.0) * S, (VIEW_HEIGHT - 4.0) * S}, 5 * S,
+                  frame, frame);
+    FillRoundRect(canvas, {3 * S, 3 * S, (VIEW_WIDTH - 6.0) * S, (VIEW_HEIGHT - 6.0) * S}, 4 * S,
+                  DISPLAY, DISPLAY);
 
     // The close mark covers x 7 to 23 and y 12 to 27 of the surface, the hints mark x 24 to 39
     // and the same y: seen, two buttons one above the other near the top right corner.
     Box close = SeenBox(7, 12, 17, 16);
     Box hints = SeenBox(24, 12, 16, 16);
-    Box closeButton = {close.left + 1, close.top + 1.5, close.width - 2, close.width - 2};
-    Box hintsButton = {hints.left + 1, hints.top + 1, hints.width - 2, hints.height - 2};
-    FillRoundRect(canvas, closeButton, 3, {196, 70, 58}, {160, 44, 36});
-    FillRoundRect(canvas, hintsButton, 3, {60, 44, 196}, PANEL_HEADING);
+    Box closeButton = {close.left + S, close.top + 1.5 * S, close.width - 2 * S,
+                       close.width - 2 * S};
+    Box hintsButton = {hints.left + S, hints.top + S, hints.width - 2 * S, hints.height - 2 * S};
+    FillRoundRect(canvas, closeButton, 3 * S, {196, 70, 58}, {160, 44, 36});
+    FillRoundRect(canvas, hintsButton, 3 * S, {60, 44, 196}, PANEL_HEADING);
     double cx = closeButton.left + closeButton.width / 2.0;
     double cy = closeButton.top + closeButton.height / 2.0;
     Rgb white = {255, 255, 255};
-    DrawLine(canvas, cx - 3.2, cy - 3.2, cx + 3.2, cy + 3.2, 1.6, white);
-    DrawLine(canvas, cx - 3.2, cy + 3.2, cx + 3.2, cy - 3.2, 1.6, white);
-    DrawLabelInBand(canvas, "?", {FONT_SANS_BOLD, 11, white, 0},
+    DrawLine(canvas, cx - 3.2 * S, cy - 3.2 * S, cx + 3.2 * S, cy + 3.2 * S, 1.6 * S, white);
+    DrawLine(canvas, cx - 3.2 * S, cy + 3.2 * S, cx + 3.2 * S, cy - 3.2 * S, 1.6 * S, white);
+    DrawLabelInBand(canvas, "?", {FONT_SANS_BOLD, 11 * SI, white, 0},
                     hintsButton.left + hintsButton.width / 2.0, static_cast<int>(hintsButton.top),
                     static_cast<int>(hintsButton.top + hintsButton.height));
     return canvas;

@@ -14,8 +14,12 @@ constexpr int VIEW_HEIGHT = 240;
 // One key of the face: where it lies on the 240 x 294 surface and its pressed image.
 struct KeyPlace {
     int bitmapId;
-    int x, y, width, height;  // on the surface, as the key table has them
+    int x, y, width, height;  // on the surface, as the key table has them (unscaled)
 };
+
+// The drawing scale of the face, the panel and the pressed keys: every length of the pictures
+// below (and their size) is multiplied by it. The icon is drawn at its own size.
+void SetArtScale(int scale);
 
 // The 39 keys in the order of their key table rows (ENTER once).
 std::vector<KeyPlace> FaceKeys();

@@ -21,6 +21,7 @@ const char* const FONT_FILES[FONT_COUNT] = {
 };
 
 FT_Library library = nullptr;
+int textScale = 1;
 FT_Face faces[FONT_COUNT] = {};
 
 enum Mark { MARK_NONE, MARK_SUPERSCRIPT, MARK_SUBSCRIPT, MARK_BAR, MARK_HAT };
@@ -94,7 +95,7 @@ InkSpan Layout(Canvas* canvas, const std::string& markup, const TextStyle& style
                int baseline) {
     std::vector<Item> items = ParseMarkup(markup);
     int capHeight = CapHeight(style);
-    int smallSize = std::max(6, static_cast<int>(std::lround(style.pixelSize * 0.8)));
+    int smallSize = std::max(6 * textScale, static_cast<int>(std::lround(style.pixelSize * 0.8)));
     int pen = x;
     InkSpan ink{INT_MAX, INT_MIN, INT_MAX, INT_MIN};
     for (size_t n = 0; n < items.size(); ++n) {
@@ -110,7 +111,7 @@ InkSpan Layout(Canvas* canvas, const std::string& markup, const TextStyle& style
         int inkRight = inkLeft + static_cast<int>(glyph->bitmap.width);
         int inkTop = base - glyph->bitmap_top;
         if (glyph->bitmap.width > 0) {
-            int markTop = item.mark == MARK_BAR ? 2 : item.mark == MARK_HAT ? 3 : 0;
+            int markTop = (item.mark == MARK_BAR ? 2 : item.mark == MARK_HAT ? 3 : 0) * textScale;
             ink.left = std::min(ink.left, inkLeft);
             ink.right = std::max(ink.right, inkRight);
             ink.top = std::min(ink.top, inkTop - markTop - baseline);
@@ -120,14 +121,18 @@ InkSpan Layout(Canvas* canvas, const std::string& markup, const TextStyle& style
         if (canvas != nullptr) {
             BlitGlyph(*canvas, glyph, pen, base, style.color);
             if (item.mark == MARK_BAR) {
-                for (int px = inkLeft; px < inkRight; ++px)
-                    BlendPixel(*canvas, px, inkTop - 2, style.color, 1.0);
+                for (int row = 0; row < textScale; ++row)
+                    for (int px = inkLeft; px < inkRight; ++px)
+                        BlendPixel(*canvas, px, inkTop - 2 * textScale + row, style.color, 1.0);
             }
             if (item.mark == MARK_HAT) {
+                const double k = textScale;
                 double centre = (inkLeft + inkRight) * 0.5;
-                double low = inkTop - 1.0;
-                DrawLine(*canvas, centre - 2.0, low, centre, low - 2.0, 1.0, style.color);
-                DrawLine(*canvas, centre, low - 2.0, centre + 2.0, low, 1.0, style.color);
+                double low = inkTop - 1.0 * k;
+                DrawLine(*canvas, centre - 2.0 * k, low, centre, low - 2.0 * k, 1.0 * k,
+                         style.color);
+                DrawLine(*canvas, centre, low - 2.0 * k, centre + 2.0 * k, low, 1.0 * k,
+                         style.color);
             }
         }
         pen += static_cast<int>((glyph->advance.x + 32) >> 6);
@@ -138,6 +143,8 @@ InkSpan Layout(Canvas* canvas, const std::string& markup, const TextStyle& style
 }
 
 }  // namespace
+
+void SetTextScale(int scale) { textScale = scale; }
 
 bool LoadFonts(const std::string& folder) {
     if (FT_Init_FreeType(&library) != 0) {

@@ -17,6 +17,9 @@ enum FontId {
 // Opens the fonts from the folder of the DejaVu fonts; false (with a message) when one is
 // missing. FreeFonts releases them.
 bool LoadFonts(const std::string& folder);
+// The drawing scale of the marks (bars, hats, the smallest size of a superscript); the sizes of
+// the styles are the caller's.
+void SetTextScale(int scale);
 void FreeFonts();
 
 struct TextStyle {

@@ -1,0 +1,230 @@
+// The option table of both programs. A row names the option, the value it takes and what that
+// value must be, where it may be used, what it means (one line of --help) and the procedure
+// that reads it. Options may be written "--name VALUE" or "--name=VALUE"; --batch may stand
+// anywhere; in batch mode the first argument that is no option starts the key tokens, and "--"
+// ends the options.
+#include "app/options.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#include "engine/keymap.h"
+#include "face/script_tokens.h"
+
+#ifndef VELLORAN_VERSION
+#define VELLORAN_VERSION "unknown"
+#endif
+
+namespace {
+
+// Reads an option's value into the command line; false when the value is not what it needs.
+using OptionReader = bool (*)(CommandLine& line, const char* value);
+
+enum OptionUse : unsigned { InWindow = 1, InBatch = 2, Anywhere = 3 };
+
+struct OptionRow {
+    const char* name;
+    const char* value;  // the value's name in --help, or nullptr for an option without one
+    const char* needs;  // what the value must be, for the usage message
+    unsigned use;       // OptionUse
+    const char* meaning;
+    OptionReader read;
+};
+
+// A whole number within [low, high], the whole text and nothing else ("3x" is refused).
+bool WholeNumber(const char* text, int low, int high, int& value) {
+    const char* end = text + std::strlen(text);
+    int read = 0;
+    auto [ptr, ec] = std::from_chars(text, end, read);
+    if (ec != std::errc() || ptr != end || ptr == text || read < low || read > high) return false;
+    value = read;
+    return true;
+}
+
+bool ReadBatch(CommandLine& line, const char*) { return line.batch = true; }
+bool ReadTerminal(CommandLine& line, const char*) { return line.terminal = true; }
+bool ReadHelp(CommandLine& line, const char*) { return line.help = true; }
+bool ReadVersion(CommandLine& line, const char*) { return line.version = true; }
+bool ReadKeys(CommandLine& line, const char*) { return line.keys = true; }
+bool ReadPortrait(CommandLine& line, const char*) { return line.portrait = true; }
+bool ReadJson(CommandLine& line, const char*) { return line.json = true; }
+bool ReadTrace(CommandLine& line, const char*) { return line.trace = true; }
+bool ReadValue(CommandLine& line, const char*) { return line.value = true; }
+bool ReadStrict(CommandLine& line, const char*) { return line.strict = true; }
+
+bool ReadState(CommandLine& line, const char* value) {
+    line.statePath = value;
+    return *value != 0;
+}
+
+bool ReadScale(CommandLine& line, const char* value) {
+    return WholeNumber(value, 1, 8, line.scale);
+}
+
+bool ReadTapDelay(CommandLine& line, const char* value) {
+    return WholeNumber(value, 0, 3600000, line.tapDelayMs);
+}
+
+bool ReadMaxRun(CommandLine& line, const char* value) {
+    return WholeNumber(value, 0, 2147483647, line.maxRunSeconds);
+}
+
+bool ReadScreenshot(CommandLine& line, const char* value) {
+    line.screenshot = value;
+    return *value != 0;
+}
+
+bool ReadList(CommandLine& line, const char*) { return line.list = true; }
+
+bool ReadLoadProgram(CommandLine& line, const char* value) {
+    line.programFile = value;
+    return *value != 0;
+}
+
+bool ReadClipboard(CommandLine& line, const char* value) {
+    line.setClipboard = true;
+    line.clipboard = value;
+    return true;
+}
+
+// clang-format off
+const OptionRow OPTIONS[] = {
+    // name             value        needs                                use       meaning                                                                 reader               row
+    {"--batch",         nullptr,     nullptr,                             Anywhere, "run the keys of a script on a calculator without a window",          ReadBatch},       // 0
+    {"--terminal",      nullptr,     nullptr,                             InWindow, "run the calculator in the terminal instead of a window",             ReadTerminal},    // 1
+    {"--state",         "FILE",      "a file name",                       Anywhere, "use FILE as the state file (batch mode: none unless given)",         ReadState},       // 2
+    {"--scale",         "N",         "a whole number from 1 to 8",        Anywhere, "enlarge N times: the window (the last, or to fit), a screenshot (1)",    ReadScale},       // 3
+    {"--portrait",      nullptr,     nullptr,                             Anywhere, "show the face unturned, the display at the left edge",               ReadPortrait},    // 4
+    {"--json",          nullptr,     nullptr,                             InBatch,  "print the final machine state as one JSON object",                   ReadJson},        // 5
+    {"--trace",         nullptr,     nullptr,                             InBatch,  "print the display line after every token",                           ReadTrace},       // 6
+    {"--value",         nullptr,     nullptr,                             InBatch,  "print X as a plain number (ten digits, no grouping, a '.' point)",   ReadValue},       // 7
+    {"--strict",        nullptr,     nullptr,                             InBatch,  "stop at the first error message shown, exit code 4",                 ReadStrict},      // 8
+    {"--tap-delay",     "MS",        "a number of milliseconds",          InBatch,  "wait MS before a down: that follows a key starting a run (100)",     ReadTapDelay},    // 9
+    {"--max-run",       "SECONDS",   "a number of seconds",               InBatch,  "stop a program run that goes on longer, exit code 3 (30)",           ReadMaxRun},      // 10
+    {"--screenshot",    "FILE.png",  "a file name",                       InBatch,  "write the final screen as a PNG, turned as the window shows it",     ReadScreenshot},  // 11
+    {"--clipboard",     "TEXT",      "a text",                            InBatch,  "put TEXT on the clipboard before the first key",                     ReadClipboard},   // 12
+    {"--list",          nullptr,     nullptr,                             Anywhere, "print the program: the state file's, or a script's at its end",      ReadList},        // 13
+    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 14
+    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 15
+    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 16
+    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 17
+};
+// clang-format on
+static_assert(std::size(OPTIONS) == 18);
+
+const OptionRow* FindOption(std::string_view name) {
+    for (const OptionRow& row : OPTIONS)
+        if (name == row.name) return &row;
+    return nullptr;
+}
+
+std::string Shown(std::string_view text) { return "'" + EscapedText(text) + "'"; }
+
+}  // namespace
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "velloran: %s\n", message.c_str());
+    return 2;
+}
+
+int ReadCommandLine(int argc, char** argv, CommandLine& line) {
+    // --batch first, wherever it stands, even among the key tokens: it decides which options
+    // apply.
+    int batchAt = 0;
+    for (int k = 1; k < argc && !batchAt; ++k)
+        if (std::strcmp(argv[k], "--batch") == 0) batchAt = k;
+    line.batch = batchAt != 0;
+    bool tokens = false;
+    for (int k = 1; k < argc; ++k) {
+        const char* arg = argv[k];
+        if (k == batchAt) continue;
+        if (tokens) {
+            line.tokens.push_back(arg);
+            continue;
+        }
+        if (std::strcmp(arg, "-h") == 0) {
+            line.help = true;
+            continue;
+        }
+        if (std::strcmp(arg, "--") == 0) {
+            tokens = true;
+            continue;
+        }
+        if (std::strncmp(arg, "--", 2) != 0) {
+            if (!line.batch)
+                return UsageError("unknown option " + Shown(arg) +
+                                  "; key tokens need --batch (velloran --help lists the options)");
+            tokens = true;
+            line.tokens.push_back(arg);
+            continue;
+        }
+        std::string_view name = arg;
+        const char* value = nullptr;
+        if (const char* equals = std::strchr(arg, '=')) {
+            name = std::string_view(arg, static_cast<size_t>(equals - arg));
+            value = equals + 1;
+        }
+        const OptionRow* row = FindOption(name);
+        if (!row)
+            return UsageError("unknown option " + Shown(name) + " (velloran --help lists them)");
+        if (!(row->use & (line.batch ? InBatch : InWindow)))
+            return UsageError(std::string(row->name) + (line.batch ? " cannot be used with --batch"
+                                                                   : " works only with --batch"));
+        if (!row->value) {
+            if (value) return UsageError(std::string(row->name) + " takes no value");
+            row->read(line, nullptr);
+            continue;
+        }
+        if (!value) {
+            if (k + 1 >= argc)
+                return UsageError(std::string(row->name) + " needs " + row->needs + " after it (" +
+                                  row->name + " " + row->value + ")");
+            value = argv[++k];
+        }
+        if (!row->read(line, value))
+            return UsageError(std::string(row->name) + " takes " + row->needs + ", not " +
+                              Shown(value));
+    }
+    return 0;
+}
+
+std::string HelpText() {
+    std::string text =
+        "usage: velloran [OPTION...]                  the calculator's window\n"
+        "       velloran --batch [OPTION...] [KEY...]  keys from the arguments or standard input\n"
+        "\n"
+        "Options (batch mode's own marked *):\n";
+    for (const OptionRow& row : OPTIONS) {
+        std::string left = std::string(row.name) + (row.value ? std::string(" ") + row.value : "");
+        left.resize(std::max<size_t>(left.size() + 1, 24), ' ');
+        text += std::string("  ") + (row.use == InBatch ? "*" : " ") + left + row.meaning + "\n";
+    }
+    text +=
+        "\n"
+        "Key tokens of a script, in any letter case (f and F are the same key), or a number\n"
+        "typed digit by digit, down:KEY and up, tap:X,Y; '#' starts a comment. Each token with\n"
+        "the keyboard keys that press it in the window:\n";
+    std::string listing = KeyboardMapListing();
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        std::string entry = listing.substr(start, end - start);
+        size_t tab = entry.find('\t');
+        std::string token = entry.substr(0, tab);
+        token.resize(std::max<size_t>(token.size() + 1, 8), ' ');
+        text += "  " + token + (tab == std::string::npos ? "" : entry.substr(tab + 1)) + "\n";
+        start = end + 1;
+    }
+    text +=
+        "\n"
+        "Exit codes of batch mode: 0 done, 1 a screenshot or the state could not be written,\n"
+        "2 a usage error (nothing ran), 3 a run went on past --max-run, 4 --strict stopped at an\n"
+        "error message.\n";
+    return text;
+}
+
+std::string VersionText() { return std::string("velloran ") + VELLORAN_VERSION + "\n"; }

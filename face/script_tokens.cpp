@@ -1,0 +1,317 @@
+// Reading batch scripts: a tokenizer over blocks of bytes, the case-free key names, the nearest
+// names for a typing error, and the escaping of a bad token for its message.
+#include "face/script_tokens.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <unordered_map>
+
+#include "engine/key_names.h"
+#include "engine/keys.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr size_t BLOCK_SIZE = 1 << 16;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string FoldedText(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) c = Folded(c);
+    return folded;
+}
+
+bool StartsFolded(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t k = 0; k < prefix.size(); ++k)
+        if (Folded(text[k]) != prefix[k]) return false;
+    return true;
+}
+
+// Writes all of a block, through interruptions and short writes.
+bool WriteAll(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Makes the next bytes available in source.block; false at the end. An argument ends with a
+// line break of its own, so that a comment ends with its argument.
+bool Fill(ScriptSource& source) {
+    source.at = source.end = 0;
+    if (source.fd < 0) {
+        if (source.argument >= source.arguments.size()) return false;
+        std::string_view text = source.arguments[source.argument++];
+        source.block.assign(text.begin(), text.end());
+        source.block.push_back('\n');
+        source.end = source.block.size();
+        return true;
+    }
+    source.block.resize(BLOCK_SIZE);
+    for (;;) {
+        ssize_t count = read(source.fd, source.block.data(), BLOCK_SIZE);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) source.failed = true;
+        if (count <= 0) return false;
+        if (source.copyFd >= 0 &&
+            !WriteAll(source.copyFd, source.block.data(), static_cast<size_t>(count))) {
+            source.failed = true;
+            return false;
+        }
+        source.end = static_cast<size_t>(count);
+        return true;
+    }
+}
+
+// Key tokens by their folded spelling.
+const std::unordered_map<std::string, int>& FoldedKeyTokens() {
+    static const std::unordered_map<std::string, int> tokens = [] {
+        std::unordered_map<std::string, int> map;
+        for (int index = 0; index < KEY_COUNT; ++index) {
+            std::string token = KeyToken(index);
+            if (!token.empty()) map.emplace(FoldedText(token), index);
+        }
+        return map;
+    }();
+    return tokens;
+}
+
+// Edits from one text to the other: insertions, deletions, replacements and swaps of two
+// neighbours, each counting one.
+size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        for (size_t j = 1; j <= b.size(); ++j) {
+            size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// Length in bytes of the UTF-8 character at the start of text that may be shown as it is, or 0.
+size_t ShowableUtf8(std::string_view text) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(0);
+    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || text.size() < length) return 0;
+    char32_t code = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(k) & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code <= 0x9F) return 0;  // the C1 controls
+    return length;
+}
+
+}  // namespace
+
+bool NextScriptToken(ScriptSource& source, std::string& token) {
+    token.clear();
+    if (source.ended) return false;
+    for (;;) {
+        if (source.at == source.end && !Fill(source)) {
+            source.ended = true;
+            if (token.empty()) return false;
+            ++source.tokens;
+            return true;
+        }
+        const char* bytes = source.block.data();
+        while (source.at < source.end) {
+            const char c = bytes[source.at];
+            if (source.inComment) {
+                ++source.at;
+                if (c == '\n') source.inComment = false;
+                continue;
+            }
+            if (c == '#' || IsBlank(c)) {
+                if (c == '#') source.inComment = true;
+                ++source.at;
+                if (!token.empty()) {
+                    ++source.tokens;
+                    return true;
+                }
+                continue;
+            }
+            // The rest of the token in this block, at once.
+            size_t stop = source.at;
+            while (stop < source.end && !IsBlank(bytes[stop]) && bytes[stop] != '#') ++stop;
+            token.append(bytes + source.at, stop - source.at);
+            source.at = stop;
+        }
+    }
+}
+
+int ScriptKeyIndex(std::string_view token) {
+    if (token.empty() || token.size() > 16) return -1;
+    // One character, the commonest token by far: digits, the point and the operators.
+    static const std::array<int8_t, 128> single = [] {
+        std::array<int8_t, 128> table;
+        table.fill(-1);
+        for (int index = 0; index < KEY_COUNT; ++index) {
+            std::string name = KeyToken(index);
+            if (name.size() == 1) table[static_cast<unsigned char>(Folded(name[0]))] =
+                static_cast<int8_t>(index);
+        }
+        return table;
+    }();
+    if (token.size() == 1) {
+        const unsigned char c = static_cast<unsigned char>(Folded(token[0]));
+        return c < single.size() ? single[c] : -1;
+    }
+    char folded[16];
+    for (size_t k = 0; k < token.size(); ++k) folded[k] = Folded(token[k]);
+    const auto& tokens = FoldedKeyTokens();
+    auto found = tokens.find(std::string(folded, token.size()));
+    if (found != tokens.end()) return found->second;
+    // The spellings with the label's own characters ("÷", "R↓"), exactly or with capitals.
+    if (std::all_of(token.begin(), token.end(), [](char c) { return (c & 0x80) == 0; }))
+        return -1;
+    std::string text(token);
+    if (int index = KeyIndexFromToken(text); index >= 0) return index;
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return KeyIndexFromToken(text);
+}
+
+int NumberKeyIndex(char c) {
+    static const std::array<int, 11> keys = [] {
+        std::array<int, 11> table{};
+        for (int k = 0; k < 10; ++k) table[k] = ScriptKeyIndex(std::string(1, char('0' + k)));
+        table[10] = ScriptKeyIndex(".");
+        return table;
+    }();
+    if (c >= '0' && c <= '9') return keys[c - '0'];
+    return c == '.' ? keys[10] : -1;
+}
+
+bool ReadScriptToken(std::string_view token, ScriptStep& step) {
+    step = ScriptStep{};
+    if (int key = ScriptKeyIndex(token); key >= 0) {
+        step.action = ScriptAction::Tap;
+        step.key = key;
+        return true;
+    }
+    if (token.size() == 2 && StartsFolded(token, "up")) {
+        step.action = ScriptAction::Lift;
+        return true;
+    }
+    if (StartsFolded(token, "down:")) {
+        step.action = ScriptAction::Touch;
+        step.key = ScriptKeyIndex(token.substr(5));
+        return step.key >= 0;
+    }
+    if (StartsFolded(token, "tap:")) {
+        // "tap:X,Y", a point of the unturned surface: the marks of the information screens.
+        std::string_view point = token.substr(4);
+        size_t comma = point.find(',');
+        if (comma == std::string_view::npos) return false;
+        auto whole = [](std::string_view digits, int& value) {
+            const char* end = digits.data() + digits.size();
+            auto [ptr, ec] = std::from_chars(digits.data(), end, value);
+            return !digits.empty() && ec == std::errc() && ptr == end;
+        };
+        step.action = ScriptAction::TapPoint;
+        return whole(point.substr(0, comma), step.x) && whole(point.substr(comma + 1), step.y) &&
+               step.x >= 0 && step.x < SURFACE_WIDTH && step.y >= 0 && step.y < SURFACE_HEIGHT;
+    }
+    // A number: digits with at most one point.
+    if (token.empty() || token.find_first_not_of("0123456789.") != std::string_view::npos ||
+        std::count(token.begin(), token.end(), '.') > 1)
+        return false;
+    step.action = ScriptAction::Number;
+    return true;
+}
+
+std::string NearestKeyTokens(std::string_view token) {
+    if (token.empty() || token.size() > 32) return {};
+    // A typing error is one edit in a short name, two in a longer one.
+    const size_t limit = token.size() <= 5 ? 1 : 2;
+    const std::string folded = FoldedText(token);
+    std::vector<std::string> nearest;
+    size_t best = limit + 1;
+    for (int index = 0; index < KEY_COUNT; ++index) {
+        // Digits and operators are not mistyped into letters: only names with a letter.
+        std::string name = KeyToken(index);
+        if (name.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
+            std::string::npos)
+            continue;
+        size_t distance = EditDistance(folded, FoldedText(name));
+        if (distance > limit || distance > best) continue;
+        if (distance < best) nearest.clear();
+        best = distance;
+        nearest.push_back(name);
+    }
+    // Many names one edit away (from a single character) suggest nothing.
+    if (nearest.empty() || nearest.size() > 3) return {};
+    std::string text = nearest[0];
+    for (size_t k = 1; k < nearest.size(); ++k)
+        text += (k + 1 == nearest.size() ? " or " : ", ") + nearest[k];
+    return text;
+}
+
+std::string UnknownTokenMessage(std::string_view token, size_t number) {
+    std::string message =
+        "unknown key '" + EscapedText(token) + "' (token " + std::to_string(number) + ")";
+    std::string_view prefix;
+    std::string_view name = token;
+    if (StartsFolded(token, "down:")) {
+        prefix = token.substr(0, 5);
+        name = token.substr(5);
+    } else if (StartsFolded(token, "tap:")) {
+        return message;  // a point outside the surface: no name is near
+    }
+    std::string nearest = NearestKeyTokens(name);
+    if (!nearest.empty() && prefix.empty()) return message + "; did you mean " + nearest + "?";
+    // After down: only one key can be meant.
+    if (!nearest.empty() && nearest.find(' ') == std::string::npos)
+        return message + "; did you mean " + EscapedText(prefix) + nearest + "?";
+    return message;
+}
+
+std::string EscapedText(std::string_view text, size_t limit) {
+    std::string shown;
+    size_t at = 0;
+    while (at < text.size() && at < limit) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\' || c == '\'') shown += '\\';
+            shown += static_cast<char>(c);
+            ++at;
+            continue;
+        }
+        if (size_t length = c >= 0x80 ? ShowableUtf8(text.substr(at)) : 0) {
+            shown.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        const char digits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += digits[c >> 4];
+        shown += digits[c & 0xF];
+        ++at;
+    }
+    if (at < text.size()) shown += "...";
+    return shown;
+}

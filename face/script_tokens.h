@@ -1,0 +1,57 @@
+// The scripts of batch mode: blank-separated tokens, '#' starting a comment to the end of its
+// line, read as they come from the command line's arguments or from a file descriptor, and
+// what each token does on the face.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Where the bytes of a script come from: the arguments (each one ends as a line does) or, when
+// fd is not negative, the file descriptor read block by block. Every block read from fd is also
+// written to copyFd when that is not negative, so that a pipe can be read a second time.
+struct ScriptSource {
+    std::vector<std::string_view> arguments;
+    int fd = -1;
+    int copyFd = -1;
+    // Where the reading stands.
+    size_t argument = 0;
+    std::vector<char> block;
+    size_t at = 0, end = 0;
+    bool inComment = false;
+    bool ended = false;
+    bool failed = false;  // reading fd or writing copyFd failed; the script ends there
+    size_t tokens = 0;    // tokens read so far: the number of the last one
+};
+
+// The next token; false at the end of the script. Memory stays that of the longest token.
+bool NextScriptToken(ScriptSource& source, std::string& token);
+
+// What a token does: a tap of a key (a key token, in any letter case: "ENTER", "enter", "÷"),
+// a touch held down ("down:KEY"), the lift of the stylus ("up"), a tap at a point of the
+// unturned surface ("tap:X,Y") or the digit keys of a number ("12.5", one tap per character).
+enum class ScriptAction { Tap, Touch, Lift, TapPoint, Number };
+struct ScriptStep {
+    ScriptAction action = ScriptAction::Tap;
+    int key = -1;      // KEY_TABLE index for Tap and Touch
+    int x = 0, y = 0;  // TapPoint
+};
+// False when the token is none of these.
+bool ReadScriptToken(std::string_view token, ScriptStep& step);
+
+// The KEY_TABLE index of a key token in any letter case, or -1. No two key tokens differ in
+// letter case alone, so "F" is f and "n", "N" are n.
+int ScriptKeyIndex(std::string_view token);
+// The KEY_TABLE index of a character of a number token: a digit or the point; -1 otherwise.
+int NumberKeyIndex(char c);
+
+// The key tokens nearest to an unknown one, as "PV" or "FV or PV"; empty when none is near.
+std::string NearestKeyTokens(std::string_view token);
+// The usage message for a token that is no token: "unknown key 'PVV' (token 7); did you mean
+// PV?". The token is shown whole up to a length, with bytes that are not printable escaped.
+std::string UnknownTokenMessage(std::string_view token, size_t number);
+// The text with every byte that could disturb a terminal or hide from a reader written as \xNN
+// (controls, DEL, bytes that are no UTF-8, the C1 controls), the backslash as \\ and the quote
+// as \'; at most limit bytes of the text are shown, "..." standing for the rest.
+std::string EscapedText(std::string_view text, size_t limit = 64);

@@ -1,0 +1,93 @@
+// The requests to end that come as signals (SIGTERM from the session, SIGINT from a terminal,
+// SIGHUP when the terminal goes away). The handler only raises a flag and writes a byte to a
+// pipe; the desktop window's watcher thread sleeps on that pipe and hands the request to the
+// window thread, which saves and closes as when the window is closed.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::atomic<bool> requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
+
+// signalPipe: the handler writes to [1]; stopPipe ends the watcher. Made once, kept until the
+// process ends, so that a handler never sees a descriptor closed under it.
+int signalPipe[2] = {-1, -1};
+int stopPipe[2] = {-1, -1};
+std::once_flag pipesMade;
+std::mutex watcherLock;
+std::thread watcher;
+
+void MakePipes() {
+    std::call_once(pipesMade, [] {
+        if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
+        if (pipe2(stopPipe, O_CLOEXEC) != 0) stopPipe[0] = stopPipe[1] = -1;
+    });
+}
+
+void OnTerminationSignal(int) {
+    const int saved = errno;
+    requested.store(true);
+    const char byte = 1;
+    if (signalPipe[1] >= 0 && write(signalPipe[1], &byte, 1) < 0) {
+        // a full pipe already holds a request
+    }
+    errno = saved;
+}
+
+void Watch(void (*notify)()) {
+    pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+    for (;;) {
+        if (requested.load()) notify();
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if (fds[1].revents) {
+            char byte;
+            if (read(stopPipe[0], &byte, 1) < 0) return;
+            return;
+        }
+        char bytes[16];
+        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+    }
+}
+
+}  // namespace
+
+void CatchTerminationSignals() {
+    MakePipes();
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+bool TerminationRequested() { return requested.load(); }
+
+void WatchTerminationRequests(void (*notify)()) {
+    MakePipes();
+    std::lock_guard<std::mutex> guard(watcherLock);
+    if (watcher.joinable() || !notify || signalPipe[0] < 0 || stopPipe[0] < 0) return;
+    watcher = std::thread(Watch, notify);
+}
+
+void StopWatchingTerminationRequests() {
+    std::lock_guard<std::mutex> guard(watcherLock);
+    if (!watcher.joinable()) return;
+    const char stop = 1;
+    if (write(stopPipe[1], &stop, 1) != 1) {
+        watcher.detach();  // cannot be told to end: it goes on until the process ends
+        return;
+    }
+    watcher.join();
+}

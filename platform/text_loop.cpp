@@ -1,0 +1,304 @@
+// The text loop, for a face drawn in a terminal. Implemented: one thread, the loop's, waits in
+// ppoll on the input and on a wake pipe; timers by id from any thread on the steady clock, whose
+// ticks arrive on the loop's thread and do not pile up behind a busy face; invalidation and a
+// worker's repaint as one MsgPaint on the loop's thread; the close request from any thread;
+// SIGINT, SIGTERM, SIGHUP and a hung-up input as a close; SIGWINCH as MsgInput; real waits; the
+// in-memory clipboard; the raise request of a second start taken and dropped (a terminal has no
+// window to raise).
+#include "platform/text_loop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct TextTimer {
+    int periodMs;
+    Clock::time_point due;
+};
+
+// The signals the loop takes while it waits, and what each one does.
+struct WatchedSignal {
+    int number;
+    bool closes;  // true: a close request; false: MsgInput (the size may have changed)
+};
+// clang-format off
+const WatchedSignal WATCHED_SIGNALS[] = {
+    // signal    closes
+    {SIGINT,     true},   // 0
+    {SIGTERM,    true},   // 1
+    {SIGHUP,     true},   // 2
+    {SIGWINCH,   false},  // 3
+};
+// clang-format on
+constexpr size_t WATCHED_COUNT = std::size(WATCHED_SIGNALS);
+
+std::mutex timerLock;  // guards the timers; never held across a message
+std::map<int, TextTimer> timers;
+bool timersOpen = false;
+
+int inputFd = -1;
+int wakePipe[2] = {-1, -1};
+std::atomic<std::thread::id> loopThread{};
+std::atomic<bool> paintPending{false};
+std::atomic<bool> closePosted{false};
+std::atomic<bool> closeRequested{false};
+bool quit = false;  // the loop's thread only
+
+// Set by the signal handlers, read by the loop after ppoll.
+volatile sig_atomic_t closeSignal = 0;
+volatile sig_atomic_t sizeSignal = 0;
+struct sigaction previousActions[WATCHED_COUNT];
+sigset_t previousMask;
+sigset_t waitMask;  // the mask while the loop waits: the previous one, the watched signals open
+
+bool OnLoopThread() { return std::this_thread::get_id() == loopThread.load(); }
+
+void Wake() {
+    if (wakePipe[1] < 0) return;
+    const char byte = 1;
+    ssize_t written = write(wakePipe[1], &byte, 1);  // a full pipe already wakes the loop
+    (void)written;
+}
+
+void DrainWakePipe() {
+    char buffer[64];
+    while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+// The size signal goes on to the handler that was there (the terminal library keeps its own
+// note of a resize that way); the close signals are the loop's alone.
+void OnSignal(int number) {
+    for (size_t k = 0; k < WATCHED_COUNT; ++k) {
+        if (WATCHED_SIGNALS[k].number != number) continue;
+        if (WATCHED_SIGNALS[k].closes) {
+            closeSignal = 1;
+            return;
+        }
+        sizeSignal = 1;
+        const struct sigaction& before = previousActions[k];
+        if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
+            before.sa_handler != SIG_IGN)
+            before.sa_handler(number);
+        return;
+    }
+}
+
+void TakeSignals() {
+    sigset_t watched;
+    sigemptyset(&watched);
+    for (const WatchedSignal& s : WATCHED_SIGNALS) sigaddset(&watched, s.number);
+    pthread_sigmask(SIG_BLOCK, &watched, &previousMask);
+    waitMask = previousMask;
+    for (const WatchedSignal& s : WATCHED_SIGNALS) sigdelset(&waitMask, s.number);
+    closeSignal = 0;
+    sizeSignal = 0;
+    for (size_t k = 0; k < WATCHED_COUNT; ++k) {
+        struct sigaction action = {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(WATCHED_SIGNALS[k].number, &action, &previousActions[k]);
+    }
+}
+
+void GiveSignalsBack() {
+    for (size_t k = 0; k < WATCHED_COUNT; ++k)
+        sigaction(WATCHED_SIGNALS[k].number, &previousActions[k], nullptr);
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+}
+
+void Deliver(int code, int timerId = 0) { DeliverMessage(code, 0, 0, timerId); }
+
+void Close() {
+    if (quit) return;
+    closeRequested = true;
+    Deliver(MsgDestroy);
+    quit = true;
+}
+
+// Milliseconds until the next tick, at most a second (the raise requests are looked at then).
+int WaitMs() {
+    std::lock_guard<std::mutex> guard(timerLock);
+    auto wait = std::chrono::milliseconds(1000);
+    const auto now = Clock::now();
+    for (const auto& [id, timer] : timers) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timer.due - now);
+        wait = std::min(wait, std::max(left, std::chrono::milliseconds(0)));
+    }
+    return static_cast<int>(wait.count());
+}
+
+// Delivers each timer that is due once; one that fell behind starts its period afresh rather
+// than ticking again and again to catch up. A timer stopped by an earlier tick does not tick.
+void DeliverDueTicks() {
+    std::vector<int> due;
+    {
+        std::lock_guard<std::mutex> guard(timerLock);
+        const auto now = Clock::now();
+        for (auto& [id, timer] : timers) {
+            if (timer.due > now) continue;
+            due.push_back(id);
+            timer.due += std::chrono::milliseconds(timer.periodMs);
+            if (timer.due <= now) timer.due = now + std::chrono::milliseconds(timer.periodMs);
+        }
+    }
+    for (int id : due) {
+        {
+            std::lock_guard<std::mutex> guard(timerLock);
+            if (timers.count(id) == 0) continue;
+        }
+        if (!quit) Deliver(MsgTimer, id);
+    }
+}
+
+bool Open(int, bool) {
+    if (inputFd < 0 || wakePipe[0] >= 0) return false;
+    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wakePipe[0] = wakePipe[1] = -1;
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> guard(timerLock);
+        timers.clear();
+        timersOpen = true;
+    }
+    loopThread = std::this_thread::get_id();
+    paintPending = false;
+    closePosted = false;
+    closeRequested = false;
+    quit = false;
+    TakeSignals();
+    return true;
+}
+
+void Show() { Deliver(MsgPaint); }
+
+void Shut() {
+    {
+        std::lock_guard<std::mutex> guard(timerLock);
+        timersOpen = false;
+        timers.clear();
+    }
+    GiveSignalsBack();
+    loopThread = std::thread::id();
+    close(wakePipe[0]);
+    close(wakePipe[1]);
+    wakePipe[0] = wakePipe[1] = -1;
+    inputFd = -1;
+}
+
+int RunLoop() {
+    if (wakePipe[0] < 0) return 0;
+    while (!quit) {
+        pollfd fds[2] = {{inputFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+        const int ms = WaitMs();
+        const timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
+        const int ready = ppoll(fds, 2, &wait, &waitMask);
+        if (ready > 0 && (fds[1].revents & POLLIN)) DrainWakePipe();
+        if (closeSignal || closePosted) {
+            Close();
+            break;
+        }
+        bool input = ready > 0 && (fds[0].revents & POLLIN);
+        const bool gone = ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL));
+        if (sizeSignal) {
+            sizeSignal = 0;
+            input = true;
+        }
+        if (input) Deliver(MsgInput);
+        if (gone) {
+            Close();  // the terminal hung up: the keys it sent are taken, then the calculator ends
+            break;
+        }
+        if (!quit) DeliverDueTicks();
+        if (!quit && paintPending.exchange(false)) Deliver(MsgPaint);
+        SingleInstanceRaiseRequested();
+    }
+    Shut();
+    return 0;
+}
+
+void Invalidate() {
+    paintPending = true;
+    if (!OnLoopThread()) Wake();
+}
+
+void SetTimer(int id, int periodMs) {
+    {
+        std::lock_guard<std::mutex> guard(timerLock);
+        if (!timersOpen) return;
+        periodMs = std::max(periodMs, 1);
+        timers[id] = TextTimer{periodMs, Clock::now() + std::chrono::milliseconds(periodMs)};
+    }
+    if (!OnLoopThread()) Wake();
+}
+
+void KillTimer(int id) {
+    std::lock_guard<std::mutex> guard(timerLock);
+    timers.erase(id);
+}
+
+void Sleep(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The face draws on the loop's thread only: a repaint is a paint request.
+void Repaint() { Invalidate(); }
+
+void RequestClose() {
+    if (closeRequested.exchange(true)) return;
+    if (OnLoopThread()) {
+        Deliver(MsgDestroy);
+        quit = true;
+        return;
+    }
+    closePosted = true;
+    Wake();
+}
+
+void IconChanged() {}
+
+}  // namespace
+
+// clang-format off
+const WindowBackend TEXT_BACKEND = {
+    Open,               // open
+    Show,               // show
+    RunLoop,            // runLoop
+    Invalidate,         // invalidate
+    SetTimer,           // setTimer
+    KillTimer,          // killTimer
+    Sleep,              // sleep
+    Repaint,            // repaint
+    RequestClose,       // requestClose
+    MemoryClipboardSet, // clipboardSet
+    MemoryClipboardGet, // clipboardGet
+    IconChanged,        // iconChanged
+};
+// clang-format on
+
+bool TextLoopOpen(WindowProcedure procedure, int fd) {
+    if (fd < 0) return false;
+    inputFd = fd;
+    if (OpenBackend(TEXT_BACKEND, procedure, 1, false)) return true;
+    inputFd = -1;
+    return false;
+}

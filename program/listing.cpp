@@ -1,0 +1,411 @@
+// Keystroke programs as text: the names of the keys a listing uses, the text of a keycode, the
+// reading of a line and of a whole listing, and program memory written and replaced as one.
+//
+// The names are the file format: they stay as they are when the face's labels change, so that
+// listings written today still read. They are the texts the display shows for a program line
+// (the key table's labels), and for the four keys without a label the name printed on the face.
+#include "program/listing.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <iterator>
+
+#include "engine/calc_state.h"
+#include "engine/key_names.h"
+#include "engine/keys.h"
+
+namespace {
+
+struct ListingKey {
+    const char* key;  // the key itself: its label, or its printed name where it has no label
+    const char* f;    // the f function as the display shows it; "" where the key has none
+    const char* g;    // the g function; "" where the key has none
+};
+
+constexpr int ENTER_LOWER_HALF = 19;  // never hit, never recorded: ENTER records as index 18
+constexpr int POINT_KEY = 11;
+
+// clang-format off
+// ORDER KEY_TABLE
+const ListingKey LISTING_KEYS[] = {
+    // key        f          g              index
+    {"÷",        "",        "z"},          // 0
+    {"×",        "",        "x²"},         // 1
+    {"−",        "",        ""},           // 2
+    {"+",        "",        "LST x"},      // 3
+    {"9",        "9",       "N(z)"},       // 4
+    {"6",        "6",       "xw"},         // 5
+    {"3",        "3",       "n!"},         // 6
+    {"Σ+",       "",        "Σ-"},         // 7
+    {"8",        "8",       "END"},        // 8
+    {"5",        "5",       "M.DY"},       // 9
+    {"2",        "2",       "y-hat,r"},    // 10
+    {".",        ".",       "s"},          // 11
+    {"7",        "7",       "BEG"},        // 12
+    {"4",        "4",       "D.MY"},       // 13
+    {"1",        "1",       "x-hat,r"},    // 14
+    {"0",        "0",       "x-bar"},      // 15
+    {"CHS",      "RPN",     "DATE"},       // 16
+    {"EEX",      "ALG",     "Δ DYS"},      // 17
+    {"ENTER",    "",        "="},          // 18
+    {nullptr,    nullptr,   nullptr},      // 19, the lower half of ENTER
+    {"FV",       "IRR",     "Nj"},         // 20
+    {"%",        "DB",      "INTG"},       // 21
+    {"←",        "",        "x=0"},        // 22
+    {"RCL",      "",        ""},           // 23
+    {"PMT",      "RND",     "CFj"},        // 24
+    {"Δ%",       "SOYD",    "FRAC"},       // 25
+    {"x<>y",     "FIN",     "x≤y"},        // 26
+    {"STO",      "",        ""},           // 27
+    {"PV",       "NPV",     "CFo"},        // 28
+    {"%T",       "SL",      "LN"},         // 29
+    {"R-DOWN",   "",        "GTO"},        // 30
+    {"g",        "",        ""},           // 31
+    {"i",        "INT",     "12÷"},        // 32
+    {"1/x",      "YTM",     "e^x"},        // 33
+    {"SST",      "Σ",       ""},           // 34
+    {"f",        "",        ""},           // 35
+    {"n",        "AMORT",   "12×"},        // 36
+    {"y^x",      "PRICE",   "√x"},         // 37
+    {"R/S",      "",        "PSE"},        // 38
+    {"CL x",     "",        ""},           // 39
+};
+// clang-format on
+static_assert(std::size(LISTING_KEYS) == KEY_COUNT);
+
+// The keys before the line's key that make its prefix type, by type; nullptr for a type that is
+// never recorded.
+// clang-format off
+const char* const PREFIX_WORDS[PREFIX_COUNT] = {
+    // words          type
+    "",               // 0 none
+    "f",              // 1
+    "g",              // 2
+    "RCL",            // 3
+    "STO",            // 4
+    nullptr,          // 5 RCL f, recorded as f
+    nullptr,          // 6 STO f, recorded as f
+    "RCL g",          // 7 (the financial keys; the others record as g)
+    nullptr,          // 8 STO g, recorded as g
+    nullptr,          // 9 exponent entry
+    nullptr,          // 10 GTO: a GTO step has its own text
+    nullptr,          // 11 full mantissa
+    "STO +",          // 12
+    "STO −",          // 13
+    "STO ×",          // 14
+    "STO ÷",          // 15
+    "RCL +",          // 16
+    "RCL −",          // 17
+    "RCL ×",          // 18
+    "RCL ÷",          // 19
+    nullptr,          // 20 GTO .
+};
+// clang-format on
+
+constexpr const char* RAW_WORD = "keycode";
+constexpr size_t MAX_LINE_WORDS = 5;
+constexpr const char* GTO_WORD = "GTO";
+
+// The label a line of this type shows: f for type f, g for g and RCL g, the key's own otherwise.
+int SelectorOfType(int type) {
+    if (type == PrefixF) return 1;
+    if (type == PrefixG || type == PrefixRclG) return 2;
+    return 0;
+}
+
+// Types whose display shows the dot of a register R.0 to R.9 against the key: "RCL  .1".
+bool ShowsDotGlued(int type) {
+    return (type >= PrefixRcl && type <= PrefixStoG) ||
+           (type >= PrefixStoAdd && type <= PrefixRclDiv);
+}
+
+const char* LabelOf(int index, int selector) {
+    const ListingKey& key = LISTING_KEYS[index];
+    return selector == 1 ? key.f : selector == 2 ? key.g : key.key;
+}
+
+// The name of the key under its selector, or its own name where that label is empty.
+std::string KeyName(int index, int selector) {
+    const char* label = LabelOf(index, selector);
+    return *label ? label : LISTING_KEYS[index].key;
+}
+
+std::string ThreeDigits(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03d", value);
+    return text;
+}
+
+bool ReadNumber(std::string_view text, size_t maxDigits, int& value) {
+    if (text.empty() || text.size() > maxDigits) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> words;
+    size_t k = 0;
+    while (k < text.size()) {
+        while (k < text.size() && IsBlank(text[k])) ++k;
+        size_t start = k;
+        while (k < text.size() && !IsBlank(text[k])) ++k;
+        if (k > start) words.push_back(text.substr(start, k - start));
+    }
+    return words;
+}
+
+std::string Joined(const std::vector<std::string_view>& words, size_t from, size_t to) {
+    std::string text;
+    for (size_t k = from; k < to; ++k) {
+        if (k > from) text += ' ';
+        text += words[k];
+    }
+    return text;
+}
+
+// The key named by text for a line whose label selector is `selector`: that label first, then
+// the key's own name, then a batch token. -1 when no key has that name.
+int KeyNamed(const std::string& text, int selector) {
+    for (int index = 0; index < KEY_COUNT; ++index) {
+        if (index == ENTER_LOWER_HALF) continue;
+        const char* label = LabelOf(index, selector);
+        if (*label && text == label) return index;
+    }
+    for (int index = 0; index < KEY_COUNT; ++index) {
+        if (index != ENTER_LOWER_HALF && text == LISTING_KEYS[index].key) return index;
+    }
+    return KeyIndexFromToken(text);
+}
+
+// The prefix type of the words before the key ("RCL", "STO +", "RCL g"), or -1.
+int TypeOfWords(const std::string& words) {
+    for (int type = 0; type < PREFIX_COUNT; ++type) {
+        if (PREFIX_WORDS[type] && words == PREFIX_WORDS[type]) return type;
+    }
+    // STO and RCL with an arithmetic key named by its batch token: "STO -", "RCL *".
+    constexpr int ARITHMETIC_OFFSET[4] = {3, 2, 1, 0};  // ÷ × − + from STO + or RCL +
+    for (const char* word : {"STO ", "RCL "}) {
+        if (words.rfind(word, 0) != 0) continue;
+        int key = KeyIndexFromToken(words.substr(4));
+        if (key < 0 || key > 3) return -1;
+        return (word[0] == 'S' ? PrefixStoAdd : PrefixRclAdd) + ARITHMETIC_OFFSET[key];
+    }
+    return -1;
+}
+
+// The name of a function key under another prefix than the one the text gives, for the error:
+// "AMORT" is the f function of n.
+std::string FunctionHint(const std::string& text) {
+    for (int selector = 1; selector <= 2; ++selector) {
+        for (int index = 0; index < KEY_COUNT; ++index) {
+            if (index == ENTER_LOWER_HALF) continue;
+            if (*LabelOf(index, selector) && text == LabelOf(index, selector))
+                return "; it is " + std::string(selector == 1 ? "f " : "g ") + text;
+        }
+    }
+    return {};
+}
+
+// At most 40 bytes of a text for a message, cut before a UTF-8 character, not inside it.
+std::string Shortened(std::string_view text) {
+    constexpr size_t MOST = 40;
+    if (text.size() <= MOST) return std::string(text);
+    size_t end = MOST;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "…";
+}
+
+// "." or the face's "•": the point key, which after STO or RCL names a register R.0 to R.9.
+bool IsPointWord(std::string_view word) {
+    return KeyIndexFromToken(std::string(word)) == POINT_KEY;
+}
+
+// The length of the point at the start of a key's name written against it (".1", "•1"), or 0.
+size_t GluedPointLength(const std::string& name) {
+    for (size_t length = 1; length < name.size() && length <= 3; ++length)
+        if (IsPointWord(std::string_view(name).substr(0, length))) return length;
+    return 0;
+}
+
+bool IsNumberText(std::string_view text) {
+    return text.size() > 1 && text.find_first_not_of("0123456789.") == std::string_view::npos;
+}
+
+bool ReadGotoStep(const std::vector<std::string_view>& words, Keycode& keycode,
+                  std::string& error) {
+    int target = 0;
+    if (words.size() != 2 || !ReadNumber(words[1], 3, target)) {
+        error = "GTO needs the line it goes to, 000 to 999, as in GTO 012";
+        return false;
+    }
+    keycode = GTO_KEYCODE_BASE + target;
+    return true;
+}
+
+bool ReadRawKeycode(const std::vector<std::string_view>& words, Keycode& keycode,
+                    std::string& error) {
+    int value = 0;
+    if (words.size() != 2 || !ReadNumber(words[1], 5, value) || !IsValidKeycode(value)) {
+        error = "keycode needs the number of a keycode a program line can hold";
+        return false;
+    }
+    keycode = value;
+    return true;
+}
+
+// A line's number, "001" or the display's "001:"; false for a word that is not one.
+bool ReadLineNumber(std::string_view word, int& number) {
+    if (!word.empty() && word.back() == ':') word.remove_suffix(1);
+    return ReadNumber(word, 3, number);
+}
+
+}  // namespace
+
+std::string ListingLineText(Keycode keycode) {
+    if (!IsValidKeycode(keycode)) return {};
+    if (keycode >= GTO_KEYCODE_BASE)
+        return GTO_WORD + (" " + ThreeDigits(keycode - GTO_KEYCODE_BASE));
+    KeycodeFields f = SplitKeycode(keycode);
+    int index = KeyIndex(f.row, f.column);
+    if (index == ENTER_LOWER_HALF || f.selector != SelectorOfType(f.type) || !PREFIX_WORDS[f.type])
+        return RAW_WORD + (" " + std::to_string(keycode));
+    std::string text = PREFIX_WORDS[f.type];
+    if (f.dot) text += text.empty() ? "." : " .";
+    if (!text.empty()) text += ' ';
+    return text + KeyName(index, f.selector);
+}
+
+bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error) {
+    std::vector<std::string_view> words = Words(text);
+    if (words.empty()) {
+        error = "no key";
+        return false;
+    }
+    if (words[0] == GTO_WORD) return ReadGotoStep(words, keycode, error);
+    if (words[0] == RAW_WORD) return ReadRawKeycode(words, keycode, error);
+
+    // The most a line holds: two prefix words, the dot and a label of two words ("RCL g . CL x").
+    if (words.size() > MAX_LINE_WORDS) {
+        error = "'" + Shortened(Joined(words, 0, std::min(words.size(), MAX_LINE_WORDS * 4))) +
+                "' is more keys than one program line holds";
+        return false;
+    }
+    // The key is the end of the line, the words before it the prefix and the dot; since a label
+    // may hold a blank ("CL x", "LST x"), every split is tried, the longest prefix first.
+    std::string unknown;
+    for (size_t split = words.size(); split-- > 0;) {
+        size_t prefixEnd = split;
+        int dot = 0;
+        if (prefixEnd > 0 && IsPointWord(words[prefixEnd - 1])) {
+            dot = 1;
+            prefixEnd -= 1;
+        }
+        int type = TypeOfWords(Joined(words, 0, prefixEnd));
+        if (type < 0) continue;
+        std::string name = Joined(words, split, words.size());
+        int index = KeyNamed(name, SelectorOfType(type));
+        // The display's "RCL  .1": the dot written against the key.
+        if (size_t point = GluedPointLength(name);
+            index < 0 && !dot && ShowsDotGlued(type) && point) {
+            index = KeyNamed(name.substr(point), SelectorOfType(type));
+            dot = index >= 0;
+        }
+        if (index >= 0 && index != ENTER_LOWER_HALF) {
+            keycode = EncodeKeycode(
+                {type, index / KEY_COLUMNS, index % KEY_COLUMNS, SelectorOfType(type), dot, 0});
+            return true;
+        }
+        if (unknown.empty()) unknown = name;
+    }
+    const bool number = IsNumberText(unknown);
+    const std::string hint = words.size() == 1 ? FunctionHint(unknown) : "";
+    unknown = Shortened(unknown);
+    if (number) {
+        error =
+            "'" + unknown + "' is more than one key; each key of a number has a line of its own";
+    } else {
+        error = "unknown key '" + unknown + "'" + hint;
+    }
+    return false;
+}
+
+bool ReadListing(std::string_view text, std::vector<Keycode>& keycodes, ListingError& error) {
+    constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+    if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
+        text.remove_prefix(BYTE_ORDER_MARK.size());
+    std::vector<Keycode> lines;
+    int textLine = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        textLine += 1;
+        line = line.substr(0, line.find('#'));
+        std::vector<std::string_view> words = Words(line);
+        if (words.empty()) continue;
+        auto fail = [&](const std::string& message) {
+            error = {textLine, message};
+            return false;
+        };
+        const int next = static_cast<int>(lines.size()) + 1;
+        int number = 0;
+        bool numbered = words.size() > 1 && ReadLineNumber(words[0], number);
+        if (!numbered && words.size() == 1 && words[0].back() == ':' &&
+            ReadLineNumber(words[0], number))
+            return fail("line " + ThreeDigits(number) + " has no key");
+        if (numbered && number != next) {
+            return fail("line number " + ThreeDigits(number) +
+                        " is out of order: " + ThreeDigits(next) + " comes next");
+        }
+        if (next > MAX_PROGRAM_LINES) {
+            return fail("more than " + std::to_string(MAX_PROGRAM_LINES) +
+                        " lines: program memory holds no more");
+        }
+        std::string_view keys = line;
+        if (numbered) keys = line.substr(words[1].data() - line.data());
+        Keycode keycode = 0;
+        std::string message;
+        if (!ReadListingLine(keys, keycode, message)) return fail(message);
+        lines.push_back(keycode);
+    }
+    keycodes = std::move(lines);
+    return true;
+}
+
+std::string WriteListing(const std::vector<Keycode>& keycodes) {
+    std::string text;
+    for (size_t k = 0; k < keycodes.size(); ++k)
+        text += ThreeDigits(static_cast<int>(k) + 1) + "  " + ListingLineText(keycodes[k]) + "\n";
+    return text;
+}
+
+std::vector<Keycode> ProgramKeycodes() {
+    std::vector<Keycode> keycodes;
+    const ProgramStep* head = calc.programHead;
+    if (!head) return keycodes;
+    for (const ProgramStep* step = head->next; step != head; step = step->next)
+        keycodes.push_back(step->keycode);
+    return keycodes;
+}
+
+std::string ProgramListing() { return WriteListing(ProgramKeycodes()); }
+
+bool ReplaceProgram(const std::vector<Keycode>& keycodes) {
+    if (keycodes.size() > static_cast<size_t>(MAX_PROGRAM_LINES)) return false;
+    for (Keycode keycode : keycodes)
+        if (!IsValidKeycode(keycode)) return false;
+    const std::vector<Keycode> previous = ProgramKeycodes();
+    auto fill = [](const std::vector<Keycode>& lines) {
+        ClearProgram();
+        for (Keycode keycode : lines)
+            if (!AppendProgramKeycode(keycode)) return false;
+        return true;
+    };
+    bool replaced = fill(keycodes);
+    if (!replaced) fill(previous);  // memory ran out: the old program comes back
+    GoToLine(0);
+    return replaced;
+}

@@ -1,0 +1,378 @@
+// The terminal face's shell: start-up and the end that always puts the terminal back, the window
+// procedure with its table of message handlers over the text loop, and the keys and mouse
+// clicks of the terminal pressing face keys. A terminal reports no key release, so a key is a
+// touch and, at once, its release, as a tap on the face is.
+#include "terminal/terminal.h"
+
+#include <curses.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include "dispatch/keyboard.h"
+#include "engine/calc_state.h"
+#include "engine/entry.h"
+#include "engine/keymap.h"
+#include "engine/text.h"
+#include "face/autosave.h"
+#include "face/face_commands.h"
+#include "platform/text_loop.h"
+#include "program/background.h"
+#include "store/state_file.h"
+#include "terminal/text_face.h"
+
+namespace {
+
+using Guard = std::lock_guard<CalcMutex>;
+
+constexpr int RUN_STOP_INDEX = 38;  // R/S: what a key with no face key presses during a run
+constexpr int ENTER_LOWER_INDEX = 19;
+// A touch that changed the display (SST showing the line it will execute, BST the line before)
+// stays in view this long before the release, about as long as a key is held on the window.
+constexpr auto TOUCH_SHOWN = std::chrono::milliseconds(250);
+constexpr int ESCAPE_KEY = 27;
+
+bool cursesOn = false;  // ncurses owns the terminal
+SCREEN* screen = nullptr;
+bool closing = false;  // the close request has been made: no key is read any more
+
+// ---------------------------------------------------------------- the terminal put back
+
+// Leaves ncurses' mode: the screen, the cursor, the keypad and the mouse as they were.
+void RestoreTerminal() {
+    if (!cursesOn) return;
+    cursesOn = false;
+    endwin();
+}
+
+// The signals of a crash: the terminal is put back, then the handler that was there before (the
+// default one ends the process) gets the signal again. endwin is not safe in a signal handler,
+// but the process ends anyway, and a shell left without echo would be the worse outcome.
+const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction fatalBefore[std::size(FATAL_SIGNALS)];
+
+void OnFatalSignal(int number) {
+    RestoreTerminal();
+    for (size_t k = 0; k < std::size(FATAL_SIGNALS); ++k)
+        if (FATAL_SIGNALS[k] == number) sigaction(number, &fatalBefore[k], nullptr);
+    raise(number);
+}
+
+void CatchFatalSignals(bool on) {
+    for (size_t k = 0; k < std::size(FATAL_SIGNALS); ++k) {
+        if (!on) {
+            sigaction(FATAL_SIGNALS[k], &fatalBefore[k], nullptr);
+            continue;
+        }
+        struct sigaction action = {};
+        action.sa_handler = OnFatalSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(FATAL_SIGNALS[k], &action, &fatalBefore[k]);
+    }
+}
+
+// ---------------------------------------------------------------- drawing and the screens
+
+void Draw() { DrawScreen(LINES, COLS); }
+
+bool TooSmall() { return LINES < MIN_LINES || COLS < MIN_COLUMNS; }
+
+// The marks of the information screens, as on the panel.
+void CloseInformationScreen() {
+    Guard guard(CalcLock());
+    calc.keyDown = 0;
+    calc.screen = FaceScreen;
+    Draw();
+}
+
+void ShowHints() {
+    Guard guard(CalcLock());
+    calc.keyDown = 0;
+    if (calc.screen == RegistersScreen) calc.screen = HintsScreen;
+    Draw();
+}
+
+// ---------------------------------------------------------------- keys
+
+std::u16string ShownText() {
+    const DisplayLine& d = calc.display;
+    return std::u16string(d.mantissaText, TextLength(d.mantissaText, MANTISSA_SIZE)) + u"|" +
+           std::u16string(d.exponentText, TextLength(d.exponentText, EXPONENT_SIZE));
+}
+
+// A tap on a face key: the touch, drawn, then the release, drawn. The release first waits,
+// without the lock, for a financial job that the touch has stopped, as the window does.
+void PressKey(int index) {
+    if (index == ENTER_LOWER_INDEX) index = ENTER_LOWER_INDEX - 1;
+    const int row = index / 4, column = index % 4;
+    bool touchShown = false;
+    {
+        Guard guard(CalcLock());
+        if (calc.screen != FaceScreen) return;
+        const std::u16string before = ShownText();
+        KeyTouch(row, column);
+        touchShown = ShownText() != before;
+        Draw();
+    }
+    if (touchShown) std::this_thread::sleep_for(TOUCH_SHOWN);
+    WaitForJobToFinish();
+    Guard guard(CalcLock());
+    KeyRelease(row, column);
+    AutosaveNoteChange();
+    Draw();
+}
+
+bool SomethingRuns() {
+    Guard guard(CalcLock());
+    return calc.runActive || calc.pauseActive || BackgroundWorkerAlive();
+}
+
+// On an information screen the keys do not reach the calculator: Escape closes it, h opens the
+// hints, as the panel's marks do.
+void InformationKey(const std::string& keysym) {
+    if (keysym == "Escape") {
+        CloseInformationScreen();
+    } else if (keysym == "h" || keysym == "question") {
+        ShowHints();
+    }
+}
+
+void FaceKey(const std::string& keysym) {
+    int index = KeyIndexFromKeyboard(keysym);
+    // Any key stops a run, as a tap anywhere on the keys does.
+    if (index < 0 && SomethingRuns()) index = RUN_STOP_INDEX;
+    if (index >= 0) PressKey(index);
+}
+
+void Click(const MEVENT& event) {
+    if (!(event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))) return;
+    int screenShown;
+    {
+        Guard guard(CalcLock());
+        screenShown = calc.screen;
+    }
+    if (screenShown == FaceScreen) {
+        const int index = LegendKeyAt(event.y, event.x);
+        if (index >= 0) PressKey(index);
+        return;
+    }
+    switch (InfoMarkAt(event.y, event.x)) {
+    case CloseMark: CloseInformationScreen(); break;
+    case HintsMark: ShowHints(); break;
+    default: break;
+    }
+}
+
+void Command(int command) {
+    switch (command) {
+    case TextQuit:
+        closing = true;
+        PlatformRequestClose();  // the destroy message saves the state
+        break;
+    case TextRedraw:
+    case TextResize: {
+        Guard guard(CalcLock());
+        clearok(curscr, TRUE);
+        Draw();
+        break;
+    }
+    case TextMouse: {
+        MEVENT event;
+        if (getmouse(&event) == OK && !TooSmall()) Click(event);
+        break;
+    }
+    default: break;
+    }
+}
+
+void HandleKey(int key) {
+    // Escape followed at once by another key is Alt with that key: a command of no face.
+    if (key == ESCAPE_KEY) {
+        const int next = getch();
+        if (next != ERR) return;
+    }
+    const TextKey text = TextKeyOf(key);
+    if (text.command != TextNoCommand) {
+        Command(text.command);
+        return;
+    }
+    if (text.keysym.empty() || TooSmall()) return;
+    int screenShown;
+    {
+        Guard guard(CalcLock());
+        screenShown = calc.screen;
+    }
+    if (screenShown == FaceScreen) {
+        FaceKey(text.keysym);
+    } else {
+        InformationKey(text.keysym);
+    }
+}
+
+// Everything the terminal has sent, without waiting; a resize comes as a key as well.
+void ReadInput() {
+    while (!closing) {
+        const int key = getch();
+        if (key == ERR) break;
+        HandleKey(key);
+    }
+}
+
+// ---------------------------------------------------------------- message handlers
+
+using MessageHandler = void (*)(int timerId);
+
+void OnCreate(int) {}
+
+void OnPaint(int) { Draw(); }
+
+void OnTimer(int timerId) {
+    AutosaveAfterMessage(MsgTimer);
+    BackgroundTimerTick(timerId);
+    Draw();
+}
+
+// What the OFF key does before the close, also for a close by Ctrl+Q or a signal: a run or a
+// pause ends, a number being keyed goes into X, the timers stop; then the state is saved.
+void OnDestroy(int) {
+    closing = true;
+    calc.runActive = 0;
+    calc.pauseActive = 0;
+    TerminateEntry(false);
+    PlatformKillTimer(PAUSE_TIMER);
+    PlatformKillTimer(BLINK_TIMER);
+    SaveStateOnExit();
+}
+
+struct MessageRow {
+    int code;
+    MessageHandler handler;
+};
+
+// Scanned in this order; the first row with the message's code handles it. MsgInput takes the
+// lock itself, key by key, and does not come here.
+// clang-format off
+const MessageRow MESSAGE_HANDLERS[] = {
+    // message      handler      code
+    {MsgCreate,     OnCreate},   // 1
+    {MsgPaint,      OnPaint},    // 15
+    {MsgTimer,      OnTimer},    // 275
+    {MsgDestroy,    OnDestroy},  // 2
+};
+// clang-format on
+static_assert(std::size(MESSAGE_HANDLERS) == 4);
+
+void TerminalProc(int code, int, int, int timerId) {
+    if (code == MsgInput) {
+        ReadInput();
+        return;
+    }
+    if (code == MsgTimer && timerId == AUTOSAVE_TIMER) {
+        AutosaveTick();  // takes the lock for the state's bytes only
+        Guard guard(CalcLock());
+        Draw();  // the title line tells when the state cannot be saved
+        return;
+    }
+    Guard guard(CalcLock());
+    for (const MessageRow& row : MESSAGE_HANDLERS) {
+        if (row.code == code) {
+            row.handler(timerId);
+            return;
+        }
+    }
+}
+
+// g RCL: the register windows in place of the face, and back.
+void ToggleRegisterWindows() {
+    calc.keyDown = 0;
+    calc.screen = calc.screen == RegistersScreen ? FaceScreen : RegistersScreen;
+}
+
+// After a calculator reset the display shows X formatted anew, as the window's layout step does.
+void TerminalAfterReset() {
+    ShowX();
+    WindowInvalidate();
+}
+
+bool StartCurses() {
+    screen = newterm(nullptr, stdout, stdin);
+    if (!screen) return false;
+    cursesOn = true;
+    std::atexit(RestoreTerminal);
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+    curs_set(0);
+    mouseinterval(0);
+    mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+    SetUpDrawing();
+    return true;
+}
+
+int Run(const std::function<bool()>& afterLoad) {
+    {
+        Guard guard(CalcLock());
+        ResetTransientFlags();
+        LoadState();
+        if (!afterLoad()) return 2;
+        ShowX();
+    }
+    SetResetFollower(TerminalAfterReset);
+    // The look of the window (its brightness, its turn) is kept in the state as the window keeps
+    // it; the terminal draws neither.
+    SetFaceCommands({ToggleRegisterWindows, ToggleStackWindow, StepBrightness, RotateCommand,
+                     SetColorsFromRegisters, CopyX, PasteX});
+    if (!StartCurses()) {
+        std::fputs("velloran: the terminal cannot be used (is TERM set to a known terminal?)\n",
+                   stderr);
+        return 1;
+    }
+    CatchFatalSignals(true);
+    closing = false;
+    const bool opened = TextLoopOpen(TerminalProc, STDIN_FILENO);
+    if (opened) StartAutosave();
+    const int code = opened ? WindowRunLoop() : 1;
+    CatchFatalSignals(false);
+    RestoreTerminal();
+    delscreen(screen);
+    screen = nullptr;
+    if (!opened) std::fputs("velloran: the terminal's event loop cannot start\n", stderr);
+    if (StateSaveFailed()) {
+        std::fprintf(stderr, "velloran: the state could not be saved to %s\n",
+                     StateFilePath().c_str());
+        return 1;
+    }
+    return code;
+}
+
+}  // namespace
+
+int RunTerminal(const std::function<bool()>& afterLoad) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("velloran: --terminal needs a terminal on standard input and output\n", stderr);
+        return 1;
+    }
+    // The locale's character set only: numbers are formatted by the calculator itself.
+    std::setlocale(LC_CTYPE, "");
+    try {
+        return Run(afterLoad);
+    } catch (const std::exception& error) {
+        RestoreTerminal();
+        std::fprintf(stderr, "velloran: %s\n", error.what());
+    } catch (...) {
+        RestoreTerminal();
+        std::fputs("velloran: an unexpected error ended the calculator\n", stderr);
+    }
+    return 1;
+}

@@ -1,0 +1,58 @@
+// The terminal face's own pieces, shared by its files and its tests: the keys a terminal
+// reports turned into the keyboard map's names, the layout of the screen in character cells
+// with its hit tests, and the drawing of each screen with ncurses.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// ---------------------------------------------------------------- keys (text_keys.cpp)
+// The terminal's own commands, which press no face key.
+enum TextCommand : int {
+    TextNoCommand = 0,
+    TextQuit = 1,    // Ctrl+Q, Ctrl+C: the calculator ends as on closing its window
+    TextRedraw = 2,  // Ctrl+L: the whole screen drawn again
+    TextResize = 3,  // the terminal's size changed
+    TextMouse = 4,   // a mouse event waits to be read
+};
+
+// What a key read from the terminal stands for: a keysym name as the keyboard map takes them
+// ("v", "F", "Return", "slash", "Down", "F5"), or one of the commands. A key with neither (an
+// unknown function key, a control character) gives an empty name and TextNoCommand.
+struct TextKey {
+    std::string keysym;
+    int command = TextNoCommand;
+};
+TextKey TextKeyOf(int cursesKey);
+
+// The short text that names a keyboard key on a key cap of the legend ("Return" is "Ret",
+// "slash" is "/", "shift+f" is "F"); the keysym itself where it is short already.
+std::string KeyCapText(std::string_view keysym);
+
+// The calculator's text for the terminal: UTF-8, or with ascii set each character outside ASCII
+// spelled with ASCII ones ("÷" as "/", "Σ+" as "S+"), for a terminal whose locale is not UTF-8.
+std::string TerminalText(std::u16string_view text, bool ascii);
+
+// ---------------------------------------------------------------- layout (text_screen.cpp)
+constexpr int MIN_COLUMNS = 80;  // the smallest terminal the face is drawn in
+constexpr int MIN_LINES = 24;
+
+// The face key whose cell of the legend holds the character cell (line, column) of the screen,
+// as KEY_TABLE index, or -1; both halves of ENTER answer 18.
+int LegendKeyAt(int line, int column);
+// The line and first column of a face key's cell in the legend (the upper half for ENTER), or
+// false for an index outside the table.
+bool LegendCellOf(int index, int& line, int& column);
+
+// The marks of the information screens, as the panel has them.
+enum InfoMark : int { NoMark = 0, CloseMark = 1, HintsMark = 2 };
+InfoMark InfoMarkAt(int line, int column);
+
+// ---------------------------------------------------------------- drawing (text_screen.cpp)
+// Chooses colours (when the terminal has them) and ASCII texts (when its locale is not UTF-8);
+// called once ncurses has started.
+void SetUpDrawing();
+// Draws the current screen into the ncurses screen for a terminal of lines x columns, then
+// shows it: the face, a register window or the hints, or, below the smallest size, a message
+// saying how large it must be. The caller holds CalcLock.
+void DrawScreen(int lines, int columns);

@@ -1,0 +1,156 @@
+// Continuous saving on the headless window, its timer on the virtual clock: a change is saved
+// once it settles, keys that keep coming are saved every second, a run only once it has ended,
+// an idle calculator writes nothing, and a state that cannot be saved shows in the title.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/calc_state.h"
+#include "face/autosave.h"
+#include "platform/platform.h"
+#include "store/state_file.h"
+#include "tests/engine_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Autosave : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "velloran_autosave_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        path = dir + "/velloran150";
+    }
+    void TearDown() override {
+        StopAutosave();
+        SetStateWriteLimit(-1);
+        SetStateFilePath("");
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    // The calculator started on the state file at statePath with continuous saving.
+    void Start(const std::string& statePath) {
+        SetStateFilePath(statePath);
+        ResetMachine();
+        FreshCalculator();
+        StartAutosave();
+    }
+    // X as the file holds it.
+    double SavedX() {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        if (bytes.size() < STATE_FIXED_SIZE) return -1;
+        uint64_t u = 0;
+        for (int k = 0; k < 8; ++k)
+            u |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[104 + k])) << (8 * k);
+        return std::bit_cast<double>(u);
+    }
+    // The file's identity: every save puts a new file in place.
+    ino_t Inode() {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    std::string dir, path;
+};
+
+TEST_F(Autosave, AChangeIsSavedOnceItSettlesAndThenTheTimerStops) {
+    Start(path);
+    EXPECT_FALSE(HeadlessTimerArmed(AUTOSAVE_TIMER)) << "nothing to save after the start";
+    PressKeys("7 ENTER 8 +");
+    EXPECT_TRUE(HeadlessTimerArmed(AUTOSAVE_TIMER));
+    HeadlessAdvance(AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedX(), 0) << "the first tick sees the change; it may not have settled";
+    HeadlessAdvance(AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedX(), 15);
+    HeadlessAdvance(AUTOSAVE_PERIOD_MS);
+    EXPECT_FALSE(HeadlessTimerArmed(AUTOSAVE_TIMER));
+}
+
+TEST_F(Autosave, AnIdleCalculatorWritesNothing) {
+    Start(path);
+    PressKeys("7 ENTER");
+    HeadlessAdvance(3 * AUTOSAVE_PERIOD_MS);
+    const ino_t saved = Inode();
+    ASSERT_NE(saved, 0u);
+    HeadlessAdvance(60000);
+    // Keys that change nothing saved: a touch and lift of g twice leaves no prefix.
+    PressKeys("g g g g");
+    PressKeys("f f f f");
+    HeadlessAdvance(60000);
+    EXPECT_EQ(Inode(), saved);
+    EXPECT_FALSE(HeadlessTimerArmed(AUTOSAVE_TIMER));
+}
+
+TEST_F(Autosave, KeysThatKeepComingAreSavedEverySecond) {
+    Start(path);
+    PressKeys("1 ENTER");
+    for (int k = 0; k < 10; ++k) {
+        PressKeys("1 +");  // X counts up every 200 ms
+        HeadlessAdvance(200);
+    }
+    // Two seconds of keys: what the file holds is at most a second old.
+    EXPECT_GE(SavedX(), 1 + 10 - 5);
+}
+
+TEST_F(Autosave, ARunIsSavedOnlyOnceItHasEnded) {
+    Start(path);
+    PressKeys("5 ENTER");
+    {
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        calc.runActive = 1;  // as while a program runs
+    }
+    HeadlessAdvance(4 * AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedX(), 0);
+    EXPECT_TRUE(HeadlessTimerArmed(AUTOSAVE_TIMER)) << "it waits for the end of the run";
+    {
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        calc.runActive = 0;
+    }
+    HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedX(), 5);
+}
+
+TEST_F(Autosave, AStateThatCannotBeSavedShowsInTheTitle) {
+    fs::create_directory(dir + "/directory");
+    Start(dir + "/directory");
+    EXPECT_EQ(WindowTitle(),
+              "Velloran: " + dir + "/directory is not a regular file; no state is saved there");
+    StopAutosave();
+
+    Start(path);
+    EXPECT_EQ(WindowTitle(), "Velloran");
+    SetStateWriteLimit(0);  // the disk is full
+    PressKeys("3 ENTER");
+    HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(WindowTitle(),
+              "Velloran: the state cannot be saved as " + path + ": No space left on device");
+    EXPECT_FALSE(HeadlessTimerArmed(AUTOSAVE_TIMER)) << "tried again after the next change";
+    SetStateWriteLimit(-1);
+    PressKeys("4 +");
+    HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedX(), 7);
+    EXPECT_EQ(WindowTitle(), "Velloran");
+}
+
+TEST_F(Autosave, TheSaveAtTheEndWritesOnlyAChangedState) {
+    Start(path);
+    const ino_t start = Inode();
+    EXPECT_TRUE(SaveStateIfChanged());
+    EXPECT_EQ(Inode(), start);
+    PressKeys("9 ENTER");
+    EXPECT_TRUE(SaveStateIfChanged());
+    EXPECT_EQ(SavedX(), 9);
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+// The state file's paths that must not be trusted or cannot be written: a link of another user,
+// leftovers of killed saves, and paths that no state can be saved at, each reported truthfully
+// by the batch mode with exit code 1 and with nothing touched.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/calc_state.h"
+#include "program/program_memory.h"
+#include "store/state_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+constexpr uid_t OTHER_USER = 65534;  // nobody
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Sets the modification time of path (not of a link's target) to seconds ago.
+void MakeOld(const std::string& path, int seconds) {
+    struct timeval now;
+    gettimeofday(&now, nullptr);
+    struct timeval times[2] = {now, now};
+    times[0].tv_sec -= seconds;
+    times[1].tv_sec -= seconds;
+    ASSERT_EQ(lutimes(path.c_str(), times), 0) << path;
+}
+
+class SaveSafety : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "velloran_safety_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        path = dir + "/velloran150";
+        SetStateFilePath(path);
+        InitProgramMemory();
+    }
+    void TearDown() override {
+        SetStateFilePath("");
+        ClearProgram();
+        std::error_code ignored;
+        fs::permissions(dir, fs::perms::owner_all, ignored);
+        fs::remove_all(dir, ignored);
+    }
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string dir, path;
+};
+
+// A link that someone else put at the state path, to a file of ours: it is neither read nor
+// renamed nor replaced, and the calculator says why.
+TEST_F(SaveSafety, ALinkOfAnotherUserIsRefusedAndNothingIsTouched) {
+    if (geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+    const std::string mine = dir + "/precious";
+    const Bytes precious(700, 0x5A);  // no state file: it would be kept aside as damaged
+    WriteBytes(mine, precious);
+    ASSERT_EQ(symlink(mine.c_str(), path.c_str()), 0);
+    ASSERT_EQ(lchown(path.c_str(), OTHER_USER, OTHER_USER), 0);
+
+    calc.X = 5;
+    LoadState();
+    EXPECT_EQ(calc.X, 0) << "the defaults, not what the link points to";
+    calc.X = 9;
+    EXPECT_FALSE(WriteStateFile());
+    SaveStateOnExit();
+    EXPECT_TRUE(StateSaveFailed());
+    EXPECT_NE(StateSaveProblem().find("symbolic link that belongs to another user"),
+              std::string::npos)
+        << StateSaveProblem();
+    EXPECT_EQ(ReadBytes(mine), precious);
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"precious", "velloran150"}));
+}
+
+TEST_F(SaveSafety, ALinkOfOurOwnIsStillFollowed) {
+    const std::string target = dir + "/kept";
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    LoadState();
+    calc.X = 7;
+    ASSERT_TRUE(WriteStateFile());
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(ReadBytes(target).size(), STATE_FIXED_SIZE);
+    EXPECT_EQ(StateSaveProblem(), "");
+}
+
+// What killed saves leave behind goes at the next save; anything that merely looks like it, is
+// young, is not ours or is no plain file stays.
+TEST_F(SaveSafety, LeftoverTemporaryFilesGoAtTheNextSave) {
+    struct Case {
+        const char* name;
+        int age;         // seconds since its last change
+        bool otherUser;  // belongs to someone else
+        bool link;
+        bool removed;
+    };
+    // clang-format off
+    const Case cases[] = {
+        // name                   age  other  link   removed
+        {"velloran150.a1B2c3",    120, false, false, true},   // 0
+        {"velloran150.ZZZZZZ",   3600, false, false, true},   // 1
+        {"velloran150.young1",     10, false, false, false},  // 2
+        {"velloran150.abc",       120, false, false, false},  // 3 not six characters
+        {"velloran150.a-b_c.",    120, false, false, false},  // 4 not letters or digits
+        {"velloran150.bad",       120, false, false, false},  // 5 a file kept aside
+        {"velloran151.a1B2c3",    120, false, false, false},  // 6 another file's
+        {"velloran150.link12",    120, false, true,  false},  // 7
+        {"velloran150.Other1",    120, true,  false, false},  // 8
+    };
+    // clang-format on
+    const bool root = geteuid() == 0;
+    std::vector<std::string> kept = {"velloran150"};
+    for (const Case& c : cases) {
+        if (c.otherUser && !root) continue;
+        const std::string name = dir + "/" + c.name;
+        if (c.link) {
+            ASSERT_EQ(symlink("/nonexistent", name.c_str()), 0);
+        } else {
+            WriteBytes(name, Bytes(10, 1));
+        }
+        if (c.otherUser) {
+            ASSERT_EQ(lchown(name.c_str(), OTHER_USER, OTHER_USER), 0);
+        }
+        MakeOld(name, c.age);
+        if (!c.removed) kept.push_back(c.name);
+    }
+    std::sort(kept.begin(), kept.end());
+    ASSERT_TRUE(WriteStateFile());
+    EXPECT_EQ(Names(), kept);
+}
+
+// ---------------------------------------------------------------- batch mode
+
+struct RunResult {
+    std::string out;
+    int status = -1;
+};
+
+// Runs the batch binary with an argument vector, standard error into the output; as the user
+// nobody when asUser is set (root passes by directory permissions otherwise).
+RunResult RunBatch(const std::vector<std::string>& args, bool asOtherUser = false) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        dup2(fds[1], 2);
+        close(fds[0]);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        if (asOtherUser && (setgid(OTHER_USER) != 0 || setuid(OTHER_USER) != 0)) _exit(120);
+        std::vector<std::string> all = {VELLORAN_BINARY, "--batch"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(121);
+    }
+    close(fds[1]);
+    RunResult result;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TEST_F(SaveSafety, AStatePathThatCannotBeWrittenFailsTheScriptTruthfully) {
+    struct Case {
+        const char* name;
+        std::string path;
+        const char* message;
+    };
+    const std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string directory = dir + "/directory";
+    fs::create_directory(directory);
+    const std::string longName = dir + "/" + std::string(300, 'n');
+    const Case cases[] = {
+        {"a directory", directory, "is not a regular file; no state is saved there"},
+        {"a FIFO", fifo, "is not a regular file; no state is saved there"},
+        {"/dev/null", "/dev/null", "is not a regular file; no state is saved there"},
+        {"a 300-character name", longName, "cannot be used: File name too long"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunResult r = RunBatch({"--state", c.path, "2", "ENTER", "3", "+"});
+        EXPECT_EQ(r.status, 1) << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("5.00\n"), std::string::npos) << "the script ran: " << r.out;
+        EXPECT_EQ(r.out.find("kept aside"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(fs::is_directory(directory));
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"directory", "fifo"}));
+}
+
+TEST_F(SaveSafety, ADamagedFileInAReadOnlyDirectoryIsLeftAndReported) {
+    const std::string readOnly = dir + "/ro";
+    fs::create_directory(readOnly);
+    const std::string file = readOnly + "/velloran150";
+    const Bytes damaged(100, 0x33);
+    WriteBytes(file, damaged);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(dir.c_str(), OTHER_USER, OTHER_USER), 0);
+        ASSERT_EQ(chown(readOnly.c_str(), OTHER_USER, OTHER_USER), 0);
+        ASSERT_EQ(chown(file.c_str(), OTHER_USER, OTHER_USER), 0);
+    }
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+    RunResult r = RunBatch({"--state", file, "2", "ENTER", "3", "+"}, root);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("did not load and cannot be kept aside (Permission denied)"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("5.00\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadBytes(file), damaged);
+    fs::permissions(readOnly, fs::perms::owner_all);
+}
+
+}  // namespace

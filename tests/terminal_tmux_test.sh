@@ -1,0 +1,224 @@
+#!/bin/sh
+# The terminal face as a person uses it: velloran --terminal runs in a tmux pane, keys are typed
+# with send-keys and the screen is read with capture-pane. Every display the keys give is checked
+# against the display batch mode gives for the same keys from the same start.
+#
+# usage: terminal_tmux_test.sh PATH/TO/velloran
+set -uf  # no globbing: keys such as * are words here
+VELLORAN=$1
+WORK=$(mktemp -d)
+STARTS=0
+SOCKET="velloran-test-$$-$STARTS"
+STATE="$WORK/state"
+mkdir -m 700 "$WORK/run"
+export LC_ALL=C.UTF-8
+unset TMUX
+trap 'tmux -L "$SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+FAILED=0
+PASSED=0
+
+T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
+
+# Starts the calculator in a pane of the given size (80 x 24 unless told); the pane stays after
+# the calculator ends and shows its exit code.
+start() {
+    T kill-server 2>/dev/null
+    # A server of its own each time: a client may not reach a server that is still going away.
+    STARTS=$((STARTS + 1))
+    SOCKET="velloran-test-$$-$STARTS"
+    T new-session -d -x "${1:-80}" -y "${2:-24}" -s calc \
+        "env TERM=screen XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $STATE; echo EXIT=\$?; sleep 600"
+    T set-option -s escape-time 0
+}
+
+screen() { T capture-pane -p -t calc; }
+
+# The display line as batch mode prints it: the texts between the display window's borders with
+# their blanks closed up.
+display() { screen | sed -n 4p | sed 's/│//g; s/  */ /g; s/^ //; s/ $//'; }
+
+fail() {
+    echo "FAIL: $1"
+    screen | sed 's/^/    | /'
+    FAILED=$((FAILED + 1))
+}
+
+pass() {
+    echo "ok: $1"
+    PASSED=$((PASSED + 1))
+}
+
+# Waits up to ten seconds until the screen shows the text.
+wait_for() {
+    tries=0
+    while [ $tries -lt 100 ]; do
+        screen | grep -F -q -- "$1" && return 0
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    return 1
+}
+
+expect_screen() {
+    if wait_for "$1"; then pass "$2"; else fail "$2: the screen does not show '$1'"; fi
+}
+
+# Waits until the display line is the text given.
+expect_display() {
+    tries=0
+    while [ $tries -lt 100 ]; do
+        [ "$(display)" = "$1" ] && { pass "$2 shows '$1'"; return 0; }
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    fail "$2: the display is '$(display)', not '$1'"
+}
+
+# Types keys into the pane and checks the display against batch mode given the batch tokens of
+# all keys typed since the state was fresh ($BATCH), and, when given, against the text expected.
+BATCH=""
+step() {
+    keys=$1
+    tokens=$2
+    expected=${3:-}
+    BATCH="$BATCH $tokens"
+    for key in $keys; do
+        case $key in
+        Enter | Escape | Down | Right | BSpace | C-*) T send-keys -t calc "$key" ;;
+        *) T send-keys -t calc -l "$key" ;;
+        esac
+    done
+    # shellcheck disable=SC2086
+    batch=$("$VELLORAN" --batch $BATCH | sed 's/  */ /g; s/^ //; s/ $//')
+    if [ -n "$expected" ] && [ "$batch" != "$expected" ]; then
+        fail "batch mode gives '$batch' for$BATCH, not '$expected'"
+    fi
+    expect_display "$batch" "keys '$keys'"
+}
+
+# --- the face and the mortgage payment
+start
+expect_screen "Ctrl+Q quit" "the face is drawn"
+expect_screen "[Ret]" "the legend names the keyboard keys"
+step "360n6gi100000vp" "360 n 6 g i 100000 PV PMT" "-599.55"
+
+# --- an error and its clearing
+step "1 Enter 0/" "1 ENTER 0 /" "Error 0"
+if T capture-pane -e -p -t calc | sed -n 4p | grep -q '\[[0-9;]*31m'; then
+    pass "the error is shown in red"
+else
+    fail "the error is not shown in red"
+fi
+step "Escape" "CLx" "0.00"
+
+# --- a program recorded and run
+step "f r" "f R/S"
+expect_screen "PRGM" "program mode shows PRGM"
+step "2 *" "2 *"
+step "f r" "f R/S"
+step "21r" "21 R/S" "42.00"
+
+# --- a run that goes on blinks Running until any key stops it
+step "f r 1 + g Down 001 f r" "f R/S 1 + g RDN 0 0 1 f R/S"
+T send-keys -t calc -l "r"
+expect_screen "Running" "a run shows Running"
+blank=0
+tries=0
+while [ $tries -lt 30 ]; do
+    [ -z "$(display)" ] && { blank=1; break; }
+    sleep 0.1
+    tries=$((tries + 1))
+done
+if [ $blank = 1 ]; then pass "Running blinks"; else fail "Running does not blink"; fi
+T send-keys -t calc -l "q"
+sleep 0.5
+if display | grep -q '^[0-9,.-]*$' && ! screen | grep -q Running; then
+    pass "a key stops the run"
+else
+    fail "the run did not stop"
+fi
+BATCH=""  # where a run is stopped is the machine's own: no batch run compares after it
+
+# --- the register window and the hints
+T send-keys -t calc -l "gl"
+expect_screen "FINANCIAL REGISTERS" "g RCL opens the register windows"
+expect_screen "N   : 360.00" "the register window shows n"
+expect_screen "PMT : -599.55" "the register window shows PMT"
+T send-keys -t calc -l "7"
+sleep 0.3
+expect_screen "DATA STORAGE" "keys do not reach the calculator on the register windows"
+T send-keys -t calc -l "h"
+expect_screen "COPY:  press [STO] [g] [Backspace]" "h opens the hints"
+T send-keys -t calc Escape
+expect_screen "Ctrl+Q quit" "Escape returns to the face"
+
+# --- a resize below the smallest size and back
+T resize-window -t calc -x 60 -y 20
+expect_screen "at least 80 x 24" "a small terminal gets a message"
+expect_screen "this one is 60 x 20" "the message gives the size"
+T send-keys -t calc -l "5"
+T resize-window -t calc -x 100 -y 30
+expect_screen "Ctrl+Q quit" "the face comes back at a larger size"
+shown=$(display)
+
+# --- the state kept after quitting and starting again; the terminal put back
+T send-keys -t calc C-q
+expect_screen "EXIT=0" "Ctrl+Q ends the calculator"
+flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
+if [ "$flags" = "0 0 1" ]; then
+    pass "the terminal is put back after Ctrl+Q"
+else
+    fail "after Ctrl+Q the pane's alternate screen, mouse and cursor flags are '$flags'"
+fi
+start
+expect_display "$shown" "the display after a new start"
+T send-keys -t calc -l "gl"
+expect_screen "PMT : -599.55" "the registers after a new start"
+T send-keys -t calc Escape
+
+# --- one calculator per state file
+T new-window -t calc \
+    "env TERM=screen XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $STATE; echo EXIT=\$?; sleep 600"
+if wait_for "is running already" && wait_for "EXIT=0"; then
+    pass "a second start on the same state is refused"
+else
+    fail "a second start was not refused"
+fi
+T kill-window -t calc:1
+
+# --- a closing signal saves and puts the terminal back
+T send-keys -t calc -l "7"
+expect_display "$("$VELLORAN" --batch 7)" "a key after the new start"
+pid=$(T display-message -p -t calc '#{pane_pid}')
+calculator=$(pgrep -P "$pid" -f -- "--terminal")
+kill -TERM "$calculator"
+expect_screen "EXIT=0" "SIGTERM ends the calculator"
+flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
+if [ "$flags" = "0 0 1" ]; then
+    pass "the terminal is put back after SIGTERM"
+else
+    fail "after SIGTERM the flags are '$flags'"
+fi
+start
+expect_display "7.00" "the number keyed before SIGTERM was saved"
+
+# --- the state saved while the calculator runs: a kill that leaves no time to save loses nothing
+T send-keys -t calc -l "123"
+T send-keys -t calc Enter
+expect_display "123.00" "a number entered"
+sleep 2
+pid=$(T display-message -p -t calc '#{pane_pid}')
+kill -KILL "$(pgrep -P "$pid" -f -- "--terminal")"
+expect_screen "Killed" "SIGKILL ends the calculator"
+start
+expect_display "123.00" "the number entered before SIGKILL was saved"
+
+# --- a terminal too small from the start
+T send-keys -t calc C-q
+start 40 10
+expect_screen "Velloran needs a terminal" "a start in a small terminal gets the message"
+T send-keys -t calc C-q
+expect_screen "EXIT=0" "Ctrl+Q ends it in a small terminal too"
+
+echo "$PASSED passed, $FAILED failed"
+[ $FAILED -eq 0 ]
