@@ -72,13 +72,22 @@ TEST_F(BackgroundJobs, AQuickTapStopsAJobStartedByAProgramLine) {
     PressKeys("f R/S 1 EEX 31 f n f R/S");
     for (int attempt = 0; attempt < 5; ++attempt) {
         SCOPED_TRACE(attempt);
-        PressKeys("CLx");
+        PressKeys("CLx g RDN 000 0 n");
         Tap("R/S");
-        std::this_thread::sleep_for(std::chrono::milliseconds(5 * attempt));
-        ASSERT_TRUE(BackgroundWorkerAlive());
+        // Until AMORT, the fifth line, computes: its line stays current until it ends.
+        for (auto start = std::chrono::steady_clock::now();;) {
+            {
+                Guard lock(CalcLock());
+                if (calc.programLine == 5) break;
+            }
+            ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2 * attempt));
         Tap("CLx");
         EXPECT_TRUE(ScriptWaitIdle(5000)) << "the run went on after the tap";
         EXPECT_EQ(calc.runActive, 0);
+        EXPECT_GE(calc.n, 1);  // AMORT stopped after the payments it had made
     }
 }
 
