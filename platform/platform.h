@@ -73,6 +73,11 @@ void FillRect(Image* target, int left, int top, int right, int bottom, PixelColo
 bool WritePng(const Image* image, const std::string& path);
 // Reads a PNG file (any colour type) into a direct image; null when it cannot be read.
 Image* ImageFromPng(const std::string& path);
+// Whether the bytes begin as a PNG file does.
+bool IsPng(const uint8_t* bytes, size_t size);
+// A palette image from the bytes of an 8-bit palette PNG file (not interlaced), its palette and
+// indices as they are; null for other bytes or a damaged file.
+Image* ImageFromPalettePng(const uint8_t* bytes, size_t size);
 
 // ---------------------------------------------------------------- fonts and text
 struct Font;

@@ -141,6 +141,16 @@ const SpellingCase SPELLING_CASES[] = {
     {"f SST",               "f Σ"},
     {"GTO 12",              "GTO 012"},
     {"GTO 000",             "GTO 000"},
+    {"enter",               "ENTER"},     // batch tokens in any case, as scripts take them
+    {"clx",                 "CL x"},
+    {"X<>Y",                "x<>y"},
+    {"rcl g n",             "RCL g 12×"},
+    {"sto - 1",             "STO − 1"},
+    {"Sto ÷ 2",             "STO ÷ 2"},
+    {"gto 5",               "GTO 005"},
+    {"N",                   "n"},
+    {"g N",                 "g 12×"},
+    {"F 1",                 "f 1"},
     {"keycode 900",         "n"},
     {"keycode 20000",       "keycode 20000"},  // the g label with no prefix: no key records it
     {"keycode 3400",        "keycode 3400"},   // the lower half of ENTER

@@ -19,4 +19,9 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     run build/tsan -DVELLORAN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake -S . -B build/release-check -G Ninja -DVELLORAN_WERROR=ON -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release-check -j "$JOBS"
+# The web app, built with Emscripten and tested in headless Chromium against the desktop
+# program's batch mode.
+tools/web.sh build/webapp
+(cd tests/web && VELLORAN_WEBAPP="$OLDPWD/build/webapp" VELLORAN_BINARY="$OLDPWD/build/ci/velloran" \
+    node --test web.test.mjs)
 echo "all tests passed"
