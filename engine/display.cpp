@@ -4,7 +4,6 @@
 // SCI shows a ten-digit mantissa. RND reads the rounded display back as a number.
 #include "engine/display.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -29,18 +28,11 @@ char16_t GroupingMarkOf(const DisplayFormat& format) {
     return SEPARATOR_MARKS[format.decimalComma ? 3 : 2];
 }
 
-// Writes the chars of a conversion and a terminating 0; the buffers are sized for any double.
-void Terminate(char* text, size_t size, std::to_chars_result result) {
-    size_t n = result.ec == std::errc() ? static_cast<size_t>(result.ptr - text) : 0;
-    text[n < size ? n : size - 1] = 0;
-}
-
 // Prints |v| with ten decimals into work and answers the position of the point. The sign has
 // been taken off by the caller; a negative zero prints as zero.
 int PrintTenDecimals(double v, char* work, size_t size) {
     if (v == 0) v = 0.0;  // -0 has no sign on the display
-    // Printed the same in every locale: the point is always ".".
-    Terminate(work, size, std::to_chars(work, work + size - 1, v, std::chars_format::fixed, 10));
+    PrintFixed(v, 10, work, size);  // the same in every locale: the point is always "."
     const char* point = std::strchr(work, '.');
     return point ? static_cast<int>(point - work) : static_cast<int>(std::strlen(work));
 }

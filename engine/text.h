@@ -18,3 +18,5 @@ double ReadNumber(const char* text);
 int ReadInteger(const char* text);
 // v with `digits` digits after the point in the form d.ddde+XX, as printf's "%.*e" gives it.
 void PrintScientific(double v, int digits, char* text, size_t size);
+// v with `decimals` digits after the point, as printf's "%.*f" gives it.
+void PrintFixed(double v, int decimals, char* text, size_t size);
