@@ -284,11 +284,11 @@ bool ReadLineNumber(std::string_view word, int& number) {
 std::string ListingLineText(Keycode keycode) {
     if (!IsValidKeycode(keycode)) return {};
     if (keycode >= GTO_KEYCODE_BASE)
-        return GTO_WORD + (" " + ThreeDigits(keycode - GTO_KEYCODE_BASE));
+        return std::string(GTO_WORD) + " " + ThreeDigits(keycode - GTO_KEYCODE_BASE);
     KeycodeFields f = SplitKeycode(keycode);
     int index = KeyIndex(f.row, f.column);
     if (index == ENTER_LOWER_HALF || f.selector != SelectorOfType(f.type) || !PREFIX_WORDS[f.type])
-        return RAW_WORD + (" " + std::to_string(keycode));
+        return std::string(RAW_WORD) + " " + std::to_string(keycode);
     std::string text = PREFIX_WORDS[f.type];
     if (f.dot) text += text.empty() ? "." : " .";
     if (!text.empty()) text += ' ';
@@ -306,7 +306,9 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
 
     // The most a line holds: two prefix words, the dot and a label of two words ("RCL g . CL x").
     if (words.size() > MAX_LINE_WORDS) {
-        error = "'" + Shortened(Joined(words, 0, std::min(words.size(), MAX_LINE_WORDS * 4))) +
+        // Built from the left: GCC 12 at -O3 takes "'" + a temporary for an overlapping copy.
+        error = std::string("'") +
+                Shortened(Joined(words, 0, std::min(words.size(), MAX_LINE_WORDS * 4))) +
                 "' is more keys than one program line holds";
         return false;
     }

@@ -127,7 +127,8 @@ TextKey TextKeyOf(int key) {
             if (name && std::string_view(name) == row.name) return {row.keysym, TextNoCommand};
         return {};
     }
-    if (key >= KEY_F(1) && key <= KEY_F(24)) return {"F" + std::to_string(key - KEY_F0), 0};
+    if (key >= KEY_F(1) && key <= KEY_F(24))
+        return {std::string("F") + std::to_string(key - KEY_F0), 0};
     // The printable characters of ASCII; the bytes of other characters press no face key.
     if (key >= ' ' && key < 127) return {KeysymNameOfCharacter(static_cast<char32_t>(key)), 0};
     return {};

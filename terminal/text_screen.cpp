@@ -224,7 +224,7 @@ std::u16string KeyboardKeyText(int index) {
     std::string_view keys = KeyboardKeysOf(index);
     const std::string first(keys.substr(0, keys.find(',')));
     if (first.empty()) return {};
-    return Utf8ToUtf16("[" + KeyCapText(first) + "]");
+    return Utf8ToUtf16(std::string("[") + KeyCapText(first) + "]");
 }
 
 void DrawKey(int index) {

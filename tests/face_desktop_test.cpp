@@ -274,6 +274,18 @@ protected:
         return width + "x" + height;
     }
 
+    // Gives the window the keyboard and waits until it has it (a key sent before would go
+    // elsewhere).
+    void FocusWindow(const std::string& window) {
+        for (int tries = 0; tries < 100; ++tries) {
+            Xdotool({"windowfocus", window});
+            std::string focused = Xdotool({"getwindowfocus"});
+            if (focused.substr(0, focused.find('\n')) == window) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the window did not get the keyboard";
+    }
+
     // The window's place on the screen.
     void WindowPosition(const std::string& window, int& x, int& y) {
         std::istringstream geometry(Xdotool({"getwindowgeometry", "--shell", window}));
@@ -285,36 +297,46 @@ protected:
         }
     }
 
-    // A pixel of the screen (0xRRGGBB) from the XWD file Xvfb keeps it in: a header of 32-bit
-    // big-endian fields (its size first, the width at 4, bytes per line at 12, the number of
-    // colours at 19), the window name, the colours (12 bytes each), then 32-bit pixels.
-    uint32_t ScreenPixel(int x, int y) {
-        std::ifstream in(dir_ / "Xvfb_screen0", std::ios::binary);
-        auto field = [&](int index) {
-            unsigned char b[4] = {};
-            in.seekg(4 * index);
-            in.read(reinterpret_cast<char*>(b), 4);
+    // The screen as Xvfb keeps it in its XWD file: a header of 32-bit big-endian fields (its
+    // size first, bytes per line at 12, the number of colours at 19), the window name, the
+    // colours (12 bytes each), then 32-bit pixels, least significant byte first.
+    struct Screen {
+        std::string bytes;
+        size_t pixels = 0, bytesPerLine = 0;
+        uint32_t Field(int index) const {
+            const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * index;
             return (uint32_t{b[0]} << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-        };
-        const uint32_t headerSize = field(0), bytesPerLine = field(12), colours = field(19);
-        in.seekg(headerSize + 12 * colours + static_cast<uint64_t>(y) * bytesPerLine + 4 * x);
-        unsigned char p[4] = {};
-        in.read(reinterpret_cast<char*>(p), 4);
-        return ((uint32_t{p[2]} << 16) | (p[1] << 8) | p[0]);  // stored least significant first
+        }
+        uint32_t Pixel(int x, int y) const {  // 0xRRGGBB
+            const size_t at = pixels + static_cast<size_t>(y) * bytesPerLine + 4 * x;
+            if (at + 4 > bytes.size()) return 0;
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+            return (uint32_t{p[2]} << 16) | (p[1] << 8) | p[0];
+        }
+    };
+    Screen ReadScreen() {
+        std::ifstream in(dir_ / "Xvfb_screen0", std::ios::binary);
+        Screen screen;
+        screen.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (screen.bytes.size() < 100) return screen;
+        screen.bytesPerLine = screen.Field(12);
+        screen.pixels = screen.Field(0) + 12 * static_cast<size_t>(screen.Field(19));
+        return screen;
     }
 
     // How many pixels of a key's top half are pure white on the screen (the map's captions).
     int WhitePixelsOnKey(const std::string& window, int index) {
         int left = 0, top = 0;
         WindowPosition(window, left, top);
+        const Screen screen = ReadScreen();
         const KeyDef& key = KEY_TABLE[index];
         int white = 0;
         for (int x = key.x; x < static_cast<int>(key.x) + 14; ++x) {
             for (int y = key.y; y < static_cast<int>(key.y) + key.height; ++y) {
                 const int column = portrait_ ? x : 293 - y, row = portrait_ ? y : x;
                 for (int k = 0; k < scale_ * scale_; ++k)
-                    if (ScreenPixel(left + column * scale_ + k % scale_,
-                                    top + row * scale_ + k / scale_) == 0xFFFFFF)
+                    if (screen.Pixel(left + column * scale_ + k % scale_,
+                                     top + row * scale_ + k / scale_) == 0xFFFFFF)
                         ++white;
             }
         }
@@ -339,7 +361,7 @@ protected:
 
     // Keys of the physical keyboard, by their X key names.
     void TypeKeys(const std::string& window, const std::vector<std::string>& keys) {
-        Xdotool({"windowfocus", window});
+        FocusWindow(window);
         for (const std::string& key : keys) {
             Xdotool({"key", key});
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -348,7 +370,7 @@ protected:
 
     // Ctrl+Q as OFF: the window closes and the state is written. Gives X from the state file.
     double CloseAndReadX(const std::string& window) {
-        Xdotool({"windowfocus", window});
+        FocusWindow(window);
         Xdotool({"key", "ctrl+q"});
         const int status = WaitExit(calculator_, 10000);
         if (status != -1) calculator_ = -1;
@@ -462,7 +484,7 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
 
     const std::string window = StartCalculator(1, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-    Xdotool({"windowfocus", window});
+    FocusWindow(window);
     std::vector<std::string> args = {"key", "--delay", "40"};
     args.insert(args.end(), typed.begin(), typed.end());
     Xdotool(args);
@@ -502,7 +524,7 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
 TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
     const std::string window = StartCalculator(2, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-    Xdotool({"windowfocus", window});
+    FocusWindow(window);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("n")), 0);
     Xdotool({"keydown", "alt"});
@@ -527,12 +549,12 @@ TEST_F(FaceDesktopLargeScreen, TheScaleFitsTheScreenChangesLiveAndIsKept) {
     EXPECT_EQ(WindowSize(window), "882x720");
     scale_ = 3;
     ClickKey(window, "7");
-    Xdotool({"windowfocus", window});
+    FocusWindow(window);
     Xdotool({"key", "ctrl+plus"});
     EXPECT_EQ(WindowSizeBecoming(window, "1176x960"), "1176x960");
     scale_ = 4;
     ClickKey(window, "ENTER");
-    Xdotool({"windowfocus", window});
+    FocusWindow(window);
     Xdotool({"key", "ctrl+minus", "ctrl+minus"});
     EXPECT_EQ(WindowSizeBecoming(window, "588x480"), "588x480");
     scale_ = 2;
@@ -632,10 +654,11 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         return window;
     }
-    // The calculator has ended by itself within a few seconds.
+    // The calculator has ended by itself within a few seconds, by exit and not by an abort.
     void ExpectEnded() {
         const int status = WaitExit(calculator_, 5000);
         EXPECT_NE(status, -1) << "the calculator goes on";
+        EXPECT_NE(status, 128) << "the calculator ended by a signal";
         if (status != -1) calculator_ = -1;
     }
 };
