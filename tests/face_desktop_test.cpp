@@ -470,7 +470,10 @@ std::string Difference(const std::string& a, const std::string& b) {
 // be the one it writes when the same face keys are clicked, and the one batch mode writes.
 TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
     std::vector<std::string> typed = {"f", "r"}, tokens = {"f", "R/S"};  // program mode
-    std::istringstream listing(KeyboardMapListing());
+    // The keys as the program lists them for scripts.
+    const std::string listed = RunToEnd({VELLORAN_BINARY, "--keys"}, Environment({}));
+    EXPECT_EQ(listed, KeyboardMapListing());
+    std::istringstream listing(listed);
     std::string line;
     int pairs = 0;
     while (std::getline(listing, line)) {
