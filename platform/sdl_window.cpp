@@ -125,9 +125,10 @@ static_assert(std::size(COMMAND_KEYS) == 9);
 // Holding Alt shows the keyboard map on the face.
 bool IsAlt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }
 
-// Timers, guarded by their own lock (SDL calls the tick callback on its timer thread).
-std::mutex timerLock;
-std::map<int, SdlTimer> timers;
+// Timers, guarded by their own lock (SDL calls the tick callback on its timer thread). Never
+// destroyed: when a lost display ends the process by exit(), SDL's timer thread still runs.
+std::mutex& timerLock = *new std::mutex;
+std::map<int, SdlTimer>& timers = *new std::map<int, SdlTimer>;
 uint32_t timerGenerations = 0;
 bool timersOpen = false;
 

@@ -670,10 +670,11 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         return window;
     }
-    // The calculator has ended by itself within a few seconds.
+    // The calculator has ended by itself within a few seconds, by exit and not by an abort.
     void ExpectEnded() {
         const int status = WaitExit(calculator_, 5000);
         EXPECT_NE(status, -1) << "the calculator goes on";
+        EXPECT_NE(status, 128) << "the calculator ended by a signal";
         if (status != -1) calculator_ = -1;
     }
 };

@@ -4,7 +4,9 @@ set -e
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
 libbenchmark-dev libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core
 fonts-dejavu-extra xvfb xdotool python3 xdg-utils
-libncurses-dev tmux dc hyperfine time emscripten chromium"
+libncurses-dev tmux procps dc hyperfine time emscripten chromium"
+# The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
+PACKAGES="$PACKAGES clang libclang-rt-14-dev"
 missing=""
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -175,6 +175,11 @@ EMSCRIPTEN_KEEPALIVE void web_blur() {
     WebSend(MsgStylusUp, 0, 0, 0);
 }
 
+// Alt held or let go: the keys show their keyboard keys, as on the desktop.
+EMSCRIPTEN_KEEPALIVE void web_show_key_map(int shown) {
+    WebSend(MsgShowKeyMap, shown ? 1 : 0, 0, 0);
+}
+
 EMSCRIPTEN_KEEPALIVE void web_tick() { WebTick(); }
 
 // The picture to draw when it changed, else 0; size holds its width and height.
