@@ -166,6 +166,11 @@
       event.preventDefault();
       return;
     }
+    if (event.key === 'Alt') {
+      if (!event.repeat) api.showKeyMap(down ? 1 : 0);
+      event.preventDefault();
+      return;
+    }
     if (event.ctrlKey || event.metaKey || event.altKey) return;
     const onButton = event.target.dataset && event.target.dataset.key;
     if (onButton && (event.key === 'Enter' || event.key === ' ')) return;
@@ -181,7 +186,11 @@
   }
   document.addEventListener('keydown', (event) => onKey(true, event));
   document.addEventListener('keyup', (event) => onKey(false, event));
-  window.addEventListener('blur', () => api && api.blur());
+  window.addEventListener('blur', () => {
+    if (!api) return;
+    api.blur();
+    api.showKeyMap(0);
+  });
 
   // Copy and paste of X; a selection of the page's own text is copied as usual.
   document.addEventListener('copy', (event) => {
@@ -292,6 +301,7 @@
         press: c('web_press', null, ['number', 'number']),
         key: c('web_key', 'number', ['number', 'string']),
         blur: c('web_blur', null, []),
+        showKeyMap: c('web_show_key_map', null, ['number']),
         tick: c('web_tick', null, []),
         frame: c('web_frame', 'number', ['number']),
         setPortrait: c('web_set_portrait', null, ['number']),

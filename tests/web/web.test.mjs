@@ -96,11 +96,17 @@ test('the wasm is under 1 MB and the first paint is reported', async () => {
   const size = statSync(join(WEBAPP, 'velloran.wasm')).size;
   console.log(`velloran.wasm: ${size} bytes`);
   assert.ok(size < 1024 * 1024, `velloran.wasm is ${size} bytes`);
-  const {context, page, errors} = await openCalculator();
-  const paint = await page.evaluate(() => window.velloranPage.firstPaintMs);
-  console.log(`first paint: ${paint.toFixed(1)} ms after the start of the page load`);
-  assert.deepEqual(errors, []);
-  await context.close();
+  // The first page of a browser that has just started pays for its start as well: three pages
+  // on fresh storage each, reported one by one.
+  const paints = [];
+  for (let k = 0; k < 3; ++k) {
+    const {context, page, errors} = await openCalculator();
+    paints.push(await page.evaluate(() => window.velloranPage.firstPaintMs));
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+  console.log(`first paint: ${paints.map((ms) => ms.toFixed(1)).join(', ')} ms after the start ` +
+              'of the page load');
 });
 
 test('each key is a button with a spoken name and its batch token', async () => {
@@ -112,6 +118,30 @@ test('each key is a button with a spoken name and its batch token', async () => 
     assert.equal(await button.getAttribute('data-key'), token, name);
   }
   assert.equal(await page.locator('#keys button').count(), 39);
+  await context.close();
+});
+
+test('a focused key button, copy and paste, and the guide from F1', async () => {
+  const {context, page} = await openCalculator();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  // Space and Enter on a focused key button press that key, not ENTER.
+  await page.focus('[data-key="7"]');
+  await page.keyboard.press(' ');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.equal(await displayLine(page), '77');
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Control+c');
+  await settle(page);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '77');
+  await page.evaluate(() => navigator.clipboard.writeText('3.25'));
+  await page.keyboard.press('Control+v');
+  await settle(page);
+  assert.equal(await displayLine(page), '3.25');
+  const [guide] = await Promise.all([page.waitForEvent('popup'), page.keyboard.press('F1')]);
+  await guide.waitForLoadState();
+  assert.match(guide.url(), /\/Velloran\.htm#/);
   await context.close();
 });
 
@@ -179,7 +209,14 @@ test('the canvas shows the desktop picture of the same state', async () => {
 test('a program runs, and a tap stops a long run', async () => {
   const {context, page} = await openCalculator();
   await clickKeys(page, 'f R/S 1 + g RDN 001 f R/S 0 R/S');
-  await page.waitForTimeout(500);
+  // The page stays responsive and shows the run going on (the display shows each line's X:
+  // the count, or the 1 of line 001).
+  const seen = new Set();
+  for (let k = 0; k < 8; ++k) {
+    await page.waitForTimeout(100);
+    seen.add(await displayLine(page));
+  }
+  assert.ok(seen.size >= 2, `the display stood at ${[...seen]}`);
   assert.equal(await page.evaluate(() => window.velloranPage.idle()), false, 'running');
   await page.click('[data-key="CLx"]');
   await page.waitForFunction(() => window.velloranPage.lastStopMs !== null);

@@ -28,9 +28,12 @@ const AtlasSize ATLAS_SIZES[] = {
 // clang-format on
 
 // Beyond printable ASCII and Latin-1: the signs of the annunciators and the information
-// screens, the key labels' own characters that texts may quote, and the replacement character.
-const char32_t EXTRA_CHARACTERS[] = {0x2212, 0x2019, 0x03A3, 0x0394, 0x2190,
-                                     0x2193, 0x2277, 0x02E3, 0x2026, 0xFFFD};
+// screens, the arrows of the keyboard map, the key labels' own characters that texts may quote,
+// and the replacement character.
+const char32_t EXTRA_CHARACTERS[] = {
+    0x2212, 0x2019, 0x03A3, 0x0394, 0x2190, 0x2191, 0x2192, 0x2193, 0x2264,
+    0x2265, 0x2260, 0x221A, 0x2277, 0x02E3, 0x2026, 0xFFFD,
+};
 
 std::vector<char32_t> AtlasCharacters() {
     std::vector<char32_t> characters{0};  // the missing glyph
