@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string text = TextOf(data, size);
     CheckParsed(ParseNumberText(text));
 
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     ResetMachineForFuzzing();
     calc.X = 11;
     if (!ClipboardSetText(text)) return 0;

@@ -26,7 +26,7 @@ int clearKey = -1;
 bool Busy() { return BackgroundWorkerAlive() || calc.pauseActive; }
 
 void Check(const char* where) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     CheckMachineInvariants(where);
 }
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OpenWhenClosed();
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         PlatformKillTimer(PAUSE_TIMER);
         PlatformKillTimer(BLINK_TIMER);
         ResetMachineForFuzzing();

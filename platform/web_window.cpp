@@ -37,7 +37,10 @@ std::atomic<bool> surfaceChanged{true};
 std::atomic<bool> closed{false};
 std::atomic<bool> portrait{false};
 int messagesInHand = 0;  // on the page's thread only
+bool destroyDue = false;  // OFF was keyed: the destroy message follows the message at hand
 std::vector<uint8_t> frame;
+
+void Destroy();
 
 void FlushPaint() {
     while (paintPending.exchange(false) && !closed) {
@@ -53,6 +56,10 @@ void Deliver(int code, int x, int y, int timerId) {
     DeliverMessage(code, x, y, timerId);
     --messagesInHand;
     surfaceChanged = true;
+    if (messagesInHand == 0 && destroyDue) {
+        destroyDue = false;
+        Destroy();
+    }
     if (messagesInHand == 0) FlushPaint();
 }
 
@@ -60,6 +67,7 @@ bool Open(int, bool shownPortrait) {
     std::lock_guard<std::mutex> guard(timerLock);
     timers.clear();
     closed = false;
+    destroyDue = false;
     portrait = shownPortrait;
     return true;
 }
@@ -83,14 +91,23 @@ void KillTimer(int id) {
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0))); }
 
 void Repaint() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     if (void (*paint)() = RepaintHook()) paint();
     surfaceChanged = true;
 }
 
 // OFF: the state is saved by the destroy message; the page then shows the calculator as off.
+// Asked for inside a message (the OFF key), whose handler holds CalcLock, it follows that one.
 void RequestClose() {
     if (closed) return;
+    if (messagesInHand > 0) {
+        destroyDue = true;
+        return;
+    }
+    Destroy();
+}
+
+void Destroy() {
     ++messagesInHand;
     DeliverMessage(MsgDestroy, 0, 0, 0);
     --messagesInHand;
@@ -171,7 +188,7 @@ const uint8_t* WebFrame(int& width, int& height) {
     width = turned ? SURFACE_HEIGHT : SURFACE_WIDTH;
     height = turned ? SURFACE_WIDTH : SURFACE_HEIGHT;
     if (!surfaceChanged.exchange(false)) return nullptr;
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     if (void (*draw)() = DrawHook()) draw();  // the face's changes since the last frame
     Image* shown = ImageAsShown(WindowSurface(), !turned, 1);
     if (!shown) return nullptr;

@@ -30,8 +30,8 @@ constexpr void (*SHOW_TITLE)(const std::string&) = SdlShowTitle;
 
 }  // namespace
 
-std::recursive_mutex& CalcLock() {
-    static std::recursive_mutex lock;
+CalcMutex& CalcLock() {
+    static CalcMutex lock;
     return lock;
 }
 

@@ -31,7 +31,7 @@
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<CalcMutex>;
 
 constexpr int RUN_STOP_INDEX = 38;  // R/S: what a key with no face key presses during a run
 constexpr int ENTER_LOWER_INDEX = 19;

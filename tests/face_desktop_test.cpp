@@ -457,12 +457,23 @@ TEST_F(FaceDesktop, ThePhysicalKeyboardPressesTheKeysOfAnUnturnedWindow) {
     EXPECT_EQ(CloseAndReadX(window), 40);  // 42 - 4 + 2: Escape was CLx, BackSpace took the 1
 }
 
+// Where two state files part: the sizes and the first byte that differs.
+std::string Difference(const std::string& a, const std::string& b) {
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    return std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           " bytes, first apart at " + std::to_string(at);
+}
+
 // Every keyboard key of the map presses its face key. The keys are pressed in program mode,
 // where each face key leaves its own program line, and the state file the window writes must
 // be the one it writes when the same face keys are clicked, and the one batch mode writes.
 TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
     std::vector<std::string> typed = {"f", "r"}, tokens = {"f", "R/S"};  // program mode
-    std::istringstream listing(KeyboardMapListing());
+    // The keys as the program lists them for scripts.
+    const std::string listed = RunToEnd({VELLORAN_BINARY, "--keys"}, Environment({}));
+    EXPECT_EQ(listed, KeyboardMapListing());
+    std::istringstream listing(listed);
     std::string line;
     int pairs = 0;
     while (std::getline(listing, line)) {
@@ -496,7 +507,9 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
     fs::remove(StatePath());
     const std::string clicked = StartCalculator(1, false);
     ASSERT_FALSE(clicked.empty()) << "the calculator's window did not appear again";
-    std::vector<std::string> clicks;
+    // The pointer comes into the window first and rests there a moment.
+    std::vector<std::string> clicks = {"mousemove", "--window", clicked, "10",
+                                       "10",        "sleep",    "0.3"};
     for (const std::string& token : tokens) {
         const KeyDef& key = KEY_TABLE[KeyIndexFromToken(token)];
         const int x = static_cast<int>(key.x) + key.width / 2;
@@ -508,7 +521,9 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
     Xdotool(clicks);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CloseAndReadX(clicked);
-    EXPECT_TRUE(windowState == ReadState()) << "typing and clicking left different states";
+    const std::string clickedState = ReadState();
+    EXPECT_TRUE(windowState == clickedState)
+        << "typing and clicking left different states: " << Difference(windowState, clickedState);
 
     const fs::path batchState = dir_ / "batch150";
     std::vector<std::string> batch = {VELLORAN_BINARY, "--batch", "--state", batchState.string()};
@@ -516,7 +531,8 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
     RunToEnd(batch, Environment({}));
     const std::string expected = ReadState(batchState);
     ASSERT_GT(expected.size(), STATE_FIXED_SIZE + 4 * 40) << "batch mode left no program";
-    EXPECT_TRUE(windowState == expected) << "the window's state differs from batch mode's";
+    EXPECT_TRUE(windowState == expected)
+        << "the window's state differs from batch mode's: " << Difference(windowState, expected);
 }
 
 // While Alt is held every face key shows its keyboard key on a white band; let go, the face

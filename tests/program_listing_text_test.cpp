@@ -17,7 +17,7 @@
 namespace {
 
 std::string Listing() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return ProgramListing();
 }
 
@@ -93,7 +93,7 @@ TEST(ListingText, RecordedProgramsListAsKeyed) {
         std::vector<Keycode> read;
         ListingError error;
         ASSERT_TRUE(ReadListing(listing, read, error)) << error.message;
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         EXPECT_EQ(read, ProgramKeycodes());
     }
 }
@@ -288,7 +288,7 @@ TEST(ListingText, HoldsAtMostTheLinesOfProgramMemory) {
 TEST(ListingText, ReplacesTheProgramWhole) {
     FreshCalculator();
     PressKeys("f R/S 1 + 2 f R/S");
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     const std::vector<Keycode> before = ProgramKeycodes();
     // A keycode no line can hold, or one line too many: nothing changes.
     EXPECT_FALSE(ReplaceProgram({3000, 99}));

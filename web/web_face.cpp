@@ -116,7 +116,7 @@ bool Busy() {
 void Press(int index, bool down) {
     int x = 0, y = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         KeyCenter(index, x, y);
     }
     WebSend(down ? MsgStylusDown : MsgStylusUp, x, y, 0);
@@ -189,7 +189,7 @@ EMSCRIPTEN_KEEPALIVE void web_set_portrait(int portrait) { WebSetPortrait(portra
 
 // The display line, then a line of the annunciators shown, for the page's live region.
 EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     textOut = Utf16ToUtf8(calc.display.mantissaText);
     const std::string exponent = Utf16ToUtf8(calc.display.exponentText);
     if (!exponent.empty()) textOut += " " + exponent;
@@ -203,7 +203,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
 
 // Nothing is going on: no run, no pause, no key held. A change has then settled.
 EMSCRIPTEN_KEEPALIVE int web_settled() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return !Busy();
 }
 
@@ -215,7 +215,7 @@ EMSCRIPTEN_KEEPALIVE int web_closed() { return WebClosed(); }
 
 // Writes the state file for the page to keep; false when it could not be written.
 EMSCRIPTEN_KEEPALIVE int web_save() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return WriteStateFile();
 }
 
@@ -223,7 +223,7 @@ EMSCRIPTEN_KEEPALIVE int web_save() {
 // not load is refused and the machine keeps its state, the financial registers included.
 // Refused too while a run or a pause goes on.
 EMSCRIPTEN_KEEPALIVE int web_import(const char* path) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     if (Busy() || !WriteStateFile()) return 0;
     SetStateFilePath(path);
     const bool loaded = ReadStateFile();
@@ -278,7 +278,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_key_name(int index) {
 }
 
 EMSCRIPTEN_KEEPALIVE void web_key_rect(int index, int* rect) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     const KeyDef& key = KEY_TABLE[index];
     int x = static_cast<int>(key.x), y = static_cast<int>(key.y);
     const int w = key.width, h = key.height;
@@ -295,7 +295,7 @@ EMSCRIPTEN_KEEPALIVE void web_key_rect(int index, int* rect) {
 
 // Changes whenever the buttons must be laid out again (the face turned by 180 degrees).
 EMSCRIPTEN_KEEPALIVE int web_layout() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return calc.rotated180 ? 1 : 0;
 }
 
