@@ -186,9 +186,11 @@ Dd NpvResidual(const CashFlowEquation& e, double x, bool discounted) {
             groupPower = Power(base, static_cast<uint64_t>(count));
             lastCount = count;
         }
-        Dd run = discounted ? Subtract(Dd{1, 0}, groupPower) : Add(groupPower, -1);
-        sum = Add(sum, Multiply(Multiply(lead, run), e.flows[j]));
-        lead = Multiply(lead, groupPower);
+        // lead (1 - v^m) as lead less the next lead: one product fewer.
+        Dd next = Multiply(lead, groupPower);
+        Dd run = discounted ? Subtract(lead, next) : Subtract(next, lead);
+        sum = Add(sum, Multiply(run, e.flows[j]));
+        lead = next;
     }
     // sum * (1 + r)/r from 0 up (1 - v = r/(1 + r)), sum/r below.
     return discounted ? Divide(Multiply(sum, u), r) : Divide(sum, r);
