@@ -67,8 +67,9 @@ int ReadScript(const CommandLine& line, Script& script) {
         return CheckTokens(source);
     }
     struct stat input {};
+    if (fstat(STDIN_FILENO, &input) != 0) return 0;  // no standard input: an empty script
     const off_t start = lseek(STDIN_FILENO, 0, SEEK_CUR);
-    if (fstat(STDIN_FILENO, &input) == 0 && S_ISREG(input.st_mode) && start >= 0) {
+    if (S_ISREG(input.st_mode) && start >= 0) {
         source.fd = STDIN_FILENO;
         if (int code = CheckTokens(source)) return code;
         if (lseek(STDIN_FILENO, start, SEEK_SET) == start) return 0;
@@ -228,7 +229,7 @@ std::u16string BufferedText(const char16_t* text, size_t size) {
 }
 
 void PrintJson() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     const CalcState& c = calc;
     std::string out = "{";
     out += "\"display\": {\"mantissa\": " +

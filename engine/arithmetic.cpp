@@ -5,10 +5,9 @@
 #include "engine/arithmetic.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/display.h"
+#include "engine/text.h"
 
 namespace {
 
@@ -24,8 +23,8 @@ CalcNumber RoundSum(CalcNumber a, CalcNumber b, double s) {
     int e = static_cast<int>(std::trunc(std::log10(std::fabs(s))));
     if (z - e > 10) return 0;
     char text[64];
-    std::snprintf(text, sizeof text, "%.*e", e - z + 10, s);
-    return RoundTo10Digits(std::strtod(text, nullptr));
+    PrintScientific(s, e - z + 10, text, sizeof text);
+    return RoundTo10Digits(ReadNumber(text));
 }
 
 // Ends a one-number function: last x saved, the result in X, shown, the lift enabled.

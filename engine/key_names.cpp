@@ -28,7 +28,7 @@ const KeyName KEY_NAMES[] = {
     {"8",      nullptr},                 // 8
     {"5",      nullptr},                 // 9
     {"2",      nullptr},                 // 10
-    {".",      nullptr},                 // 11
+    {".",      "•"},                     // 11
     {"7",      nullptr},                 // 12
     {"4",      nullptr},                 // 13
     {"1",      nullptr},                 // 14

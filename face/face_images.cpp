@@ -83,7 +83,9 @@ uint32_t BrightChannel(uint32_t c, double p) { return Channel(std::pow(c * ONE_2
 ImagePtr LoadBitmap(int bitmapId) {
     size_t size = 0;
     const uint8_t* bytes = ResourceBytes(bitmapId, size);
-    return ImagePtr(bytes && size > 0 ? ImageFromBmp(bytes, size) : nullptr);
+    if (!bytes || size == 0) return nullptr;
+    return ImagePtr(IsPng(bytes, size) ? ImageFromPalettePng(bytes, size)
+                                       : ImageFromBmp(bytes, size));
 }
 
 ImagePtr LoadScaledBitmap(int bitmapId) {

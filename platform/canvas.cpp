@@ -202,13 +202,13 @@ PixelColor ImagePixel(const Image* image, int x, int y) {
 namespace {
 
 int surfaceScale = 1;
-Image* surface = nullptr;
+ImagePtr surface;
 
 }  // namespace
 
 Image* WindowSurface() {
-    if (!surface) surface = ImageCreateDirect(SURFACE_WIDTH, SURFACE_HEIGHT);
-    return surface;
+    if (!surface) surface.reset(ImageCreateDirect(SURFACE_WIDTH, SURFACE_HEIGHT));
+    return surface.get();
 }
 
 int SurfaceScale() { return surfaceScale; }
@@ -216,8 +216,7 @@ int SurfaceScale() { return surfaceScale; }
 bool SetSurfaceScale(int scale) {
     if (scale < 1 || scale > MAX_SURFACE_SCALE) return false;
     if (scale == surfaceScale && surface) return true;
-    ImageFree(surface);
-    surface = ImageCreateDirect(SURFACE_WIDTH * scale, SURFACE_HEIGHT * scale);
+    surface.reset(ImageCreateDirect(SURFACE_WIDTH * scale, SURFACE_HEIGHT * scale));
     surfaceScale = scale;
     return true;
 }

@@ -72,3 +72,11 @@ char32_t CharacterOfKeysymName(std::string_view name) {
         if (name == row.name) return row.character;
     return 0;
 }
+
+std::string KeysymNameOfTyped(char32_t character, bool shift) {
+    const bool lower = character >= U'a' && character <= U'z';
+    const bool upper = character >= U'A' && character <= U'Z';
+    if (!lower && !upper) return KeysymNameOfCharacter(character);
+    const char letter = static_cast<char>(lower ? character : character - U'A' + U'a');
+    return shift ? std::string("shift+") + letter : std::string(1, letter);
+}

@@ -73,6 +73,11 @@ void FillRect(Image* target, int left, int top, int right, int bottom, PixelColo
 bool WritePng(const Image* image, const std::string& path);
 // Reads a PNG file (any colour type) into a direct image; null when it cannot be read.
 Image* ImageFromPng(const std::string& path);
+// Whether the bytes begin as a PNG file does.
+bool IsPng(const uint8_t* bytes, size_t size);
+// A palette image from the bytes of an 8-bit palette PNG file (not interlaced), its palette and
+// indices as they are; null for other bytes or a damaged file.
+Image* ImageFromPalettePng(const uint8_t* bytes, size_t size);
 
 // ---------------------------------------------------------------- fonts and text
 struct Font;
@@ -158,6 +163,10 @@ void WindowSetKeyHook(bool (*keyToPoint)(const char* keyName, int& x, int& y));
 // character without one. CharacterOfKeysymName is the way back; 0 for a name of no character.
 std::string KeysymNameOfCharacter(char32_t character);
 char32_t CharacterOfKeysymName(std::string_view name);
+// The name of the key that typed a character with Shift held or not: a letter is named by its
+// key and the Shift ("f", "shift+f"), whatever its case, so that Caps Lock changes no key; any
+// other character by KeysymNameOfCharacter (Shift already made it what it is).
+std::string KeysymNameOfTyped(char32_t character, bool shift);
 // Commands of the desktop window: Ctrl+C, Ctrl+V, F1, Ctrl+Q or the close button, Ctrl++ and
 // Ctrl+- (also Ctrl+= and the keypad's + and -).
 enum WindowCommand : int {

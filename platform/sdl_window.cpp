@@ -125,9 +125,10 @@ static_assert(std::size(COMMAND_KEYS) == 9);
 // Holding Alt shows the keyboard map on the face.
 bool IsAlt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }
 
-// Timers, guarded by their own lock (SDL calls the tick callback on its timer thread).
-std::mutex timerLock;
-std::map<int, SdlTimer> timers;
+// Timers, guarded by their own lock (SDL calls the tick callback on its timer thread). Never
+// destroyed: when a lost display ends the process by exit(), SDL's timer thread still runs.
+std::mutex& timerLock = *new std::mutex;
+std::map<int, SdlTimer>& timers = *new std::map<int, SdlTimer>;
 uint32_t timerGenerations = 0;
 bool timersOpen = false;
 
@@ -146,6 +147,7 @@ Stylus stylus = StylusNone;
 SDL_Scancode heldKey = SDL_SCANCODE_UNKNOWN;
 int heldX = 0, heldY = 0;
 SDL_Scancode typingKey = SDL_SCANCODE_UNKNOWN;  // pressed, its character not yet seen
+bool typingShift = false;                       // Shift was held as it was pressed
 bool keyMapShown = false;
 
 std::atomic<uint32_t> eventType{0};
@@ -171,8 +173,12 @@ void PostRaise() { Post(EventRaise); }
 // Called on the termination signals' watcher thread.
 void PostTerminate() { Post(EventTerminate); }
 
+int messagesInHand = 0;  // messages the window thread is handling, nested ones counted
+
 void Deliver(int code, int x, int y, int timerId) {
+    ++messagesInHand;
     DeliverMessage(code, x, y, timerId);
+    --messagesInHand;
     needPresent = true;
 }
 
@@ -197,7 +203,7 @@ bool ResizeFrame(int width, int height) {
 void Present() {
     needPresent = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         if (void (*draw)() = DrawHook()) draw();
         const Image& surface = *WindowSurface();
         const int width = windowPortrait ? surface.width : surface.height;
@@ -318,16 +324,16 @@ void KeyDown(const SDL_KeyboardEvent& key) {
         }
     }
     typingKey = key.keysym.scancode;  // its character follows as text input
+    typingShift = shift;
 }
 
-// The character's own name says whether Shift was held ("F", "percent").
 void TextTyped(const char* text) {
     SDL_Scancode scancode = typingKey;
     typingKey = SDL_SCANCODE_UNKNOWN;
     if (scancode == SDL_SCANCODE_UNKNOWN) return;
     const std::u16string typed = Utf8ToUtf16(text);
     if (typed.size() != 1) return;
-    PressKey(KeysymNameOfCharacter(typed[0]), scancode);
+    PressKey(KeysymNameOfTyped(typed[0], typingShift), scancode);
 }
 
 void KeyUp(const SDL_KeyboardEvent& key) {
@@ -584,7 +590,7 @@ void Sleep(int ms) {
 // A worker marks the surface as changed; only the window thread paints and shows it.
 void Repaint() {
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         if (void (*paint)() = RepaintHook()) paint();
     }
     if (OnWindowThread())
@@ -595,7 +601,9 @@ void Repaint() {
 
 void RequestClose() {
     if (closeRequested.exchange(true)) return;
-    if (!OnWindowThread()) {
+    // From another thread, or from inside a message (the OFF key), whose handler holds CalcLock:
+    // the destroy message comes after it, from the loop.
+    if (!OnWindowThread() || messagesInHand > 0) {
         Post(EventClose);
         return;
     }

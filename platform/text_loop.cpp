@@ -3,8 +3,8 @@
 // ticks arrive on the loop's thread and do not pile up behind a busy face; invalidation and a
 // worker's repaint as one MsgPaint on the loop's thread; the close request from any thread;
 // SIGINT, SIGTERM, SIGHUP and a hung-up input as a close; SIGWINCH as MsgInput; real waits; the
-// in-memory clipboard; the raise request of a second start taken and dropped (a terminal has no
-// window to raise).
+// in-memory clipboard; the raise request of a second start as MsgRaiseRequest, looked at once a
+// second.
 #include "platform/text_loop.h"
 
 #include <fcntl.h>
@@ -50,12 +50,15 @@ const WatchedSignal WATCHED_SIGNALS[] = {
 // clang-format on
 constexpr size_t WATCHED_COUNT = std::size(WATCHED_SIGNALS);
 
-std::mutex timerLock;  // guards the timers; never held across a message
+std::mutex timerLock;  // guards the timers and wakeWriter; never held across a message
 std::map<int, TextTimer> timers;
 bool timersOpen = false;
 
 int inputFd = -1;
 int wakePipe[2] = {-1, -1};
+// The pipe's writing end for other threads: a worker may still ask for a repaint while the loop
+// ends and closes the pipe.
+std::atomic<int> wakeWriter{-1};
 std::atomic<std::thread::id> loopThread{};
 std::atomic<bool> paintPending{false};
 std::atomic<bool> closePosted{false};
@@ -72,9 +75,11 @@ sigset_t waitMask;  // the mask while the loop waits: the previous one, the watc
 bool OnLoopThread() { return std::this_thread::get_id() == loopThread.load(); }
 
 void Wake() {
-    if (wakePipe[1] < 0) return;
+    std::lock_guard<std::mutex> guard(timerLock);  // not across the close of the pipe
+    const int writer = wakeWriter.load();
+    if (writer < 0) return;
     const char byte = 1;
-    ssize_t written = write(wakePipe[1], &byte, 1);  // a full pipe already wakes the loop
+    ssize_t written = write(writer, &byte, 1);  // a full pipe already wakes the loop
     (void)written;
 }
 
@@ -179,6 +184,7 @@ bool Open(int, bool) {
         std::lock_guard<std::mutex> guard(timerLock);
         timers.clear();
         timersOpen = true;
+        wakeWriter = wakePipe[1];
     }
     loopThread = std::this_thread::get_id();
     paintPending = false;
@@ -196,6 +202,7 @@ void Shut() {
         std::lock_guard<std::mutex> guard(timerLock);
         timersOpen = false;
         timers.clear();
+        wakeWriter = -1;
     }
     GiveSignalsBack();
     loopThread = std::thread::id();
@@ -230,7 +237,7 @@ int RunLoop() {
         }
         if (!quit) DeliverDueTicks();
         if (!quit && paintPending.exchange(false)) Deliver(MsgPaint);
-        SingleInstanceRaiseRequested();
+        if (!quit && SingleInstanceRaiseRequested()) Deliver(MsgRaiseRequest);
     }
     Shut();
     return 0;

@@ -24,6 +24,7 @@ struct ListingKey {
 };
 
 constexpr int ENTER_LOWER_HALF = 19;  // never hit, never recorded: ENTER records as index 18
+constexpr int POINT_KEY = 11;
 
 // clang-format off
 // ORDER KEY_TABLE
@@ -166,7 +167,24 @@ std::string Joined(const std::vector<std::string_view>& words, size_t from, size
 }
 
 // The key named by text for a line whose label selector is `selector`: that label first, then
-// the key's own name, then a batch token. -1 when no key has that name.
+// Equal but for the case of ASCII letters, as batch scripts read their key tokens.
+bool SameButCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (lower(a[k]) != lower(b[k])) return false;
+    return true;
+}
+
+// A batch token in any case ("enter", "clx"); no two tokens differ in case alone.
+int KeyOfTokenInAnyCase(const std::string& text) {
+    if (int index = KeyIndexFromToken(text); index >= 0) return index;
+    for (int index = 0; index < KEY_COUNT; ++index)
+        if (!KeyToken(index).empty() && SameButCase(text, KeyToken(index))) return index;
+    return -1;
+}
+
+// the key's own name, then a batch token in any case. -1 when no key has that name.
 int KeyNamed(const std::string& text, int selector) {
     for (int index = 0; index < KEY_COUNT; ++index) {
         if (index == ENTER_LOWER_HALF) continue;
@@ -176,18 +194,18 @@ int KeyNamed(const std::string& text, int selector) {
     for (int index = 0; index < KEY_COUNT; ++index) {
         if (index != ENTER_LOWER_HALF && text == LISTING_KEYS[index].key) return index;
     }
-    return KeyIndexFromToken(text);
+    return KeyOfTokenInAnyCase(text);
 }
 
 // The prefix type of the words before the key ("RCL", "STO +", "RCL g"), or -1.
 int TypeOfWords(const std::string& words) {
     for (int type = 0; type < PREFIX_COUNT; ++type) {
-        if (PREFIX_WORDS[type] && words == PREFIX_WORDS[type]) return type;
+        if (PREFIX_WORDS[type] && SameButCase(words, PREFIX_WORDS[type])) return type;
     }
     // STO and RCL with an arithmetic key named by its batch token: "STO -", "RCL *".
     constexpr int ARITHMETIC_OFFSET[4] = {3, 2, 1, 0};  // ÷ × − + from STO + or RCL +
     for (const char* word : {"STO ", "RCL "}) {
-        if (words.rfind(word, 0) != 0) continue;
+        if (!SameButCase(std::string_view(words).substr(0, 4), word)) continue;
         int key = KeyIndexFromToken(words.substr(4));
         if (key < 0 || key > 3) return -1;
         return (word[0] == 'S' ? PrefixStoAdd : PrefixRclAdd) + ARITHMETIC_OFFSET[key];
@@ -215,6 +233,18 @@ std::string Shortened(std::string_view text) {
     size_t end = MOST;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     return std::string(text.substr(0, end)) + "…";
+}
+
+// "." or the face's "•": the point key, which after STO or RCL names a register R.0 to R.9.
+bool IsPointWord(std::string_view word) {
+    return KeyIndexFromToken(std::string(word)) == POINT_KEY;
+}
+
+// The length of the point at the start of a key's name written against it (".1", "•1"), or 0.
+size_t GluedPointLength(const std::string& name) {
+    for (size_t length = 1; length < name.size() && length <= 3; ++length)
+        if (IsPointWord(std::string_view(name).substr(0, length))) return length;
+    return 0;
 }
 
 bool IsNumberText(std::string_view text) {
@@ -254,11 +284,11 @@ bool ReadLineNumber(std::string_view word, int& number) {
 std::string ListingLineText(Keycode keycode) {
     if (!IsValidKeycode(keycode)) return {};
     if (keycode >= GTO_KEYCODE_BASE)
-        return GTO_WORD + (" " + ThreeDigits(keycode - GTO_KEYCODE_BASE));
+        return std::string(GTO_WORD) + " " + ThreeDigits(keycode - GTO_KEYCODE_BASE);
     KeycodeFields f = SplitKeycode(keycode);
     int index = KeyIndex(f.row, f.column);
     if (index == ENTER_LOWER_HALF || f.selector != SelectorOfType(f.type) || !PREFIX_WORDS[f.type])
-        return RAW_WORD + (" " + std::to_string(keycode));
+        return std::string(RAW_WORD) + " " + std::to_string(keycode);
     std::string text = PREFIX_WORDS[f.type];
     if (f.dot) text += text.empty() ? "." : " .";
     if (!text.empty()) text += ' ';
@@ -271,12 +301,14 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
         error = "no key";
         return false;
     }
-    if (words[0] == GTO_WORD) return ReadGotoStep(words, keycode, error);
-    if (words[0] == RAW_WORD) return ReadRawKeycode(words, keycode, error);
+    if (SameButCase(words[0], GTO_WORD)) return ReadGotoStep(words, keycode, error);
+    if (SameButCase(words[0], RAW_WORD)) return ReadRawKeycode(words, keycode, error);
 
     // The most a line holds: two prefix words, the dot and a label of two words ("RCL g . CL x").
     if (words.size() > MAX_LINE_WORDS) {
-        error = "'" + Shortened(Joined(words, 0, std::min(words.size(), MAX_LINE_WORDS * 4))) +
+        // Built from the left: GCC 12 at -O3 takes "'" + a temporary for an overlapping copy.
+        error = std::string("'") +
+                Shortened(Joined(words, 0, std::min(words.size(), MAX_LINE_WORDS * 4))) +
                 "' is more keys than one program line holds";
         return false;
     }
@@ -286,7 +318,7 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
     for (size_t split = words.size(); split-- > 0;) {
         size_t prefixEnd = split;
         int dot = 0;
-        if (prefixEnd > 0 && words[prefixEnd - 1] == ".") {
+        if (prefixEnd > 0 && IsPointWord(words[prefixEnd - 1])) {
             dot = 1;
             prefixEnd -= 1;
         }
@@ -295,8 +327,9 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
         std::string name = Joined(words, split, words.size());
         int index = KeyNamed(name, SelectorOfType(type));
         // The display's "RCL  .1": the dot written against the key.
-        if (index < 0 && !dot && ShowsDotGlued(type) && name.size() > 1 && name[0] == '.') {
-            index = KeyNamed(name.substr(1), SelectorOfType(type));
+        if (size_t point = GluedPointLength(name);
+            index < 0 && !dot && ShowsDotGlued(type) && point) {
+            index = KeyNamed(name.substr(point), SelectorOfType(type));
             dot = index >= 0;
         }
         if (index >= 0 && index != ENTER_LOWER_HALF) {
@@ -306,11 +339,14 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
         }
         if (unknown.empty()) unknown = name;
     }
-    if (IsNumberText(unknown)) {
+    const bool number = IsNumberText(unknown);
+    const std::string hint = words.size() == 1 ? FunctionHint(unknown) : "";
+    unknown = Shortened(unknown);
+    if (number) {
         error =
             "'" + unknown + "' is more than one key; each key of a number has a line of its own";
     } else {
-        error = "unknown key '" + unknown + "'" + (words.size() == 1 ? FunctionHint(unknown) : "");
+        error = "unknown key '" + unknown + "'" + hint;
     }
     return false;
 }

@@ -418,7 +418,7 @@ void PrgmRunStopKey() {
         calc.jumpLine = 0;
         GoToLine(0);
         ShowX();
-        FinishOperation(0);
+        FinishOperation(LiftKeep);
     } else {
         RecordPlainStep();
     }

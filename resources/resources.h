@@ -1,7 +1,8 @@
 // The calculator's pictures: the face (200), the information panel (201), the pressed keys
 // (100 to 138) and the icon (300), as 8-bit palette BMP files built into the program. The face,
 // the panel and the pressed keys are also drawn at the scales 2 to ART_SCALES, each picture
-// that many times larger in both directions, under the ids ScaledResourceId gives.
+// that many times larger in both directions, under the ids ScaledResourceId gives; those are
+// 8-bit palette PNG files.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,6 @@
 const uint8_t* ResourceBytes(int id, size_t& size);
 
 // The largest scale the pictures are drawn at.
-constexpr int ART_SCALES = 4;
+constexpr int ART_SCALES = 8;
 // The id of picture `id` drawn at `scale`: the id itself at scale 1, 1000 x scale + id above.
 constexpr int ScaledResourceId(int id, int scale) { return scale <= 1 ? id : 1000 * scale + id; }

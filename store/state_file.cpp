@@ -176,7 +176,7 @@ StoredState DecodeFixedPart(const std::vector<uint8_t>& bytes) {
 // A value the calculator can hold: 0 or a magnitude from 9.99999999e-100 to 9.999999999e99.
 bool IsCalcNumber(double v) {
     double a = std::fabs(v);
-    return a == 0 || (a >= 9.99999999e-100 && a <= CALC_MAX);
+    return a == 0 || (a >= CALC_MIN && a <= CALC_MAX);
 }
 
 bool IsFlag(int32_t v) { return v == 0 || v == 1; }
@@ -583,7 +583,7 @@ void LoadState() {
     }
     WriteStateFile();
     GoToLine(0);
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void SaveStateOnExit() {

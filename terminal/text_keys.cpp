@@ -7,56 +7,12 @@
 #include <iterator>
 
 #include "engine/text.h"
+#include "platform/platform.h"
 #include "terminal/text_face.h"
 
 namespace {
 
 constexpr int Control(char letter) { return letter & 0x1F; }
-
-// Characters whose keysym is a word: the punctuation of a keyboard.
-struct NamedCharacter {
-    char character;
-    const char* keysym;
-};
-// clang-format off
-const NamedCharacter NAMED_CHARACTERS[] = {
-    // typed  keysym          index
-    {' ',     "space"},        // 0
-    {'!',     "exclam"},       // 1
-    {'"',     "quotedbl"},     // 2
-    {'#',     "numbersign"},   // 3
-    {'$',     "dollar"},       // 4
-    {'%',     "percent"},      // 5
-    {'&',     "ampersand"},    // 6
-    {'\'',    "apostrophe"},   // 7
-    {'(',     "parenleft"},    // 8
-    {')',     "parenright"},   // 9
-    {'*',     "asterisk"},     // 10
-    {'+',     "plus"},         // 11
-    {',',     "comma"},        // 12
-    {'-',     "minus"},        // 13
-    {'.',     "period"},       // 14
-    {'/',     "slash"},        // 15
-    {':',     "colon"},        // 16
-    {';',     "semicolon"},    // 17
-    {'<',     "less"},         // 18
-    {'=',     "equal"},        // 19
-    {'>',     "greater"},      // 20
-    {'?',     "question"},     // 21
-    {'@',     "at"},           // 22
-    {'[',     "bracketleft"},  // 23
-    {'\\',    "backslash"},    // 24
-    {']',     "bracketright"}, // 25
-    {'^',     "asciicircum"},  // 26
-    {'_',     "underscore"},   // 27
-    {'`',     "grave"},        // 28
-    {'{',     "braceleft"},    // 29
-    {'|',     "bar"},          // 30
-    {'}',     "braceright"},   // 31
-    {'~',     "asciitilde"},   // 32
-};
-// clang-format on
-static_assert(std::size(NAMED_CHARACTERS) == 33);
 
 // Keys that type no character, by the code ncurses gives them (or the control character a
 // terminal sends for them), with the short text of their key cap.
@@ -89,6 +45,32 @@ const NamedKey NAMED_KEYS[] = {
 };
 // clang-format on
 static_assert(std::size(NAMED_KEYS) == 18);
+
+// The keys of the numeric keypad in application mode, by the name the terminal's description
+// gives them (ncurses hands the keys it knows only by such a name a code of its own).
+struct KeypadKey {
+    int key;           // the standard code, or 0 for a key known by its name only
+    const char* name;  // the terminal description's name
+    const char* keysym;
+};
+// clang-format off
+const KeypadKey KEYPAD_KEYS[] = {
+    // key     name      keysym           index
+    {KEY_A1,   "ka1",    "KP_7"},         // 0
+    {KEY_A3,   "ka3",    "KP_9"},         // 1
+    {KEY_B2,   "kb2",    "KP_5"},         // 2
+    {KEY_C1,   "kc1",    "KP_1"},         // 3
+    {KEY_C3,   "kc3",    "KP_3"},         // 4
+    {0,        "kpADD",  "KP_Add"},       // 5
+    {0,        "kpSUB",  "KP_Subtract"},  // 6
+    {0,        "kpMUL",  "KP_Multiply"},  // 7
+    {0,        "kpDIV",  "KP_Divide"},    // 8
+    {0,        "kpDOT",  "KP_Decimal"},   // 9
+    {0,        "kpZRO",  "KP_0"},         // 10
+    {0,        "kp5",    "KP_5"},         // 11
+};
+// clang-format on
+static_assert(std::size(KEYPAD_KEYS) == 12);
 
 // The terminal's own commands.
 struct CommandKey {
@@ -137,11 +119,18 @@ TextKey TextKeyOf(int key) {
         if (row.key == key) return {"", row.command};
     for (const NamedKey& row : NAMED_KEYS)
         if (row.key == key) return {row.keysym, TextNoCommand};
-    if (key >= KEY_F(1) && key <= KEY_F(24)) return {"F" + std::to_string(key - KEY_F0), 0};
-    if ((key >= '0' && key <= '9') || (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'))
-        return {std::string(1, static_cast<char>(key)), TextNoCommand};
-    for (const NamedCharacter& row : NAMED_CHARACTERS)
-        if (row.character == key) return {row.keysym, TextNoCommand};
+    for (const KeypadKey& row : KEYPAD_KEYS)
+        if (row.key != 0 && row.key == key) return {row.keysym, TextNoCommand};
+    if (key > KEY_MAX) {
+        const char* name = keyname(key);
+        for (const KeypadKey& row : KEYPAD_KEYS)
+            if (name && std::string_view(name) == row.name) return {row.keysym, TextNoCommand};
+        return {};
+    }
+    if (key >= KEY_F(1) && key <= KEY_F(24))
+        return {std::string("F") + std::to_string(key - KEY_F0), 0};
+    // The printable characters of ASCII; the bytes of other characters press no face key.
+    if (key >= ' ' && key < 127) return {KeysymNameOfCharacter(static_cast<char32_t>(key)), 0};
     return {};
 }
 
@@ -150,8 +139,8 @@ std::string KeyCapText(std::string_view keysym) {
         const char letter = keysym[6];
         if (letter >= 'a' && letter <= 'z') return std::string(1, static_cast<char>(letter - 32));
     }
-    for (const NamedCharacter& row : NAMED_CHARACTERS)
-        if (keysym == row.keysym) return std::string(1, row.character);
+    const char32_t typed = CharacterOfKeysymName(keysym);
+    if (typed > U' ' && typed < 127) return std::string(1, static_cast<char>(typed));
     for (const NamedKey& row : NAMED_KEYS)
         if (keysym == row.keysym) return row.cap;
     return std::string(keysym);

@@ -423,6 +423,13 @@ TEST(BatchInput, LongScriptsFromAFileAndFromAPipe) {
     EXPECT_EQ(fromPipe.out, "50,000.00\n");
 }
 
+// A closed standard input is an empty script, as an empty file is.
+TEST(BatchInput, NoStandardInputIsAnEmptyScript) {
+    RunResult r = RunCommand(std::string(VELLORAN_BINARY) + " --batch <&- 2>&1");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "0.00\n");
+}
+
 // Every token is checked before the first one runs, from a pipe too: a bad one at the end of a
 // long script leaves the state file unwritten.
 TEST(BatchInput, ABadTokenAtTheEndOfAPipeRunsNothing) {

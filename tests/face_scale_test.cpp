@@ -3,6 +3,7 @@
 // larger scale drawn anew rather than enlarged, with everything where it is at scale 1, and the
 // scale in force left as it was.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "face/face.h"
 #include "face/window.h"
 #include "platform/platform.h"
+#include "resources/resources.h"
 #include "tests/face_fixture.h"
 
 namespace {
@@ -40,7 +42,10 @@ const ScaleCase SCALE_CASES[] = {
 };
 // clang-format on
 
-std::string TempPath(const std::string& name) { return testing::TempDir() + name + ".png"; }
+// Named after this process too: other builds' suites may run at the same time.
+std::string TempPath(const std::string& name) {
+    return testing::TempDir() + name + "_" + std::to_string(getpid()) + ".png";
+}
 
 // The screenshot of the keys' result at a scale, read back; the caller frees it.
 Image* Screenshot(const char* keys, int scale, bool portrait, const std::string& name) {
@@ -98,51 +103,57 @@ TEST_P(FaceScale, MatchesTheReferencePicture) {
 INSTANTIATE_TEST_SUITE_P(Scales, FaceScale, ::testing::ValuesIn(SCALE_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Scale 3 is drawn at its own resolution: enlarged, every 3 x 3 square of it would be one
-// colour; drawn anew, the edges of the labels and digits fall inside the squares. Yet averaged
-// over the squares it is the scale 1 picture: every key, label and digit is where it was.
-TEST(FaceScaleDrawing, ScaleThreeIsDrawnAnewNotEnlarged) {
+// A larger scale is drawn at its own resolution: enlarged, every k x k square of it would be
+// one colour; drawn anew, the edges of the labels and digits fall inside the squares. Yet
+// averaged over the squares it is the scale 1 picture: every key, label and digit is where it
+// was.
+TEST(FaceScaleDrawing, LargerScalesAreDrawnAnewNotEnlarged) {
     Image* one = Screenshot(PAYMENT, 1, false, "one");
-    Image* three = Screenshot(PAYMENT, 3, false, "three");
     ASSERT_NE(one, nullptr);
-    ASSERT_NE(three, nullptr);
-    ASSERT_EQ(ImageWidth(three), 3 * ImageWidth(one));
-    ASSERT_EQ(ImageHeight(three), 3 * ImageHeight(one));
-    long mixed = 0, squares = 0;
-    double totalDifference = 0;
-    for (int y = 0; y < ImageHeight(one); ++y) {
-        for (int x = 0; x < ImageWidth(one); ++x) {
-            const PixelColor corner = ImagePixel(three, 3 * x, 3 * y);
-            bool uniform = true;
-            int sum[3] = {0, 0, 0};
-            for (int k = 0; k < 9; ++k) {
-                const PixelColor p = ImagePixel(three, 3 * x + k % 3, 3 * y + k / 3);
-                uniform = uniform && p == corner;
-                for (int c = 0; c < 3; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+    for (int k : {3, 5, 8}) {
+        Image* big = Screenshot(PAYMENT, k, false, "big");
+        ASSERT_NE(big, nullptr);
+        ASSERT_EQ(ImageWidth(big), k * ImageWidth(one));
+        ASSERT_EQ(ImageHeight(big), k * ImageHeight(one));
+        long mixed = 0, squares = 0;
+        double totalDifference = 0;
+        for (int y = 0; y < ImageHeight(one); ++y) {
+            for (int x = 0; x < ImageWidth(one); ++x) {
+                const PixelColor corner = ImagePixel(big, k * x, k * y);
+                bool uniform = true;
+                double sum[3] = {0, 0, 0};
+                for (int j = 0; j < k * k; ++j) {
+                    const PixelColor p = ImagePixel(big, k * x + j % k, k * y + j / k);
+                    uniform = uniform && p == corner;
+                    for (int c = 0; c < 3; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+                }
+                const PixelColor small = ImagePixel(one, x, y);
+                for (int c = 0; c < 3; ++c)
+                    totalDifference += std::abs(sum[c] / (k * k) - ((small >> (8 * c)) & 0xFF));
+                if (!uniform) ++mixed;
+                ++squares;
             }
-            const PixelColor small = ImagePixel(one, x, y);
-            for (int c = 0; c < 3; ++c)
-                totalDifference += std::abs(sum[c] / 9.0 - ((small >> (8 * c)) & 0xFF));
-            if (!uniform) ++mixed;
-            ++squares;
         }
+        EXPECT_GT(mixed, squares / 20) << "scale " << k << ": only " << mixed << " of " << squares
+                                       << " squares hold more than one colour: an enlargement";
+        // Over all pixels and channels the averaged squares stay within a few levels of scale 1.
+        EXPECT_LT(totalDifference / (3.0 * squares), 6.0) << "scale " << k;
+        ImageFree(big);
     }
-    EXPECT_GT(mixed, squares / 20) << "only " << mixed << " of " << squares
-                                   << " squares hold more than one colour: an enlargement";
-    // Over all pixels and channels the averaged squares stay within a few levels of scale 1.
-    EXPECT_LT(totalDifference / (3.0 * squares), 6.0);
     ImageFree(one);
-    ImageFree(three);
 }
 
 // A screenshot at another scale leaves the window's surface as it was.
 TEST(FaceScaleDrawing, AScreenshotKeepsTheScaleInForce) {
     FreshFace();
     PressKeys("1234.5678 ENTER");
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
-    PaintWholeWindow();
-    Image* before = ImageCopy(WindowSurface());
-    const std::string path = TempPath("velloran_shot_kept");
+    Image* before = nullptr;
+    {
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        PaintWholeWindow();
+        before = ImageCopy(WindowSurface());
+    }
+    const std::string path = TempPath("velloran_shot_kept");  // the screenshot takes CalcLock
     ASSERT_TRUE(WriteScreenshot(path, false, 4));
     std::remove(path.c_str());
     EXPECT_EQ(SurfaceScale(), 1);
@@ -150,11 +161,20 @@ TEST(FaceScaleDrawing, AScreenshotKeepsTheScaleInForce) {
     ImageFree(before);
 }
 
-// Beyond the scales the pictures are drawn at, the largest that divides the scale is drawn and
-// enlarged by the rest.
-TEST(FaceScaleDrawing, ArtScaleDividesTheWindowScale) {
-    const int expected[] = {1, 2, 3, 4, 1, 3, 1, 4};
-    for (int scale = 1; scale <= 8; ++scale) EXPECT_EQ(ArtScaleFor(scale), expected[scale - 1]);
+// Every scale of the window has its own pictures: the face, the panel and each pressed key,
+// that many times larger than at scale 1 and drawn as palette pictures.
+TEST(FaceScaleDrawing, EveryScaleHasItsOwnPictures) {
+    for (int scale = 1; scale <= MAX_SURFACE_SCALE; ++scale) {
+        EXPECT_EQ(ArtScaleFor(scale), scale);
+        for (int id : {FACE_BITMAP, INFO_BITMAP, 100, 125, 138}) {
+            ImagePtr one = LoadBitmap(id);
+            ImagePtr scaled = LoadBitmap(ScaledResourceId(id, scale));
+            ASSERT_TRUE(one && scaled) << "picture " << id << " at scale " << scale;
+            EXPECT_TRUE(ImageHasPalette(scaled.get()));
+            EXPECT_EQ(ImageWidth(scaled.get()), scale * ImageWidth(one.get()));
+            EXPECT_EQ(ImageHeight(scaled.get()), scale * ImageHeight(one.get()));
+        }
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 foreach(file bin/velloran share/man/man1/velloran.1 share/doc/velloran/Velloran.htm
+        share/doc/velloran/examples/loan_balance.txt
         share/applications/velloran.desktop share/icons/hicolor/48x48/apps/velloran.png)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")

@@ -19,23 +19,26 @@ PASSED=0
 
 T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
-# Starts the calculator in a pane of the given size (80 x 24 unless told); the pane stays after
-# the calculator ends and shows its exit code.
+# Starts the calculator in a pane of the given size (80 x 24 unless told), in the terminal
+# $TERMINAL_TYPE and the locale $LOCALE; the pane stays after the calculator ends and shows its
+# exit code.
+TERMINAL_TYPE=screen
+LOCALE=C.UTF-8
 start() {
     T kill-server 2>/dev/null
     # A server of its own each time: a client may not reach a server that is still going away.
     STARTS=$((STARTS + 1))
     SOCKET="velloran-test-$$-$STARTS"
     T new-session -d -x "${1:-80}" -y "${2:-24}" -s calc \
-        "env TERM=screen XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $STATE; echo EXIT=\$?; sleep 600"
+        "env TERM=$TERMINAL_TYPE LC_ALL=$LOCALE XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $STATE; echo EXIT=\$?; sleep 600"
     T set-option -s escape-time 0
 }
 
 screen() { T capture-pane -p -t calc; }
 
-# The display line as batch mode prints it: the texts between the display window's borders with
-# their blanks closed up.
-display() { screen | sed -n 4p | sed 's/│//g; s/  */ /g; s/^ //; s/ $//'; }
+# The display line as batch mode prints it: the texts between the display window's borders (the
+# first and the last character of the line) with their blanks closed up.
+display() { screen | sed -n 4p | sed 's/^.//; s/.$//; s/  */ /g; s/^ //; s/ $//'; }
 
 fail() {
     echo "FAIL: $1"
@@ -74,6 +77,24 @@ expect_display() {
     fail "$2: the display is '$(display)', not '$1'"
 }
 
+# The pane as it was before the calculator took it: the normal screen, no mouse reports, the
+# cursor shown.
+expect_put_back() {
+    flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
+    if [ "$flags" = "0 0 1" ]; then
+        pass "the terminal is put back after $1"
+    else
+        fail "after $1 the pane's alternate screen, mouse and cursor flags are '$flags'"
+    fi
+}
+
+# A click of the left button on a character cell (line and column from 0), as xterm reports it.
+click() {
+    x=$(printf '%x' $((33 + $2)))
+    y=$(printf '%x' $((33 + $1)))
+    T send-keys -t calc -H 1b 5b 4d 20 "$x" "$y" 1b 5b 4d 23 "$x" "$y"
+}
+
 # Types keys into the pane and checks the display against batch mode given the batch tokens of
 # all keys typed since the state was fresh ($BATCH), and, when given, against the text expected.
 BATCH=""
@@ -84,12 +105,12 @@ step() {
     BATCH="$BATCH $tokens"
     for key in $keys; do
         case $key in
-        Enter | Escape | Down | Right | BSpace | C-*) T send-keys -t calc "$key" ;;
+        Enter | Escape | Down | Right | BSpace | C-* | KP*) T send-keys -t calc "$key" ;;
         *) T send-keys -t calc -l "$key" ;;
         esac
     done
     # shellcheck disable=SC2086
-    batch=$("$VELLORAN" --batch $BATCH | sed 's/  */ /g; s/^ //; s/ $//')
+    batch=$("$VELLORAN" --batch $BATCH </dev/null | sed 's/  */ /g; s/^ //; s/ $//')
     if [ -n "$expected" ] && [ "$batch" != "$expected" ]; then
         fail "batch mode gives '$batch' for$BATCH, not '$expected'"
     fi
@@ -118,6 +139,14 @@ step "2 *" "2 *"
 step "f r" "f R/S"
 step "21r" "21 R/S" "42.00"
 
+# --- the keys whose touch shows something before their release acts
+T send-keys -t calc -l "f"
+T send-keys -t calc Enter
+expect_screen "4200000000" "f ENTER shows the full mantissa while it is held"
+step "" "f ENTER" "42.00"
+step "5 Right" "5 SST"
+step "g Right" "g SST"
+
 # --- a run that goes on blinks Running until any key stops it
 step "f r 1 + g Down 001 f r" "f R/S 1 + g RDN 0 0 1 f R/S"
 T send-keys -t calc -l "r"
@@ -131,12 +160,15 @@ while [ $tries -lt 30 ]; do
 done
 if [ $blank = 1 ]; then pass "Running blinks"; else fail "Running does not blink"; fi
 T send-keys -t calc -l "q"
-sleep 0.5
-if display | grep -q '^[0-9,.-]*$' && ! screen | grep -q Running; then
-    pass "a key stops the run"
-else
-    fail "the run did not stop"
-fi
+# Stopped, the display shows X, a number, for good: twice the blink's period without Running.
+stopped=0
+tries=0
+while [ $tries -lt 100 ] && [ $stopped -lt 25 ]; do
+    if display | grep -q '^[0-9,.-][0-9,.-]*$'; then stopped=$((stopped + 1)); else stopped=0; fi
+    sleep 0.1
+    tries=$((tries + 1))
+done
+if [ $stopped -ge 25 ]; then pass "a key stops the run"; else fail "the run did not stop"; fi
 BATCH=""  # where a run is stopped is the machine's own: no batch run compares after it
 
 # --- the register window and the hints
@@ -164,17 +196,13 @@ shown=$(display)
 # --- the state kept after quitting and starting again; the terminal put back
 T send-keys -t calc C-q
 expect_screen "EXIT=0" "Ctrl+Q ends the calculator"
-flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
-if [ "$flags" = "0 0 1" ]; then
-    pass "the terminal is put back after Ctrl+Q"
-else
-    fail "after Ctrl+Q the pane's alternate screen, mouse and cursor flags are '$flags'"
-fi
+expect_put_back "Ctrl+Q"
 start
 expect_display "$shown" "the display after a new start"
 T send-keys -t calc -l "gl"
 expect_screen "PMT : -599.55" "the registers after a new start"
-T send-keys -t calc Escape
+click 21 4
+expect_screen "Ctrl+Q quit" "a click on the close mark returns to the face"
 
 # --- one calculator per state file
 T new-window -t calc \
@@ -187,18 +215,13 @@ fi
 T kill-window -t calc:1
 
 # --- a closing signal saves and puts the terminal back
-T send-keys -t calc -l "7"
-expect_display "$("$VELLORAN" --batch 7)" "a key after the new start"
+click 8 51  # the middle line of the 7 key's cell, in the top row of the legend
+expect_display "$("$VELLORAN" --batch 7)" "a click on the 7 key"
 pid=$(T display-message -p -t calc '#{pane_pid}')
 calculator=$(pgrep -P "$pid" -f -- "--terminal")
 kill -TERM "$calculator"
 expect_screen "EXIT=0" "SIGTERM ends the calculator"
-flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
-if [ "$flags" = "0 0 1" ]; then
-    pass "the terminal is put back after SIGTERM"
-else
-    fail "after SIGTERM the flags are '$flags'"
-fi
+expect_put_back "SIGTERM"
 start
 expect_display "7.00" "the number keyed before SIGTERM was saved"
 
@@ -206,19 +229,72 @@ expect_display "7.00" "the number keyed before SIGTERM was saved"
 T send-keys -t calc -l "123"
 T send-keys -t calc Enter
 expect_display "123.00" "a number entered"
-sleep 2
+# The state file holds it within a few seconds: a copy of it loads with 123.00 in X.
+tries=0
+while [ $tries -lt 100 ]; do
+    cp "$STATE" "$WORK/copy" 2>/dev/null
+    [ "$("$VELLORAN" --batch --state "$WORK/copy" </dev/null)" = "123.00" ] && break
+    sleep 0.1
+    tries=$((tries + 1))
+done
 pid=$(T display-message -p -t calc '#{pane_pid}')
 kill -KILL "$(pgrep -P "$pid" -f -- "--terminal")"
 expect_screen "Killed" "SIGKILL ends the calculator"
 start
 expect_display "123.00" "the number entered before SIGKILL was saved"
 
+# --- a crash puts the terminal back as well
+pid=$(T display-message -p -t calc '#{pane_pid}')
+kill -SEGV "$(pgrep -P "$pid" -f -- "--terminal")"
+expect_screen "EXIT=" "SIGSEGV ends the calculator"
+expect_put_back "SIGSEGV"
+
+# --- without a display, in a terminal, the window's start tells of --terminal
+T new-window -t calc "env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=$WORK/run $VELLORAN --state $WORK/other; echo EXIT=\$?; sleep 600"
+expect_screen "start it with --terminal" "the no-display message names --terminal"
+T send-keys -t calc:1 C-d
+T kill-window -t calc:1
+
+start
 # --- a terminal too small from the start
 T send-keys -t calc C-q
 start 40 10
 expect_screen "Velloran needs a terminal" "a start in a small terminal gets the message"
 T send-keys -t calc C-q
 expect_screen "EXIT=0" "Ctrl+Q ends it in a small terminal too"
+
+# --- the numeric keypad, where the terminal's description names its keys
+TERMINAL_TYPE=xterm-256color
+SAVED_STATE=$STATE
+STATE="$WORK/keypad"  # a fresh state, as batch mode's
+start
+BATCH=""
+step "2 KPEnter 3 KP+ KP7 KP*" "2 ENTER 3 + 7 *" "35.00"
+T send-keys -t calc C-q
+TERMINAL_TYPE=screen
+STATE=$SAVED_STATE
+
+# --- readable without UTF-8 and without colours
+LOCALE=C
+start
+expect_screen "[S]     [+]" "without UTF-8 the legend is drawn"
+expect_screen "  S+  " "without UTF-8 the labels are spelled in ASCII"
+T send-keys -t calc C-q
+LOCALE=C.UTF-8
+TERMINAL_TYPE=vt100
+start
+expect_screen "AMORT" "without colours the f labels are there"
+T send-keys -t calc -l "1"
+T send-keys -t calc Enter
+T send-keys -t calc -l "0/"
+expect_display "Error 0" "without colours the error is shown"
+if T capture-pane -e -p -t calc | sed -n 4p | grep -q '\[[0-9;]*7m'; then
+    pass "without colours the error is shown in reverse"
+else
+    fail "without colours the error is not marked"
+fi
+T send-keys -t calc C-q
+expect_screen "EXIT=0" "Ctrl+Q ends it on a terminal without colours"
 
 echo "$PASSED passed, $FAILED failed"
 [ $FAILED -eq 0 ]

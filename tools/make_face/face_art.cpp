@@ -320,14 +320,25 @@ Canvas DrawPressedKeyView(int bitmapId, std::vector<bool>& covered) {
     const KeyArt* art = ArtOf(bitmapId);
     KeyPlace place = PlaceOf(*art);
     Box box = SeenBox(place.x, place.y, place.width, place.height);
-    static Canvas background;  // the same for every key at one scale
+    // The background is the same for every key at one scale: drawn once, each key is drawn
+    // on it and the band around the key put back afterwards (a key draws inside its box; the
+    // band is wider still).
+    static Canvas background;
     static int backgroundScale = 0;
     if (backgroundScale != SI) {
         background = DrawFaceBackground();
         backgroundScale = SI;
     }
-    Canvas whole = background;
-    DrawKey(whole, box, *art, true);
+    const int margin = 8 * SI;
+    const int left = std::max(0, static_cast<int>(box.left) - margin);
+    const int top = std::max(0, static_cast<int>(box.top) - margin);
+    const int right = std::min(background.width, static_cast<int>(box.left + box.width) + margin);
+    const int bottom = std::min(background.height, static_cast<int>(box.top + box.height) + margin);
+    Canvas saved = MakeCanvas(right - left, bottom - top, {0, 0, 0});
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            PixelAt(saved, x - left, y - top) = PixelAt(background, x, y);
+    DrawKey(background, box, *art, true);
     int width = static_cast<int>(box.width);
     int height = static_cast<int>(box.height);
     Canvas key = MakeCanvas(width, height, {0, 0, 0});
@@ -336,11 +347,14 @@ Canvas DrawPressedKeyView(int bitmapId, std::vector<bool>& covered) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             PixelAt(key, x, y) =
-                PixelAt(whole, static_cast<int>(box.left) + x, static_cast<int>(box.top) + y);
+                PixelAt(background, static_cast<int>(box.left) + x, static_cast<int>(box.top) + y);
             covered[static_cast<size_t>(y) * width + x] =
                 RoundRectCoverage(local, KEY_RADIUS * S, x, y) >= 0.5;
         }
     }
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            PixelAt(background, x, y) = PixelAt(saved, x - left, y - top);
     return key;
 }
 

@@ -36,6 +36,10 @@ IndexedImage Quantise(const Canvas& canvas, const std::vector<Rgb8>& forced);
 IndexedImage TurnAnticlockwise(const IndexedImage& image);
 
 std::vector<uint8_t> EncodeBmp(const IndexedImage& image);
+// The same picture as an 8-bit palette PNG: the 256 palette entries as they are, the indices
+// row by row from the top (as stored, not turned back). Far smaller than the BMP for the
+// larger scales.
+std::vector<uint8_t> EncodePalettePng(const IndexedImage& image);
 
 // RGB PNG of a canvas, or RGBA when alpha is given (one value 0..255 per pixel).
 bool WritePngFile(const std::string& path, const Canvas& canvas,

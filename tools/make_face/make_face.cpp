@@ -7,7 +7,9 @@
 // DIR of --fonts holds the DejaVu fonts. --out receives face_200.bmp, panel_201.bmp,
 // key_100.bmp to key_138.bmp, icon_300.bmp, resource_data.cpp and icons/velloran_N.png. The
 // source holds the face, the panel and the keys also at the scales 2 to ART_SCALES, drawn anew
-// at each size (not enlarged), under their scaled resource ids.
+// at each size (not enlarged), as palette PNG files under their scaled resource ids.
+// resource_data_1x.cpp and font_atlas.cpp are the browser build's: the pictures at scale 1
+// and the glyph atlas.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "resources/resources.h"
 #include "tools/make_face/canvas.h"
 #include "tools/make_face/face_art.h"
+#include "tools/make_face/font_atlas.h"
 #include "tools/make_face/image_files.h"
 #include "tools/make_face/text.h"
 
@@ -87,6 +90,12 @@ std::string SourceText(const std::vector<Resource>& resources) {
     return text;
 }
 
+// Scale 1 as the BMP files the program has always read; the larger scales as palette PNG files,
+// which keep the built-in pictures of all eight scales to a few megabytes.
+std::vector<uint8_t> Encode(const IndexedImage& image, int scale) {
+    return scale == 1 ? EncodeBmp(image) : EncodePalettePng(image);
+}
+
 bool WriteText(const std::string& path, const std::string& text) {
     return WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
@@ -136,7 +145,7 @@ int main(int argc, char** argv) {
                 if (!covered[k]) view.pixels[k] = {255, 0, 0};
             IndexedImage seen = Quantise(view, {TRANSPARENT_RED});
             IndexedImage stored = TurnAnticlockwise(seen);
-            std::vector<uint8_t> bmp = EncodeBmp(stored);
+            std::vector<uint8_t> bmp = Encode(stored, scale);
             std::string path = out + "/key_" + std::to_string(key.bitmapId) + ".bmp";
             if (files && !WriteBytes(path, bmp)) return Fail("cannot write", path);
             resources.push_back({ScaledResourceId(key.bitmapId, scale), bmp});
@@ -154,8 +163,8 @@ int main(int argc, char** argv) {
         IndexedImage panel = Quantise(DrawPanelView(), {DISPLAY_COLOUR});
         if (HasColour(face, TRANSPARENT_RED) || HasColour(panel, TRANSPARENT_RED))
             return Fail("pure red crept into", "the face");
-        std::vector<uint8_t> faceBmp = EncodeBmp(TurnAnticlockwise(face));
-        std::vector<uint8_t> panelBmp = EncodeBmp(TurnAnticlockwise(panel));
+        std::vector<uint8_t> faceBmp = Encode(TurnAnticlockwise(face), scale);
+        std::vector<uint8_t> panelBmp = Encode(TurnAnticlockwise(panel), scale);
         if (files && !WriteBytes(out + "/face_200.bmp", faceBmp)) return Fail("cannot write", out);
         if (files && !WriteBytes(out + "/panel_201.bmp", panelBmp))
             return Fail("cannot write", out);
@@ -186,6 +195,15 @@ int main(int argc, char** argv) {
 
     if (!WriteText(out + "/resource_data.cpp", SourceText(resources)))
         return Fail("cannot write", out + "/resource_data.cpp");
+    // The browser build shows the pictures at scale 1 alone, which keeps the page small.
+    std::vector<Resource> unscaled;
+    for (const Resource& resource : resources)
+        if (resource.id < ScaledResourceId(0, 2))
+            unscaled.push_back(resource);
+    if (!WriteText(out + "/resource_data_1x.cpp", SourceText(unscaled)))
+        return Fail("cannot write", out + "/resource_data_1x.cpp");
+    if (!WriteFontAtlas(fonts, out + "/font_atlas.cpp"))
+        return Fail("cannot write", out + "/font_atlas.cpp");
 
     if (!preview.empty()) {
         WritePngFile(preview + "/face.png", Enlarge(face1, 2));
