@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -29,6 +31,11 @@ Bytes ReadBytes(const std::string& path) {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
+void RemoveDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -37,6 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
                                                         : "/tmp/velloran_fuzz_state_XXXXXX";
     if (!mkdtemp(pattern.data())) FuzzFailure("no temporary directory");
     directory = pattern;
+    std::atexit(RemoveDirectory);
     InitProgramMemory();
     return 0;
 }

@@ -72,7 +72,7 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 struct Font {
     int pixelHeight = 0;
     bool cellHeight = false;
-    bool loaded = false;         // the face was looked for (it may not have been found)
+    bool loaded = false;        // the face was looked for (it may not have been found)
     SizedFace* face = nullptr;  // null when there is none
     const TextTurn* turn = nullptr;
     std::unordered_map<char32_t, Glyph> glyphs;

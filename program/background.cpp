@@ -158,9 +158,9 @@ void ProgramWorkerBody() {
 
 void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
     BeginJob();
-    if (calc.runActive) {
+    if (calc.runActive && !calc.singleStep) {
         // A program line: on the program worker the window may take CalcLock meanwhile, as it
-        // may between two lines; under SST the window thread itself computes.
+        // may between two lines.
         if (runHold) {
             runHold->unlock();
             ComputeOffLock(*job);
@@ -172,6 +172,9 @@ void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
         EndJob();
         return;
     }
+    // A key, or a line that SST executes on the window thread: the job computes on a worker
+    // while "Running" blinks, so that a touch stops it. Computed at once under SST, an AMORT of
+    // 10^9 payments held the window for minutes with nothing able to stop it.
     StartBlink();
     CountWorker(jobWorkers, 1);
     BackgroundJob* worker = job.release();

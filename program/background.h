@@ -22,11 +22,11 @@ public:
     virtual void Commit() = 0;
 };
 
-// Runs the job; called by a key function with CalcLock held. Outside a program run the job
-// computes on a worker thread while "Running" blinks and the window goes on; as a program line
-// it computes in the line's place on the program worker, with CalcLock let go meanwhile (under
-// SST, on the window thread, at once). When no thread can be made the job computes at once on
-// the calling thread, without "Running".
+// Runs the job; called by a key function with CalcLock held. Outside a program run (a key, or
+// the line SST executes) the job computes on a worker thread while "Running" blinks and the
+// window goes on; as a line of a run it computes in the line's place on the program worker,
+// with CalcLock let go meanwhile. When no thread can be made the job computes at once on the
+// calling thread, without "Running".
 void RunBackgroundJob(std::unique_ptr<BackgroundJob> job);
 // True once the job in progress is asked to stop: a key is held, or a key was touched since
 // the job began, however soon it was lifted again. Read by a job's Compute, off the lock.

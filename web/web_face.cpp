@@ -8,10 +8,10 @@
 #include <mutex>
 #include <string>
 
+#include "dispatch/keyboard.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
-#include "dispatch/keyboard.h"
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/window.h"

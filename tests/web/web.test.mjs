@@ -119,6 +119,32 @@ test('each key is a button with a spoken name and its batch token', async () => 
   }
   assert.equal(await page.locator('#keys button').count(), 39);
   await context.close();
+
+  // A touch screen's taps press the keys too.
+  const touch = await browser.newContext({viewport: {width: 400, height: 700}, hasTouch: true});
+  const phone = await touch.newPage();
+  await phone.goto(server.address);
+  await ready(phone);
+  for (const token of ['4', 'ENTER', '5', '*']) await phone.tap(`[data-key="${token}"]`);
+  await settle(phone);
+  assert.equal(await displayLine(phone), '20.00');
+  await touch.close();
+});
+
+test('the manifest makes the page installable', async () => {
+  const {context, page} = await openCalculator();
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const body = await (await fetch(link.href)).json();
+    const icons = await Promise.all(body.icons.map(async (icon) =>
+        ({sizes: icon.sizes, ok: (await fetch(icon.src)).ok})));
+    return {display: body.display, start: body.start_url, icons};
+  });
+  assert.equal(manifest.display, 'standalone');
+  assert.ok(manifest.start);
+  assert.ok(manifest.icons.some((icon) => icon.ok && parseInt(icon.sizes, 10) >= 144));
+  assert.ok(manifest.icons.every((icon) => icon.ok));
+  await context.close();
 });
 
 test('a focused key button, copy and paste, and the guide from F1', async () => {
@@ -154,6 +180,7 @@ const SEQUENCES = [
   {script: '12 STO 3 7 ENTER 2 CHS x<>y g 7', by: 'click'},  // BEGIN, a register, the stack
   {script: '1 EEX 99 ENTER *', by: 'click', display: '9.999999999 99'},  // overflow
   {script: '0 1/x', by: 'keys', display: 'Error 0'},
+  {script: '12 RCL g f 7 ENTER 3 +', by: 'click', display: '10.00'},  // the face turned
 ];
 
 for (const {script, by, display} of SEQUENCES) {
@@ -171,16 +198,17 @@ for (const {script, by, display} of SEQUENCES) {
 }
 
 // The page shows the picture at scale 1 enlarged; at scale 1 it is the desktop's own.
-test('the canvas shows the desktop picture of the same state', async () => {
+for (const script of [MORTGAGE, '12 RCL g f 2 ENTER', 'f 3 1 EEX 5 STO 2']) {
+test(`the canvas shows the desktop picture after ${script}`, async () => {
   const {context, page} = await openCalculator({width: 320, height: 340});
-  await clickKeys(page, MORTGAGE);
+  await clickKeys(page, script);
   await settle(page);
   const canvas = page.locator('#canvas');
   const scale = Math.round((await canvas.boundingBox()).width / 294);
   assert.equal(scale, 1);
   const shot = await canvas.screenshot();
   const desktopPng = join(work, 'desktop.png');
-  batch(MORTGAGE, ['--screenshot', desktopPng, '--scale', String(scale)]);
+  batch(script, ['--screenshot', desktopPng, '--scale', String(scale)]);
   const desktop = readFileSync(desktopPng);
   // Both pictures decoded by the browser and compared pixel by pixel.
   const differ = await page.evaluate(async ([a, b]) => {
@@ -205,6 +233,7 @@ test('the canvas shows the desktop picture of the same state', async () => {
   assert.equal(differ, 0, `pixels that differ (pictures in ${work})`);
   await context.close();
 });
+}
 
 test('a program runs, and a tap stops a long run', async () => {
   const {context, page} = await openCalculator();
