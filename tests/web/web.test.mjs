@@ -305,6 +305,37 @@ test('the state is kept over a reload, exported and imported', async () => {
   await context.close();
 });
 
+test('OFF saves and shows the calculator off; a tap turns it on again', async () => {
+  const {context, page} = await openCalculator();
+  await clickKeys(page, '5 f CLx');
+  await page.waitForSelector('#off', {state: 'visible'});
+  assert.equal((await stored(page)).readDoubleLE(104), 5, 'X saved');
+  await page.click('#off');
+  await page.waitForLoadState();
+  await ready(page);
+  assert.equal(await displayLine(page), '5.00');
+  await context.close();
+});
+
+test('a kept state that does not load gives a fresh calculator', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    if (!sessionStorage.getItem('seeded')) {
+      sessionStorage.setItem('seeded', '1');
+      localStorage.setItem('velloran.state', btoa('not a state'));
+    }
+  });
+  const page = await context.newPage();
+  await page.goto(server.address);
+  await ready(page);
+  assert.equal(await displayLine(page), '0.00');
+  assert.match(await page.locator('#message').textContent(), /could not be read/);
+  await clickKeys(page, '9');
+  await settle(page);
+  assert.deepEqual(await stored(page), batch('9').state);
+  await context.close();
+});
+
 test('after a first visit the calculator opens without the server', async () => {
   const {context, page} = await openCalculator();
   await page.evaluate(() => navigator.serviceWorker.ready);
