@@ -229,7 +229,7 @@ std::u16string BufferedText(const char16_t* text, size_t size) {
 }
 
 void PrintJson() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     const CalcState& c = calc;
     std::string out = "{";
     out += "\"display\": {\"mantissa\": " +

@@ -26,7 +26,7 @@ namespace {
 int ListSavedProgram() {
     bool loaded;
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         InitProgramMemory();
         loaded = ReadStateFile();
     }
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     // The loaded program replaces the saved one and is saved at once, as the start saves state.
     if (!line.programFile.empty()) {
         if (!LoadProgram(program)) return 2;
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         WriteStateFile();
     }
     if (!started) {

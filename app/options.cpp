@@ -121,7 +121,13 @@ const OptionRow* FindOption(std::string_view name) {
     return nullptr;
 }
 
-std::string Shown(std::string_view text) { return "'" + EscapedText(text) + "'"; }
+// Appended piece by piece: GCC 12 at -O3 takes "'" + a temporary for an overlapping copy.
+std::string Shown(std::string_view text) {
+    std::string shown = "'";
+    shown += EscapedText(text);
+    shown += '\'';
+    return shown;
+}
 
 }  // namespace
 

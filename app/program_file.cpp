@@ -60,7 +60,7 @@ bool ReadProgramFile(const std::string& path, std::vector<Keycode>& keycodes) {
 }
 
 bool LoadProgram(const std::vector<Keycode>& keycodes) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     if (ReplaceProgram(keycodes)) return true;
     std::fputs("velloran: no memory for the program; the program was not loaded\n", stderr);
     return false;
@@ -69,7 +69,7 @@ bool LoadProgram(const std::vector<Keycode>& keycodes) {
 void PrintProgram() {
     std::string listing;
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         listing = ProgramListing();
     }
     std::fputs(listing.c_str(), stdout);

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<CalcMutex>;
 
 void Defaults() {
     SetDefaultSettings();

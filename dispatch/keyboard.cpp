@@ -617,22 +617,26 @@ void EnterTouch() {
     calc.prefix = PrefixMantissa;
 }
 
-// The mantissa stays for one second after the release; ENTER itself is not executed.
-void EndMantissaDisplay() {
-    PlatformSleep(1000);
+namespace {
+void ShowXAfterMantissa() {
     calc.display.displayDirty = 1;
     ShowX();
-    FinishOperation(0);
+    FinishOperation(LiftKeep);
 }
+}  // namespace
+
+// The mantissa stays for one second after the release, held by a timer while the window goes
+// on; a key pressed meanwhile acts after it. ENTER itself is not executed.
+void EndMantissaDisplay() { HoldDisplay(1000, ShowXAfterMantissa); }
 
 void ExchangeCommaPeriod() {
-    if (calc.X == 12) calc.decimalComma = !calc.decimalComma;
+    if (calc.X == SERVICE_CODE) calc.decimalComma = !calc.decimalComma;
     ShowX();
     FinishOperation(LiftEnabled);
 }
 
 void ResetCommand() {
-    if (calc.X == 12) {
+    if (calc.X == SERVICE_CODE) {
         ResetCalculator();
         ShowStatus(StatusPrError, true);
         return;
@@ -729,10 +733,12 @@ void KeyFunctionOf(int index) { KEY_TABLE[index].keyFunction(); }
 }  // namespace
 
 void KeyTouch(int row, int column) {
+    EndDisplayHold();  // the window waited for its time to pass before this touch
     calc.pressedKeyRow = row;
     calc.pressedKeyColumn = column;
     bool hit = IsKeyPlace(row, column);
     calc.keyDown = hit ? 1 : 0;
+    if (hit) NoteKeyTouch();  // a job in progress stops, however soon the key is lifted
     if (!hit || calc.programMode) return;
     // While a program runs or pauses, or an error is shown, the release only stops the run or
     // clears the message; the touch must not act either. SST's touch would move the program
@@ -742,6 +748,7 @@ void KeyTouch(int row, int column) {
 }
 
 void KeyRelease(int row, int column) {
+    EndDisplayHold();
     calc.lastKeyWasF = 0;
     calc.keyDown = 0;
     if (!IsKeyPlace(row, column)) return;

@@ -5,10 +5,9 @@
 #include "engine/arithmetic.h"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "engine/display.h"
+#include "engine/text.h"
 
 namespace {
 
@@ -19,13 +18,16 @@ namespace {
 CalcNumber RoundSum(CalcNumber a, CalcNumber b, double s) {
     if (s == 0) return 0;
     if (!std::isfinite(s)) return RoundTo10Digits(s);
+    // A whole s of operands below 10^10 has z <= 10 and e >= 0: it is printed with all its
+    // digits and read back unchanged, so the text is not needed (counting loops are sums).
+    if (std::fabs(a) < 1e10 && std::fabs(b) < 1e10 && s == std::trunc(s)) return RoundTo10Digits(s);
     double large = std::fabs(a) > std::fabs(b) ? a : b;
     int z = static_cast<int>(std::trunc(std::log10(std::fabs(large))));
     int e = static_cast<int>(std::trunc(std::log10(std::fabs(s))));
     if (z - e > 10) return 0;
     char text[64];
-    std::snprintf(text, sizeof text, "%.*e", e - z + 10, s);
-    return RoundTo10Digits(std::strtod(text, nullptr));
+    PrintScientific(s, e - z + 10, text, sizeof text);
+    return RoundTo10Digits(ReadNumber(text));
 }
 
 // Ends a one-number function: last x saved, the result in X, shown, the lift enabled.

@@ -12,6 +12,28 @@
 
 CalcState calc;
 
+namespace {
+// Where RoundTo10Digits records a clamp on this thread: calc.overflowFlag, or the flag of the
+// OffLockComputation in force.
+thread_local Flag* clampFlag = nullptr;
+
+// std::pow(10.0, p) for the p that RoundTo10Digits meets (-90 to 109), computed once by the
+// same call, so the table holds exactly what the call gives.
+constexpr int POWER_LOW = -90, POWER_HIGH = 109;
+struct PowersOfTen {
+    double value[POWER_HIGH - POWER_LOW + 1];
+    PowersOfTen() {
+        for (int p = POWER_LOW; p <= POWER_HIGH; ++p) value[p - POWER_LOW] = std::pow(10.0, p);
+    }
+};
+
+double PowerOfTen(int p) {
+    static const PowersOfTen powers;
+    if (p < POWER_LOW || p > POWER_HIGH) return std::pow(10.0, p);
+    return powers.value[p - POWER_LOW];
+}
+}  // namespace
+
 // ORDER Status
 const char16_t STATUS_MESSAGES[STATUS_COUNT][TEXT_SIZE] = {
     // text          code
@@ -44,32 +66,36 @@ static_assert(std::size(STATUS_MESSAGES) == STATUS_COUNT);
 // 9.99999999e-100 become +0 without the flag. The result is (s / 10^p) * r in exactly that
 // order, which fixes the last bit of every stored value.
 CalcNumber RoundTo10Digits(double v) {
-    calc.overflowFlag = 0;
+    Flag& overflow = clampFlag ? *clampFlag : calc.overflowFlag;
+    overflow = 0;
     if (std::isnan(v) || v == INFINITY) {
-        calc.overflowFlag = 1;
+        overflow = 1;
         return CALC_MAX;
     }
     if (v == -INFINITY) {
-        calc.overflowFlag = 1;
+        overflow = 1;
         return -CALC_MAX;
     }
     double a = std::fabs(v);
-    if (a < 9.99999999e-100) return 0.0;
+    if (a < CALC_MIN) return 0.0;
     if (v > CALC_MAX) {
-        calc.overflowFlag = 1;
+        overflow = 1;
         return CALC_MAX;
     }
     if (v < -CALC_MAX) {
-        calc.overflowFlag = 1;
+        overflow = 1;
         return -CALC_MAX;
     }
     int e = static_cast<int>(std::floor(std::log10(a)));
     int p = 9 - e;
-    double scale = std::pow(10.0, p);
+    double scale = PowerOfTen(p);
     double r = std::floor(a * scale + 0.5);
     double s = v < 0 ? -1.0 : 1.0;
     return (s / scale) * r;
 }
+
+OffLockComputation::OffLockComputation() : previous_(clampFlag) { clampFlag = &overflow_; }
+OffLockComputation::~OffLockComputation() { clampFlag = previous_; }
 
 // Puts STATUS_MESSAGES[code] on the display line with an empty exponent; a code out of range
 // shows "Error 0". As an error it also marks the entry ErrorShown and drops the prefix, so the
@@ -86,7 +112,8 @@ void ShowStatus(int code, bool asError) {
 }
 
 // The common end of a key function: the next digit starts a new number, the prefix and the
-// financial-key memory are dropped, and lift (1 enable, 2 disable, 0 keep) sets the stack lift.
+// financial-key memory are dropped, and lift (LiftEnabled, LiftDisabled or LiftKeep) sets the
+// stack lift.
 void FinishOperation(int lift) {
     calc.startNewEntry = 1;
     calc.entryDigitCount = 0;
@@ -94,7 +121,7 @@ void FinishOperation(int lift) {
     calc.display.displayDirty = 1;
     calc.prefix = PrefixNone;
     calc.lastKeyWasFinancial = 0;
-    if (lift != 0) calc.liftState = lift;
+    if (lift != LiftKeep) calc.liftState = lift;
     CopyAscii(calc.display.entryBuffer, ENTRY_SIZE, "0");
 }
 
@@ -172,7 +199,7 @@ void ClearX(bool resetAlg) {
 // The ten mantissa digits of |X| without point or exponent (f, then ENTER held).
 void ShowFullMantissa() {
     char text[40];
-    std::snprintf(text, sizeof text, "%.*e", 9, std::fabs(calc.X));
+    PrintScientific(std::fabs(calc.X), 9, text, sizeof text);
     text[11] = 0;
     char digits[16];
     int n = 0;

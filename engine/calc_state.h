@@ -16,7 +16,8 @@ using Color = uint32_t;     // 0x00BBGGRR
 constexpr Color Rgb(uint32_t r, uint32_t g, uint32_t b) { return r | (g << 8) | (b << 16); }
 
 enum EntryState : int32_t { Entering = 0, Complete = 1, ErrorShown = 2 };
-enum LiftState : int32_t { LiftEnabled = 1, LiftDisabled = 2 };
+// The stack lift a key function leaves; FinishOperation(LiftKeep) leaves it as it was.
+enum LiftState : int32_t { LiftKeep = 0, LiftEnabled = 1, LiftDisabled = 2 };
 enum AlgOp : int32_t {
     AlgAdd = 0,
     AlgSubtract = 1,
@@ -85,7 +86,10 @@ constexpr int EXPONENT_SIZE = 5;
 constexpr int ENTRY_SIZE = 21;
 constexpr int REGISTER_COUNT = 31;
 constexpr int MAX_PROGRAM_LINES = 999;
-constexpr CalcNumber CALC_MAX = 9.999999999e99;
+constexpr CalcNumber CALC_MAX = 9.999999999e99;   // the largest magnitude held
+constexpr CalcNumber CALC_MIN = 9.99999999e-100;  // the smallest magnitude held above 0
+// The number in X that the service commands (12 RCL g and a key) ask for.
+constexpr CalcNumber SERVICE_CODE = 12;
 
 extern const char16_t STATUS_MESSAGES[STATUS_COUNT][TEXT_SIZE];
 
@@ -183,6 +187,21 @@ extern CalcState calc;
 
 // Number model and shared operations.
 CalcNumber RoundTo10Digits(double v);
+
+// A job computing off CalcLock on a copy of its inputs (see program/background.h) lives inside
+// one of these: meanwhile RoundTo10Digits records a clamp in a flag of the calling thread's own
+// instead of calc.overflowFlag, so that the computation writes nothing of the machine state.
+class OffLockComputation {
+public:
+    OffLockComputation();
+    ~OffLockComputation();
+    OffLockComputation(const OffLockComputation&) = delete;
+    OffLockComputation& operator=(const OffLockComputation&) = delete;
+
+private:
+    Flag overflow_ = 0;
+    Flag* previous_;
+};
 void ShowStatus(int code, bool asError);
 void ShowX();
 void FinishOperation(int lift);

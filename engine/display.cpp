@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/text.h"
@@ -16,13 +15,24 @@ const char16_t SEPARATOR_MARKS[5] = u".,,.";
 char16_t DecimalMark() { return SEPARATOR_MARKS[calc.decimalComma ? 1 : 0]; }
 char16_t GroupingMark() { return SEPARATOR_MARKS[calc.decimalComma ? 3 : 2]; }
 
+DisplayFormat CurrentDisplayFormat() {
+    return {calc.fixFormat, calc.displayDigits, calc.decimalComma};
+}
+
 namespace {
+
+char16_t DecimalMarkOf(const DisplayFormat& format) {
+    return SEPARATOR_MARKS[format.decimalComma ? 1 : 0];
+}
+char16_t GroupingMarkOf(const DisplayFormat& format) {
+    return SEPARATOR_MARKS[format.decimalComma ? 3 : 2];
+}
 
 // Prints |v| with ten decimals into work and answers the position of the point. The sign has
 // been taken off by the caller; a negative zero prints as zero.
 int PrintTenDecimals(double v, char* work, size_t size) {
     if (v == 0) v = 0.0;  // -0 has no sign on the display
-    std::snprintf(work, size, "%-.*f", 10, v);
+    PrintFixed(v, 10, work, size);  // the same in every locale: the point is always "."
     const char* point = std::strchr(work, '.');
     return point ? static_cast<int>(point - work) : static_cast<int>(std::strlen(work));
 }
@@ -59,7 +69,8 @@ void Finish(bool negative, const char* work, char* text, size_t size) {
 
 // Copies text with "." turned into the decimal mark and, when grouping, a grouping mark before
 // every third digit of the integer part counted from the mark (or from the end).
-void ShowText(const char* text, bool grouping, char16_t* mantissaText) {
+void ShowText(const DisplayFormat& format, const char* text, bool grouping,
+              char16_t* mantissaText) {
     char shown[MANTISSA_SIZE];
     size_t n = 0;
     auto put = [&](char c) {
@@ -71,11 +82,11 @@ void ShowText(const char* text, bool grouping, char16_t* mantissaText) {
     int k = point ? static_cast<int>(point - digits) : static_cast<int>(std::strlen(digits));
     int r = k % 3;
     for (int i = 0; i < k; ++i) {
-        if (grouping && i > 0 && i % 3 == r) put(static_cast<char>(GroupingMark()));
+        if (grouping && i > 0 && i % 3 == r) put(static_cast<char>(GroupingMarkOf(format)));
         put(digits[i]);
     }
     if (point) {
-        put(static_cast<char>(DecimalMark()));
+        put(static_cast<char>(DecimalMarkOf(format)));
         for (const char* c = point + 1; *c; ++c) put(*c);
     }
     shown[n] = 0;
@@ -84,39 +95,42 @@ void ShowText(const char* text, bool grouping, char16_t* mantissaText) {
 
 // FIX below one (zero included): a value that would show as zero shows its first significant
 // decimal instead.
-void ShowFixBelowOne(double v, char16_t* mantissaText, char16_t* exponentText) {
+void ShowFixBelowOne(const DisplayFormat& format, double v, char16_t* mantissaText,
+                     char16_t* exponentText) {
     CopyText(mantissaText, MANTISSA_SIZE, u"");
     CopyText(exponentText, EXPONENT_SIZE, u"");
     double a = std::fabs(v);
     char text[NUMBER_TEXT_SIZE];
-    if (a != 0 && a < std::pow(10.0, -calc.displayDigits)) {
+    if (a != 0 && a < std::pow(10.0, -format.displayDigits)) {
         int k = -static_cast<int>(std::floor(std::log10(a)));
         FirstDigitText(v, k, text, sizeof text);
     } else {
-        FixedText(v, calc.displayDigits, text, sizeof text);
+        FixedText(v, format.displayDigits, text, sizeof text);
     }
-    ShowText(text, false, mantissaText);
+    ShowText(format, text, false, mantissaText);
 }
 
 // FIX from one to 9999999999: never more than ten digits on the line.
-void ShowFixFromOne(double v, char16_t* mantissaText, char16_t* exponentText) {
+void ShowFixFromOne(const DisplayFormat& format, double v, char16_t* mantissaText,
+                    char16_t* exponentText) {
     CopyText(mantissaText, MANTISSA_SIZE, u"");
     CopyText(exponentText, EXPONENT_SIZE, u"");
     bool negative = v < 0;
     double a = std::fabs(v);
     int b = static_cast<int>(std::log10(a) + 1);
-    int places = calc.displayDigits;
-    if (calc.displayDigits + b > 10) places = b > 10 ? 0 : 10 - b;
+    int places = format.displayDigits;
+    if (format.displayDigits + b > 10) places = b > 10 ? 0 : 10 - b;
     char text[NUMBER_TEXT_SIZE];
     text[0] = '-';
     FixedText(a, places, text + (negative ? 1 : 0), sizeof text - 1);
-    ShowText(text, true, mantissaText);
+    ShowText(format, text, true, mantissaText);
 }
 
 // SCI: one integer digit, nine decimals and a signed two- or three-digit exponent. The exponent
 // is taken from a + half a unit of the tenth digit, so a value that rounds up to the next power
 // of ten shows that power.
-void ShowSci(double v, char16_t* mantissaText, char16_t* exponentText) {
+void ShowSci(const DisplayFormat& format, double v, char16_t* mantissaText,
+             char16_t* exponentText) {
     CopyText(mantissaText, MANTISSA_SIZE, u"");
     CopyText(exponentText, EXPONENT_SIZE, u"");
     bool negative = v < 0;
@@ -132,7 +146,7 @@ void ShowSci(double v, char16_t* mantissaText, char16_t* exponentText) {
     char* digits = text + (negative ? 1 : 0);
     FixedText(m, 9, digits, sizeof text - 2);
     if (!std::strchr(digits, '.')) std::strcat(digits, ".");
-    ShowText(text, false, mantissaText);
+    ShowText(format, text, false, mantissaText);
     char exponent[16];
     std::snprintf(exponent, sizeof exponent, "%.2d", e);  // at least two digits: "05", "-05"
     CopyAscii(exponentText, EXPONENT_SIZE, exponent);
@@ -190,15 +204,20 @@ void FirstDigitText(CalcNumber v, int k, char* text, size_t size) {
     Finish(negative, work, text, size);
 }
 
-void FormatNumber(CalcNumber v, char16_t* mantissaText, char16_t* exponentText) {
+void FormatNumber(const DisplayFormat& format, CalcNumber v, char16_t* mantissaText,
+                  char16_t* exponentText) {
     if (!std::isfinite(v)) v = (std::isnan(v) || v > 0) ? CALC_MAX : -CALC_MAX;
     double a = std::fabs(v);
-    if ((a > 0 && a < 5e-10) || a > 9999999999.0 || calc.fixFormat == 0)
-        ShowSci(v, mantissaText, exponentText);
+    if ((a > 0 && a < 5e-10) || a > 9999999999.0 || format.fixFormat == 0)
+        ShowSci(format, v, mantissaText, exponentText);
     else if (a < 1)
-        ShowFixBelowOne(v, mantissaText, exponentText);
+        ShowFixBelowOne(format, v, mantissaText, exponentText);
     else
-        ShowFixFromOne(v, mantissaText, exponentText);
+        ShowFixFromOne(format, v, mantissaText, exponentText);
+}
+
+void FormatNumber(CalcNumber v, char16_t* mantissaText, char16_t* exponentText) {
+    FormatNumber(CurrentDisplayFormat(), v, mantissaText, exponentText);
 }
 
 void ShowX() { FormatNumber(calc.X, calc.display.mantissaText, calc.display.exponentText); }
@@ -208,7 +227,7 @@ void SetFix(int digits) {
     calc.entryState = Complete;
     calc.displayDigits = digits;
     ShowX();
-    FinishOperation(0);
+    FinishOperation(LiftKeep);
 }
 
 void SetSci() {
@@ -216,36 +235,41 @@ void SetSci() {
     calc.entryState = Complete;
     calc.displayDigits = 9;
     ShowX();
-    FinishOperation(0);
+    FinishOperation(LiftKeep);
 }
 
-CalcNumber RoundToDisplay(CalcNumber v) {
+CalcNumber RoundToDisplay(CalcNumber v) { return RoundToDisplay(CurrentDisplayFormat(), v); }
+
+// The digits shown are read back from texts of its own; the display line is not touched.
+CalcNumber RoundToDisplay(const DisplayFormat& format, CalcNumber v) {
     double a = std::fabs(v);
     if (a > 9999999999.0) return v;
     if (a < 5e-10) return 0;
     double sign = v < 0 ? -1.0 : 1.0;
-    FormatNumber(a, calc.display.mantissaText, calc.display.exponentText);
-    char16_t mark = DecimalMark();
-    char16_t grouping = GroupingMark();
+    char16_t mantissaText[MANTISSA_SIZE];
+    char16_t exponentText[EXPONENT_SIZE];
+    FormatNumber(format, a, mantissaText, exponentText);
+    char16_t mark = DecimalMarkOf(format);
+    char16_t grouping = GroupingMarkOf(format);
     char digits[MANTISSA_SIZE + 1];
     int n = 0;
-    if (calc.fixFormat == 0) {
-        for (int k = 0; k < MANTISSA_SIZE && calc.display.mantissaText[k]; ++k) {
-            char16_t c = calc.display.mantissaText[k];
+    if (format.fixFormat == 0) {
+        for (int k = 0; k < MANTISSA_SIZE && mantissaText[k]; ++k) {
+            char16_t c = mantissaText[k];
             digits[n++] = c == mark ? '.' : static_cast<char>(c);
         }
         digits[n] = 0;
         char exponent[EXPONENT_SIZE + 1];
         int m = 0;
-        for (int k = 0; k < EXPONENT_SIZE && calc.display.exponentText[k]; ++k)
-            exponent[m++] = static_cast<char>(calc.display.exponentText[k]);
+        for (int k = 0; k < EXPONENT_SIZE && exponentText[k]; ++k)
+            exponent[m++] = static_cast<char>(exponentText[k]);
         exponent[m] = 0;
-        return sign * (std::strtod(digits, nullptr) * std::pow(10.0, std::atoi(exponent)));
+        return sign * (ReadNumber(digits) * std::pow(10.0, ReadInteger(exponent)));
     }
     int decimals = -1;  // -1 until the decimal mark is copied
-    for (int k = 0; k < MANTISSA_SIZE && calc.display.mantissaText[k]; ++k) {
-        if (decimals >= calc.displayDigits) break;
-        char16_t c = calc.display.mantissaText[k];
+    for (int k = 0; k < MANTISSA_SIZE && mantissaText[k]; ++k) {
+        if (decimals >= format.displayDigits) break;
+        char16_t c = mantissaText[k];
         if (c == mark) {
             digits[n++] = '.';
             decimals = 0;
@@ -255,5 +279,5 @@ CalcNumber RoundToDisplay(CalcNumber v) {
         }
     }
     digits[n] = 0;
-    return sign * std::strtod(digits, nullptr);
+    return sign * ReadNumber(digits);
 }

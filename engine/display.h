@@ -14,9 +14,22 @@ char16_t GroupingMark();  // the mark between groups of three integer digits now
 // Space for any double printed with ten decimals, its sign and the terminator.
 constexpr size_t NUMBER_TEXT_SIZE = 340;
 
+// What the display of a number depends on, taken from the machine state; the formatting below
+// is a function of it and the number alone, so a job can format off CalcLock.
+struct DisplayFormat {
+    Flag fixFormat;         // 1 FIX, 0 SCI
+    int32_t displayDigits;  // decimals in FIX
+    Flag decimalComma;      // "," is the decimal mark
+};
+DisplayFormat CurrentDisplayFormat();
+
 // Formats v as ShowX formats X, into a mantissa text of MANTISSA_SIZE and an exponent text of
-// EXPONENT_SIZE characters, with the current display settings. ShowX is this for X into the
-// display line; the stack window and the register windows use it for their values.
+// EXPONENT_SIZE characters, with the given display settings (the current ones without a format).
+// ShowX is this for X into the display line; the stack window and the register windows use it for
+// their values.
+
+void FormatNumber(const DisplayFormat& format, CalcNumber v, char16_t* mantissaText,
+                  char16_t* exponentText);
 void FormatNumber(CalcNumber v, char16_t* mantissaText, char16_t* exponentText);
 
 // v with exactly places decimals, rounded half up on its printed ten-decimal digits; "." is the
@@ -29,6 +42,6 @@ void FirstDigitText(CalcNumber v, int k, char* text, size_t size);
 void SetFix(int digits);  // f and a digit
 void SetSci();            // f .
 
-// v as a FIX display of it shows it (in SCI: to ten digits). Writes the display line as a side
-// effect; the caller formats X again afterwards.
+// v as a FIX display of it shows it (in SCI: to ten digits). The display line is not touched.
+CalcNumber RoundToDisplay(const DisplayFormat& format, CalcNumber v);
 CalcNumber RoundToDisplay(CalcNumber v);

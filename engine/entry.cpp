@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double ENTRY_MIN = 9.99999999e-100;  // a keyed value must lie above this
+constexpr double ENTRY_MIN = CALC_MIN;  // a keyed value must lie above this
 
 DisplayLine& Line() { return calc.display; }
 
@@ -37,7 +37,7 @@ void BufferText(char* text, size_t size) {
 double BufferValue() {
     char text[ENTRY_SIZE + 1];
     BufferText(text, sizeof text);
-    return std::strtod(text, nullptr);
+    return ReadNumber(text);
 }
 
 int ExponentValue() {

@@ -2,10 +2,12 @@
 // and the window title that tells why the state is not saved.
 #include "face/autosave.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/calc_state.h"
@@ -85,7 +87,7 @@ void AutosaveTick() {
     }
     std::vector<uint8_t> image;
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         // A run or a job is saved when it has ended; a held key has not acted yet.
         if (calc.runActive || calc.pauseActive || calc.keyDown || BackgroundWorkerAlive()) return;
         image = StateImage();
@@ -108,11 +110,17 @@ void AutosaveTick() {
 }
 
 bool SaveStateIfChanged() {
-    std::vector<uint8_t> image;
-    {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
-        image = StateImage();
+    // The process may be ending inside Xlib's error handler, which holds the display's lock: a
+    // wait for CalcLock there could meet a thread that holds CalcLock and wants the display.
+    // So the lock is only tried, for a moment, before the state is given up.
+    std::unique_lock<CalcMutex> guard(CalcLock(), std::try_to_lock);
+    for (int tries = 0; !guard.owns_lock() && tries < 200; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        guard.try_lock();
     }
+    if (!guard.owns_lock()) return false;
+    const std::vector<uint8_t> image = StateImage();
+    guard.unlock();
     if (!StateSavesPossible()) return false;
     return IsSavedStateImage(image) || WriteStateImage(image);
 }

@@ -18,7 +18,7 @@ namespace {
 // background run going on. Like the keys they first complete a number being keyed, and do
 // nothing while an error message is shown.
 void ClipboardCommand(void (*function)()) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     if (calc.screen != FaceScreen || calc.programMode || calc.runActive || calc.pauseActive ||
         BackgroundWorkerAlive())
         return;
@@ -30,7 +30,7 @@ void ClipboardCommand(void (*function)()) {
 // What OFF does before the close request: a run or a pause ends, a number being keyed goes into
 // X and the timers stop. Unlike the OFF key the window closes even while an error is shown.
 void PrepareClose() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     calc.runActive = 0;
     calc.pauseActive = 0;
     TerminateEntry(false);
@@ -43,7 +43,7 @@ void PrepareClose() {
 bool DesktopKeyPoint(const char* keyName, int& x, int& y) {
     const int index = KeyIndexFromKeyboard(keyName);
     if (index < 0) return false;
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     KeyCenter(index, x, y);
     return true;
 }

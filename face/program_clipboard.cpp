@@ -34,7 +34,7 @@ void PasteProgram() {
 }
 
 bool ProgramClipboardCommand(void (*function)()) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     if (!calc.programMode) return false;
     // As the keys do: nothing while an error is shown but clearing it, nothing off the face.
     if (calc.screen == FaceScreen && calc.entryState != ErrorShown && !calc.runActive &&

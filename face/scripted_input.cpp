@@ -15,14 +15,10 @@
 #include "platform/platform.h"
 #include "program/background.h"
 
-namespace {
-constexpr int CLX_KEY = 39;  // a key without a touch action, used to stop a run
-}
-
 bool ScriptOpen() {
     {
         // The financial registers survive a failed load on purpose; a script starts from zero.
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         ClearFinancialRegisters();
     }
     FaceOptions options;
@@ -33,13 +29,17 @@ bool ScriptOpen() {
 void ScriptTouch(int keyIndex) {
     int x = 0, y = 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         KeyCenter(keyIndex, x, y);
     }
     HeadlessSend(MsgStylusDown, x, y, 0);
 }
 
-void ScriptLift() { HeadlessSend(MsgStylusUp, 0, 0, 0); }
+// A display hold that the lift began (the full mantissa) passes on the virtual clock.
+void ScriptLift() {
+    HeadlessSend(MsgStylusUp, 0, 0, 0);
+    FinishDisplayHold();
+}
 
 bool ScriptWaitIdle(int maxRunMs) {
     // The clock is read only once there is something to wait for: most keys start no run.
@@ -51,10 +51,8 @@ bool ScriptWaitIdle(int maxRunMs) {
             if (!waiting) start = std::chrono::steady_clock::now();
             waiting = true;
             auto elapsed = std::chrono::steady_clock::now() - start;
-            if (!stopped && calc.runActive &&
-                elapsed > std::chrono::milliseconds(maxRunMs)) {
-                ScriptTouch(CLX_KEY);
-                ScriptLift();
+            if (!stopped && elapsed > std::chrono::milliseconds(maxRunMs)) {
+                StopBackgroundWork();  // a program run, a solve, AMORT or SL alike
                 stopped = true;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -70,7 +68,7 @@ bool ScriptWaitIdle(int maxRunMs) {
 }
 
 std::string ScriptDisplayText() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     std::string text = Utf16ToUtf8(calc.display.mantissaText);
     std::string exponent = Utf16ToUtf8(calc.display.exponentText);
     if (!exponent.empty()) text += " " + exponent;
@@ -78,12 +76,12 @@ std::string ScriptDisplayText() {
 }
 
 bool ScriptErrorShown() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return calc.entryState == ErrorShown;
 }
 
 double ScriptX() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     if (calc.entryState == Entering) TerminateEntry(false);
     return calc.X;
 }

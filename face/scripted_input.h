@@ -11,7 +11,8 @@ void ScriptTouch(int keyIndex);
 void ScriptLift();
 // Waits until no background run is going on: a financial job or a program run has ended and no
 // pause is armed (pauses pass on the virtual clock). A run still going after maxRunMs of real
-// time is stopped with a tap, as a person would; the answer is then false.
+// time (a program run or a job) is stopped as a tap stops it, but without running a key's
+// function; the answer is then false.
 bool ScriptWaitIdle(int maxRunMs);
 // The display line as shown: the mantissa, then the exponent after a blank when there is one.
 std::string ScriptDisplayText();

@@ -84,7 +84,10 @@ void OnShowKeyMap(int shown, int, int) {
 void OnHelp(int, int, int) { OpenHelp(); }
 
 // The backend's loop ends once the window is destroyed.
-void OnDestroy(int, int, int) { SaveStateOnExit(); }
+void OnDestroy(int, int, int) {
+    EndDisplayHold();
+    SaveStateOnExit();
+}
 
 struct MessageRow {
     int code;
@@ -164,7 +167,7 @@ void FaceAfterReset() {
 
 bool FaceStartup(const FaceOptions& options) {
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         ResetTransientFlags();
         LoadState();
         SetSurfaceScale(1);  // the desktop window asks for its own scale once it is open
@@ -196,7 +199,9 @@ void WindowProc(int code, int x, int y, int timerId) {
     // result before the released key runs. The worker needs CalcLock for that, so the wait
     // comes first.
     if (code == MsgStylusUp) WaitForJobToFinish();
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    // A key pressed while the display holds a text (the full mantissa) acts after the hold.
+    if (code == MsgStylusDown || code == MsgStylusUp) WaitForDisplayHold();
+    std::lock_guard<CalcMutex> guard(CalcLock());
     AutosaveAfterMessage(code);
     for (const MessageRow& row : MESSAGE_HANDLERS) {
         if (row.code == code) {
@@ -249,7 +254,7 @@ void KeyCenter(int index, int& x, int& y) {
 void MarkScreenChanged() { screenChanged = true; }
 
 const Image* FacePicture() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     DrawChangedScreen();
     return WindowSurface();
 }
@@ -257,7 +262,7 @@ const Image* FacePicture() {
 // The screen is drawn at the screenshot's own resolution (as far as the pictures go; the rest
 // is a whole-number enlargement), then again at the scale in force.
 bool WriteScreenshot(const std::string& path, bool portrait, int scale) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     if (scale < 1) return false;
     const int inForce = SurfaceScale(), drawn = ArtScaleFor(scale);
     DrawAtScale(drawn);

@@ -5,7 +5,7 @@
 #include "finance/amortization.h"
 
 #include <cmath>
-#include <mutex>
+#include <memory>
 
 #include "engine/arithmetic.h"
 #include "engine/calc_state.h"
@@ -14,73 +14,71 @@
 
 namespace {
 
-using StepLock = std::lock_guard<std::recursive_mutex>;
-
-// Payments processed under one hold of CalcLock before the window gets its turn.
+// Payments between two looks at the stop request.
 constexpr int PAYMENTS_PER_STEP = 1024;
 
 // The doubles nearest to -1/36000 and -1/36500: the interest is a product with them.
 constexpr double C360 = -1.0 / 36000.0;
 constexpr double C365 = -1.0 / 36500.0;
 
-// v rounded to the decimals the display shows for it, without the final 10-digit rounding of
-// RND. The rounding formats through the display line, which keeps what the blink put there.
-double DisplayRounded(double v) {
-    DisplayLine kept = calc.display;
-    double rounded = RoundToDisplay(v);
-    calc.display = kept;
-    return rounded;
-}
+// The AMORT job. Each payment's interest is rounded to the decimals the display shows; the
+// totals and the balance are plain sums. A touch ends the loop after the payment in hand: n
+// then advances by the payments processed, so that n, PV and the totals describe the same
+// point of the schedule.
+class AmortizationJob : public BackgroundJob {
+public:
+    AmortizationJob()
+        : format_(CurrentDisplayFormat()),
+          count_(calc.X),
+          r_(calc.i * 0.01),
+          sign_(calc.PMT >= 0 ? 1 : -1),
+          presentValue_(calc.PV),
+          payment_(calc.PMT),
+          firstPaidAtOnce_(calc.endMode == 1 || calc.n != 0) {}
 
-// The AMORT job. Each payment's interest is rounded as shown; the totals and the balance are
-// plain sums. A touch ends the loop after the payment in hand: n then advances by the payments
-// processed, so that n, PV and the totals describe the same point of the schedule.
-void AmortizationJob() {
-    double count;
-    double r;
-    double sign;
-    double paymentRounded;
-    double balance;
-    double principal;
-    double interest;
-    {
-        StepLock step(CalcLock());
-        count = calc.X;
-        r = calc.i * 0.01;
-        sign = calc.PMT >= 0 ? 1 : -1;
-        double presentRounded = DisplayRounded(calc.PV);
-        paymentRounded = DisplayRounded(calc.PMT);
+    void Compute() override {
+        double presentRounded = Shown(presentValue_);
+        double paymentRounded = Shown(payment_);
         // In BEGIN mode at the start of the loan the first payment is made at once.
-        double first = calc.endMode == 1 || calc.n != 0 ? DisplayRounded(presentRounded * r) : 0;
-        principal = DisplayRounded(first + paymentRounded);
-        balance = DisplayRounded(principal + presentRounded);
-        interest = std::fabs(first) * sign;
-    }
-    double k = 2;
-    while (calc.keyDown.load() == 0 && k <= count) {
-        YieldToWindow();
-        StepLock step(CalcLock());
-        for (int payment = 0; payment < PAYMENTS_PER_STEP; payment++) {
-            if (calc.keyDown.load() != 0 || !(k <= count)) break;
-            double t = DisplayRounded(RoundTo10Digits(balance * r));
-            double part = t + paymentRounded;
-            balance = balance + part;
-            interest = interest + (sign * std::fabs(t));
-            principal = principal + part;
-            k = k + 1;
+        double first = firstPaidAtOnce_ ? Shown(presentRounded * r_) : 0;
+        principal_ = Shown(first + paymentRounded);
+        balance_ = Shown(principal_ + presentRounded);
+        interest_ = std::fabs(first) * sign_;
+        double k = 2;
+        while (!JobStopRequested() && k <= count_) {
+            for (int payment = 0; payment < PAYMENTS_PER_STEP; payment++) {
+                if (JobStopRequested() || !(k <= count_)) break;
+                double t = Shown(RoundTo10Digits(balance_ * r_));
+                double part = t + paymentRounded;
+                balance_ = balance_ + part;
+                interest_ = interest_ + (sign_ * std::fabs(t));
+                principal_ = principal_ + part;
+                k = k + 1;
+            }
         }
+        processed_ = k - 1;
     }
-    StepLock step(CalcLock());
-    EndJobBlink();
-    double processed = k - 1;
-    calc.n = RoundTo10Digits(processed + calc.n);
-    calc.PV = RoundTo10Digits(balance);
-    LiftStack();
-    calc.X = RoundTo10Digits(principal);
-    LiftStack();
-    calc.X = RoundTo10Digits(interest);
-    ShowXAndFinish(1);
-}
+
+    void Commit() override {
+        calc.n = RoundTo10Digits(processed_ + calc.n);
+        calc.PV = RoundTo10Digits(balance_);
+        LiftStack();
+        calc.X = RoundTo10Digits(principal_);
+        LiftStack();
+        calc.X = RoundTo10Digits(interest_);
+        ShowXAndFinish(LiftEnabled);
+    }
+
+private:
+    // v rounded to the decimals the display shows for it, without the final 10-digit rounding
+    // of RND.
+    double Shown(double v) const { return RoundToDisplay(format_, v); }
+
+    DisplayFormat format_;
+    double count_, r_, sign_, presentValue_, payment_;
+    bool firstPaidAtOnce_;
+    double principal_ = 0, balance_ = 0, interest_ = 0, processed_ = 0;
+};
 
 }  // namespace
 
@@ -89,11 +87,7 @@ void Amortize() {
         ShowStatus(StatusError5, true);
         return;
     }
-    if (calc.runActive) {
-        AmortizationJob();
-    } else {
-        StartBackgroundJob(AmortizationJob);
-    }
+    RunBackgroundJob(std::make_unique<AmortizationJob>());
 }
 
 void SimpleInterest() {
@@ -102,5 +96,5 @@ void SimpleInterest() {
     calc.Z = RoundTo10Digits(base * C365);
     calc.Y = -calc.PV;
     calc.X = RoundTo10Digits(base * C360);
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }

@@ -5,7 +5,7 @@
 #include "finance/bonds.h"
 
 #include <cmath>
-#include <mutex>
+#include <memory>
 
 #include "engine/calc_state.h"
 #include "finance/refine.h"
@@ -13,10 +13,6 @@
 #include "program/background.h"
 
 namespace {
-
-// The schedule of the calculation in progress; YTM's solver function reads it and PV. Written
-// and read under CalcLock.
-BondPeriods yieldPeriods;
 
 // The accrued interest is subtracted the same way by both formulas.
 double AccruedPart(const BondPeriods& s, double coupon) {
@@ -47,71 +43,90 @@ int DecodeBondDates(CalendarDate& settlement, CalendarDate& maturity) {
     return StatusOk;
 }
 
-// YTM's function: PV less the price at the yield x (the accrued interest added back).
-double PriceGap(double x) {
-    const BondPeriods& s = yieldPeriods;
+// YTM's function: the price PV less the price at the yield x (the accrued interest added back),
+// for the coupon PMT.
+double PriceGap(const BondPeriods& s, double PV, double PMT, double x) {
     double exponent = s.DSC / s.E + (s.N - 1);
-    return (calc.PV - DirtyPrice(s, x, calc.PMT, exponent)) + ((0.5 / s.E) * s.A) * calc.PMT;
+    return (PV - DirtyPrice(s, x, PMT, exponent)) + ((0.5 / s.E) * s.A) * PMT;
 }
 
 bool YieldAccepted(double x) { return x >= -100 && x <= 2000; }
 
 // The YTM job: its checks, then the yield. Nothing is stored after an error; a touch during
 // the first solve stores the yield reached so far, without a message.
-void YieldJob() {
-    int status = StatusOk;
-    double yield = 0;
-    bool solve = false;
-    {
-        std::lock_guard<std::recursive_mutex> step(CalcLock());
+class YieldJob : public BackgroundJob {
+public:
+    // The checks and the closed form of the last coupon period, from the machine state.
+    YieldJob() : price_(calc.PV), coupon_(calc.PMT), guess_(calc.solverGuess) {
         CalendarDate settlement;
         CalendarDate maturity;
         if (calc.PMT < 0) {
-            status = StatusError5;
+            status_ = StatusError5;
         } else {
-            status = DecodeBondDates(settlement, maturity);
+            status_ = DecodeBondDates(settlement, maturity);
         }
-        if (status == StatusOk) {
-            BondPeriods s = BondSchedule(settlement, maturity);
-            // With only the maturity coupon left (the test PRICE makes) the price equation is
-            // linear in the yield. With two or more coupons left it is not: the closed form would
-            // give a yield whose PRICE is not the price keyed.
-            if (s.DSM <= s.DSC) {
-                double coupon = calc.PMT;
-                double closed =
-                    ((((coupon * 50 + s.RV * 100) / ((((s.A / s.E) * coupon) * 0.5) + calc.PV)) -
-                      100) /
-                     s.DSM) *
-                    s.E * 2;
-                yield = RoundTo10Digits(RefineYield({s, calc.PV, coupon}, closed, KeyTouched));
-                status = Converged;
-            } else {
-                yieldPeriods = s;
-                solve = true;
-            }
+        if (status_ != StatusOk) return;
+        periods_ = BondSchedule(settlement, maturity);
+        // With only the maturity coupon left (the test PRICE makes) the price equation is
+        // linear in the yield. With two or more coupons left it is not: the closed form would
+        // give a yield whose PRICE is not the price keyed.
+        const BondPeriods& s = periods_;
+        if (s.DSM <= s.DSC) {
+            double coupon = calc.PMT;
+            closed_ = ((((coupon * 50 + s.RV * 100) / ((((s.A / s.E) * coupon) * 0.5) + calc.PV)) -
+                        100) /
+                       s.DSM) *
+                      s.E * 2;
+            status_ = Converged;
+        } else {
+            solve_ = true;
         }
     }
-    if (solve) {
-        SolverResult result = SolveWithRetries(PriceGap, YieldAccepted, 1e-7);
-        std::lock_guard<std::recursive_mutex> step(CalcLock());
-        status = Interrupted;
-        if (!result.firstInterrupted)
-            status = YieldAccepted(result.x) ? result.status : StatusError3;
-        if (status == Converged)
-            result.x = RefineYield({yieldPeriods, calc.PV, calc.PMT}, result.x, KeyTouched);
-        yield = RoundTo10Digits(result.x);
+
+    void Compute() override {
+        if (status_ != StatusOk && status_ != Converged) return;
+        const BondPeriods& s = periods_;
+        const double price = price_;
+        const double coupon = coupon_;
+        if (!solve_) {
+            yield_ = RoundTo10Digits(RefineYield({s, price, coupon}, closed_, JobStopRequested));
+            return;
+        }
+        result_ = SolveWithRetries(
+            [&s, price, coupon](double x) { return PriceGap(s, price, coupon, x); }, YieldAccepted,
+            1e-7, guess_);
+        status_ = Interrupted;
+        if (!result_.firstInterrupted)
+            status_ = YieldAccepted(result_.x) ? result_.status : StatusError3;
+        // The accepted root, polished to its last digits, is what Commit stores.
+        if (status_ == Converged)
+            result_.x = RefineYield({s, price, coupon}, result_.x, JobStopRequested);
+        yield_ = RoundTo10Digits(result_.x);
     }
-    std::lock_guard<std::recursive_mutex> step(CalcLock());
-    EndJobBlink();
-    if (status != Converged && status != Interrupted) {
-        ShowStatus(status, true);
-        return;
+
+    void Commit() override {
+        if (solve_ && !result_.firstInterrupted) calc.solverGuess = 0;
+        if (status_ != Converged && status_ != Interrupted) {
+            ShowStatus(status_, true);
+            return;
+        }
+        LiftStack();
+        calc.X = yield_;
+        calc.i = yield_;
+        ShowXAndFinish(LiftEnabled);
     }
-    LiftStack();
-    calc.X = yield;
-    calc.i = yield;
-    ShowXAndFinish(1);
-}
+
+private:
+    int status_ = StatusOk;
+    double closed_ = 0;  // the yield of the last coupon period, before its refinement
+    double yield_ = 0;
+    bool solve_ = false;
+    BondPeriods periods_{};
+    double price_;
+    double coupon_;
+    double guess_;
+    SolverResult result_{};
+};
 
 }  // namespace
 
@@ -183,13 +198,7 @@ void BondPrice() {
     LiftStack();
     calc.X = price;
     calc.PV = price;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
-void BondYield() {
-    if (calc.runActive) {
-        YieldJob();
-    } else {
-        StartBackgroundJob(YieldJob);
-    }
-}
+void BondYield() { RunBackgroundJob(std::make_unique<YieldJob>()); }

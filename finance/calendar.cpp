@@ -151,11 +151,8 @@ void DateKey() {
     DropStack(true);
     calc.X = RoundTo10Digits(DateAsNumber(result));
     ShowDate(result.day, result.month, result.year);
-    FinishOperation(1);
-    if (calc.runActive) {
-        PlatformRepaint();
-        WorkerSleep(1000);
-    }
+    FinishOperation(LiftEnabled);
+    if (calc.runActive) WorkerSleep(1000);
 }
 
 // Days from the date in Y to the date in X: actual days in X, the 30/360 count in Y.
@@ -171,17 +168,17 @@ void DeltaDays() {
                              ActualDayNumber(earlier.day, earlier.month, earlier.year));
     calc.Y = RoundTo10Digits(Days360(later, earlier));
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void SetDmyDates() {
     calc.mdyDates = 0;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void SetMdyDates() {
     calc.mdyDates = 1;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }

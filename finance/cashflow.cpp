@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <mutex>
+#include <memory>
 
 #include "engine/arithmetic.h"
 #include "engine/calc_state.h"
@@ -15,10 +15,6 @@
 #include "program/background.h"
 
 namespace {
-
-// The last period before group k + 1 starts; group j (j >= 1) occupies the periods
-// periodOffsets[j - 1] + 1 to periodOffsets[j - 1] + Nj. Written and read under CalcLock.
-int32_t periodOffsets[REGISTER_COUNT - 1];
 
 // A count truncated to an integer; counts the keys cannot give (a damaged saved state) are held
 // within the 32-bit range instead of overflowing it.
@@ -51,49 +47,70 @@ bool CashFlowsChangeSign() {
     return first == 0;
 }
 
-bool RateOfReturnAccepted(double x) {
-    return x > -100 && x < 2000 && std::fabs(NetPresentValue(x)) < 1e-4;
+bool RateOfReturnAccepted(const CashFlows& flows, double x) {
+    return x > -100 && x < 2000 && std::fabs(NetPresentValue(flows, x)) < 1e-4;
 }
 
 // The IRR solve; the rate reached is stored in any case, with "Error 3" over it when no rate
 // was accepted. A touch during the first solve stores it silently.
-void RateOfReturnJob() {
-    {
-        std::lock_guard<std::recursive_mutex> step(CalcLock());
-        FillPeriodOffsets();
+class RateOfReturnJob : public BackgroundJob {
+public:
+    RateOfReturnJob() : flows_(CashFlowsNow()), guess_(calc.solverGuess) {}
+
+    void Compute() override {
+        const CashFlows& flows = flows_;
+        result_ = SolveWithRetries([&flows](double x) { return NetPresentValue(flows, x); },
+                                   [&flows](double x) { return RateOfReturnAccepted(flows, x); },
+                                   1e-4, guess_);
+        status_ = Interrupted;
+        if (!result_.firstInterrupted)
+            status_ = RateOfReturnAccepted(flows, result_.x) ? result_.status : StatusError3;
+        // The accepted root, polished to its last digits, is what Commit stores.
+        if (status_ == Converged) {
+            const size_t groups = static_cast<size_t>(flows.last) + 1;
+            CashFlowEquation equation{std::span<const double>(flows.amounts, groups),
+                                      std::span<const double>(flows.counts, groups)};
+            result_.x = RefineRateOfReturn(equation, result_.x, JobStopRequested);
+        }
     }
-    SolverResult result = SolveWithRetries(NetPresentValue, RateOfReturnAccepted, 1e-4);
-    std::lock_guard<std::recursive_mutex> step(CalcLock());
-    EndJobBlink();
-    int status = Interrupted;
-    if (!result.firstInterrupted) {
-        status = RateOfReturnAccepted(result.x) ? result.status : StatusError3;
+
+    void Commit() override {
+        if (!result_.firstInterrupted) calc.solverGuess = 0;
+        LiftStack();
+        calc.i = RoundTo10Digits(result_.x);
+        calc.X = calc.i;
+        ShowXAndFinish(LiftEnabled);
+        if (status_ != Converged && status_ != Interrupted) ShowStatus(StatusError3, true);
     }
-    if (status == Converged)
-        result.x = RefineRateOfReturn(CashFlowEquationOf(calc), result.x, KeyTouched);
-    LiftStack();
-    calc.i = RoundTo10Digits(result.x);
-    calc.X = calc.i;
-    ShowXAndFinish(1);
-    if (status != Converged && status != Interrupted) ShowStatus(StatusError3, true);
-}
+
+private:
+    CashFlows flows_;
+    double guess_;
+    SolverResult result_{};
+    int status_ = Interrupted;
+};
 
 }  // namespace
 
-void FillPeriodOffsets() {
-    int last = static_cast<int>(std::trunc(calc.n));
-    periodOffsets[0] = WholeCount(calc.Nj[0]) - 1;
-    for (int k = 1; k <= last - 1; k++) {
-        periodOffsets[k] = WholeCount(calc.Nj[k]) + periodOffsets[k - 1];
+CashFlows CashFlowsNow() {
+    CashFlows flows{};
+    flows.last = static_cast<int>(std::trunc(calc.n));
+    for (int j = 0; j < REGISTER_COUNT; j++) {
+        flows.amounts[j] = calc.registers[j];
+        flows.counts[j] = calc.Nj[j];
     }
+    flows.periodOffsets[0] = WholeCount(calc.Nj[0]) - 1;
+    for (int k = 1; k <= flows.last - 1; k++) {
+        flows.periodOffsets[k] = WholeCount(calc.Nj[k]) + flows.periodOffsets[k - 1];
+    }
+    return flows;
 }
 
-double NetPresentValue(double x) {
-    int last = static_cast<int>(std::trunc(calc.n));
-    double s = (AnnuityFactor(x, calc.Nj[0] - 1) + 1) * calc.registers[0];
-    for (int j = 1; j <= last; j++) {
-        s = ((calc.registers[j] * DiscountFactor(x, periodOffsets[j - 1])) *
-             AnnuityFactor(x, calc.Nj[j])) +
+double NetPresentValue(const CashFlows& flows, double x) {
+    double s = (AnnuityFactor(x, flows.counts[0] - 1) + 1) * flows.amounts[0];
+    for (int j = 1; j <= flows.last; j++) {
+        s = ((flows.amounts[j] * DiscountFactor(x, flows.periodOffsets[j - 1])) *
+             AnnuityFactor(x, flows.counts[j])) +
             s;
     }
     return s;
@@ -103,7 +120,7 @@ void CashFlowZero() {
     calc.n = 0;
     calc.Nj[0] = 1;
     calc.registers[0] = calc.X;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void CashFlowJ() {
@@ -115,7 +132,7 @@ void CashFlowJ() {
     calc.n = j;
     calc.Nj[j] = 1;
     calc.registers[j] = calc.X;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void RecallCashFlowJ() {
@@ -126,7 +143,7 @@ void RecallCashFlowJ() {
     LiftStack();
     calc.X = calc.registers[static_cast<int>(std::trunc(calc.n))];
     calc.n = calc.n - 1;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void CashFlowCount() {
@@ -138,7 +155,7 @@ void CashFlowCount() {
         return;
     }
     calc.Nj[static_cast<int>(j)] = calc.X;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void RecallCashFlowCount() {
@@ -148,7 +165,7 @@ void RecallCashFlowCount() {
     }
     LiftStack();
     calc.X = calc.Nj[static_cast<int>(std::trunc(calc.n))];
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void NetPresentValue() {
@@ -160,11 +177,11 @@ void NetPresentValue() {
         ShowStatus(StatusError6, true);
         return;
     }
-    FillPeriodOffsets();
+    CashFlows flows = CashFlowsNow();
     LiftStack();
-    calc.PV = RoundTo10Digits(NetPresentValue(calc.i));
+    calc.PV = RoundTo10Digits(NetPresentValue(flows, calc.i));
     calc.X = calc.PV;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void InternalRateOfReturn() {
@@ -176,9 +193,5 @@ void InternalRateOfReturn() {
         ShowStatus(StatusError7, true);
         return;
     }
-    if (calc.runActive) {
-        RateOfReturnJob();
-    } else {
-        StartBackgroundJob(RateOfReturnJob);
-    }
+    RunBackgroundJob(std::make_unique<RateOfReturnJob>());
 }

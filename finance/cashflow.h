@@ -2,6 +2,10 @@
 // register n holds the index of the last group entered.
 #pragma once
 
+#include <cstdint>
+
+#include "engine/calc_state.h"
+
 void CashFlowZero();          // g PV, CFo
 void CashFlowJ();             // g PMT, CFj
 void RecallCashFlowJ();       // RCL g PMT
@@ -10,8 +14,15 @@ void RecallCashFlowCount();   // RCL g FV
 void NetPresentValue();       // f PV
 void InternalRateOfReturn();  // f FV; RCL g R/S after solverGuess = X
 
-// Fills the period offsets of groups 0 to n from the counts Nj.
-void FillPeriodOffsets();
-// The net present value of groups 0 to n at the rate x in percent, not rounded; the offsets
-// must have been filled for the current n and counts.
-double NetPresentValue(double x);
+// The cash flows as NPV and IRR read them: groups 0 to last, their amounts and counts, and the
+// last period before each group after the first.
+struct CashFlows {
+    int last;                                   // n, the index of the last group (0 to 30)
+    CalcNumber amounts[REGISTER_COUNT];         // CFj
+    CalcNumber counts[REGISTER_COUNT];          // Nj
+    int32_t periodOffsets[REGISTER_COUNT - 1];  // group j >= 1 starts after periodOffsets[j - 1]
+};
+// From the machine state; n must already be a group index.
+CashFlows CashFlowsNow();
+// The net present value of groups 0 to last at the rate x in percent, not rounded.
+double NetPresentValue(const CashFlows& flows, double x);

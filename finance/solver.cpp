@@ -1,21 +1,20 @@
 // The iterative solver. Every formula is evaluated in the order written, with IEEE comparisons
 // (a comparison with NaN is false), so that equal inputs always give the same bits. The main
-// loop has no cap of its own; it reads keyDown after every step so that a touch ends it.
+// loop has no cap of its own; it reads the stop request after every step so that a touch ends
+// it. Nothing here touches the machine state: a job runs the solve off CalcLock.
 #include "finance/solver.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "program/background.h"
 
 namespace {
 
-using StepLock = std::lock_guard<std::recursive_mutex>;
-
 // Working state of one Solve; nothing carries over from one solve to the next.
 struct SolveState {
-    SolverFunction f;
+    const SolverFunction* function;
+    double f(double x) const { return (*function)(x); }
     double tolerance;
     double a, b, c;     // previous point, best point, trial point
     double fa, fb, fc;  // fa is the kept value, refreshed only by an accepted secant step
@@ -27,10 +26,10 @@ struct SolveState {
     int parabolaCount;
 };
 
-bool StopRequested() { return calc.keyDown.load() != 0; }
+bool StopRequested() { return JobStopRequested(); }
 
 // Expands the interval [x0, x0 + 1] by 1.6 on the side with the larger |f| until f changes sign.
-bool BracketOutward(SolverFunction f, double& x0, double& partner) {
+bool BracketOutward(const SolverFunction& f, double& x0, double& partner) {
     double a = x0;
     double b = x0 + 1;
     double fa = f(a);
@@ -56,7 +55,7 @@ bool BracketOutward(SolverFunction f, double& x0, double& partner) {
 }
 
 // Tries points 16 apart on alternating sides of the guess: x0 - 16, x0 + 17.6, x0 - 32, ...
-bool BracketZigzag(SolverFunction f, double& x0, double& partner) {
+bool BracketZigzag(const SolverFunction& f, double& x0, double& partner) {
     double a = x0;
     double b = x0 + 1.6;
     double fa = f(a);
@@ -133,7 +132,7 @@ bool ParabolaStep(SolveState& s) {
 // Brent's method on the bracket [a, b]; moves a and b and answers whether |f(b)| reached the
 // tolerance within 500 iterations. Its values are its own: the solver's kept fa is not touched.
 bool BrentPhase(SolveState& s) {
-    SolverFunction f = s.f;
+    const SolverFunction& f = *s.function;
     double a = s.a;
     double b = s.b;
     double fa = f(a);
@@ -242,51 +241,45 @@ bool MainLoopStep(SolveState& s) {
 
 }  // namespace
 
-SolverResult Solve(SolverFunction f, double x0, double tolerance) {
+SolverResult Solve(const SolverFunction& f, double x0, double tolerance) {
     SolveState s{};
-    s.f = f;
+    s.function = &f;
     s.tolerance = tolerance;
-    {
-        StepLock step(CalcLock());
-        double partner = 0;
-        double p;
-        if (BracketOutward(f, x0, partner) || BracketZigzag(f, x0, partner)) {
-            p = partner;
-        } else {
-            p = x0 + 0.1;
-        }
-        s.a = x0;
-        if (p != x0) {
-            s.c = p;
-        } else {
-            s.c = x0 == 0 ? 0.01 : 0.99 * x0;
-        }
-        // b is the point with the smaller |f|; the first point wins a tie.
-        double f0 = f(s.a);
-        double fp = f(s.c);
-        if (std::fabs(f0) > std::fabs(fp)) {
-            s.b = s.c;
-            s.fa = f0;
-            s.fb = fp;
-        } else {
-            s.b = s.a;
-            s.a = s.c;
-            s.fa = fp;
-            s.fb = f0;
-        }
-        s.done = false;
-        s.flatRun = false;
-        s.parabolaRun = false;
+    double partner = 0;
+    double p;
+    if (BracketOutward(f, x0, partner) || BracketZigzag(f, x0, partner)) {
+        p = partner;
+    } else {
+        p = x0 + 0.1;
     }
+    s.a = x0;
+    if (p != x0) {
+        s.c = p;
+    } else {
+        s.c = x0 == 0 ? 0.01 : 0.99 * x0;
+    }
+    // b is the point with the smaller |f|; the first point wins a tie.
+    double f0 = f(s.a);
+    double fp = f(s.c);
+    if (std::fabs(f0) > std::fabs(fp)) {
+        s.b = s.c;
+        s.fa = f0;
+        s.fb = fp;
+    } else {
+        s.b = s.a;
+        s.a = s.c;
+        s.fa = fp;
+        s.fb = f0;
+    }
+    s.done = false;
+    s.flatRun = false;
+    s.parabolaRun = false;
     if (!StopRequested()) {
         for (;;) {
-            YieldToWindow();
-            StepLock step(CalcLock());
             if (!MainLoopStep(s)) break;
             if (StopRequested()) break;
         }
     }
-    StepLock step(CalcLock());
     SolverResult result{s.b, NotConverged, false};
     double fx = f(s.b);
     if (StopRequested()) {
@@ -297,29 +290,26 @@ SolverResult Solve(SolverFunction f, double x0, double tolerance) {
     return result;
 }
 
-SolverResult SolveWithRetries(SolverFunction f, SolverAcceptance accept, double tolerance) {
-    double guess;
-    {
-        StepLock step(CalcLock());
-        guess = calc.solverGuess;
-    }
+SolverResult SolveWithRetries(const SolverFunction& f, const SolverAcceptance& accept,
+                              double tolerance, double guess) {
     SolverResult result = Solve(f, guess, tolerance);
     if (result.status == Interrupted) {
         result.firstInterrupted = true;
         return result;
     }
-    auto accepted = [&]() {
-        StepLock step(CalcLock());
-        return result.status == Converged && accept(result.x);
-    };
     double v = -10;
     while (v < 10) {
-        if (accepted()) break;
+        if (result.status == Converged && accept(result.x)) break;
         v = v + 1;
         result = Solve(f, v, tolerance);
         if (result.status == Interrupted) break;
     }
-    StepLock step(CalcLock());
-    calc.solverGuess = 0;
+    return result;
+}
+
+SolverResult SolveWithRetries(const SolverFunction& f, const SolverAcceptance& accept,
+                              double tolerance) {
+    SolverResult result = SolveWithRetries(f, accept, tolerance, calc.solverGuess);
+    if (!result.firstInterrupted) calc.solverGuess = 0;
     return result;
 }

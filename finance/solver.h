@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine/calc_state.h"
 
@@ -14,11 +15,11 @@ enum SolverStatus : int32_t {
     NotConverged = StatusNotConverged
 };
 
-// The function whose root is sought: a trial rate in percent in, a value out. It reads the
-// machine state; the solver calls it with CalcLock held.
-using SolverFunction = double (*)(double x);
-// The caller's acceptance test on a final rate, also called with CalcLock held.
-using SolverAcceptance = bool (*)(double x);
+// The function whose root is sought: a trial rate in percent in, a value out. A job's solve
+// runs off CalcLock, so the function reads the job's copy of its inputs, not the machine.
+using SolverFunction = std::function<double(double x)>;
+// The caller's acceptance test on a final rate, with the same inputs.
+using SolverAcceptance = std::function<bool(double x)>;
 
 struct SolverResult {
     double x;               // the best point reached, whatever the status
@@ -26,10 +27,16 @@ struct SolverResult {
     bool firstInterrupted;  // a touch stopped the first solve: no retries, solverGuess kept
 };
 
-// One solve from x0 until |f(x)| <= tolerance, the points meet, a rescue step gives up, or a
-// key is touched (keyDown). Two runs with equal inputs give bit-identical results.
-SolverResult Solve(SolverFunction f, double x0, double tolerance);
-// Solve from solverGuess, then, unless it converged to an accepted rate or was interrupted,
-// from -9, -8, ..., 10 until one is accepted. Sets solverGuess to 0 unless the first solve was
-// interrupted. The caller turns the result into its own final status.
-SolverResult SolveWithRetries(SolverFunction f, SolverAcceptance accept, double tolerance);
+// One solve from x0 until |f(x)| <= tolerance, the points meet, a rescue step gives up, or the
+// job is asked to stop (JobStopRequested: a key touched). Two runs with equal inputs give
+// bit-identical results.
+SolverResult Solve(const SolverFunction& f, double x0, double tolerance);
+// Solve from guess, then, unless it converged to an accepted rate or was interrupted, from -9,
+// -8, ..., 10 until one is accepted. The caller turns the result into its own final status and
+// sets solverGuess to 0 unless the first solve was interrupted.
+SolverResult SolveWithRetries(const SolverFunction& f, const SolverAcceptance& accept,
+                              double tolerance, double guess);
+// The same from solverGuess, setting it to 0 unless the first solve was interrupted, for a
+// caller that holds the machine state.
+SolverResult SolveWithRetries(const SolverFunction& f, const SolverAcceptance& accept,
+                              double tolerance);

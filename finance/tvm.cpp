@@ -6,7 +6,7 @@
 #include "finance/tvm.h"
 
 #include <cmath>
-#include <mutex>
+#include <memory>
 
 #include "engine/arithmetic.h"
 #include "engine/calc_state.h"
@@ -26,15 +26,17 @@ struct Terms {
     double K;  // growth of PV over the odd fraction
 };
 
-Terms TermsAt(double rate) {
+Terms TermsAt(const TvmInputs& in, double rate) {
     Terms t;
     t.r = rate * 0.01;
-    t.N = IntegerPart(calc.n);
-    t.f = FractionPart(calc.n);
-    t.S = calc.endMode ? 0 : 1;
-    t.K = calc.simpleOddPeriod ? t.r * t.f + 1 : std::pow(t.r + 1, t.f);
+    t.N = IntegerPart(in.n);
+    t.f = FractionPart(in.n);
+    t.S = in.endMode ? 0 : 1;
+    t.K = in.simpleOddPeriod ? t.r * t.f + 1 : std::pow(t.r + 1, t.f);
     return t;
 }
+
+Terms TermsAt(double rate) { return TermsAt(TvmInputsNow(), rate); }
 
 double& Register(int reg) {
     switch (reg) {
@@ -126,34 +128,53 @@ int SolveFV() {
 }
 
 // What the i solve drives to zero: the FV residual, rounded like every result.
-double RateResidual(double x) { return RoundTo10Digits(ImpliedFV(x) - calc.FV); }
+double RateResidual(const TvmInputs& in, double x) {
+    return RoundTo10Digits(ImpliedFV(in, x) - in.FV);
+}
 
 // The rate must lie in (-100, 2000) and make the equation hold: its FV residual within 1e-4, or
 // within 1e-4 of FV itself when FV is not 0. (Testing |ImpliedFV| alone would accept the rates
 // near -100 %, where ImpliedFV vanishes, for equations that have no rate at all.)
-bool RateAccepted(double x) {
+bool RateAccepted(const TvmInputs& in, double x) {
     if (!(x > -100 && x < 2000)) return false;
-    double residual = ImpliedFV(x) - calc.FV;
-    return std::fabs(residual) <= 1e-4 || (calc.FV != 0 && std::fabs(residual / calc.FV) <= 1e-4);
+    double residual = ImpliedFV(in, x) - in.FV;
+    return std::fabs(residual) <= 1e-4 || (in.FV != 0 && std::fabs(residual / in.FV) <= 1e-4);
 }
 
 // The i solve, on its worker or on the program's. The rate reached is stored even when it is
 // not accepted; "Error 5" then covers it. A touch during the first solve stores it silently.
-void RateJob() {
-    SolverResult result = SolveWithRetries(RateResidual, RateAccepted, 1e-4);
-    std::lock_guard<std::recursive_mutex> step(CalcLock());
-    EndJobBlink();
-    int status = Interrupted;
-    if (!result.firstInterrupted)
-        status = RateAccepted(result.x) ? int{Converged} : int{StatusError5};
-    if (status == Converged) result.x = RefineRate(TvmEquationOf(calc), result.x, KeyTouched);
-    calc.i = RoundTo10Digits(result.x);
-    calc.X = calc.i;
-    calc.display.displayDirty = 1;
-    ShowXAndFinish(1);
-    calc.lastKeyWasFinancial = 1;
-    if (status != Converged && status != Interrupted) ShowStatus(StatusError5, true);
-}
+class RateJob : public BackgroundJob {
+public:
+    RateJob() : in_(TvmInputsNow()), equation_(TvmEquationOf(calc)), guess_(calc.solverGuess) {}
+
+    void Compute() override {
+        const TvmInputs& in = in_;
+        result_ = SolveWithRetries([&in](double x) { return RateResidual(in, x); },
+                                   [&in](double x) { return RateAccepted(in, x); }, 1e-4, guess_);
+        status_ = Interrupted;
+        if (!result_.firstInterrupted)
+            status_ = RateAccepted(in, result_.x) ? int{Converged} : int{StatusError5};
+        // The accepted root, polished to its last digits, is what Commit stores.
+        if (status_ == Converged) result_.x = RefineRate(equation_, result_.x, JobStopRequested);
+    }
+
+    void Commit() override {
+        if (!result_.firstInterrupted) calc.solverGuess = 0;
+        calc.i = RoundTo10Digits(result_.x);
+        calc.X = calc.i;
+        calc.display.displayDirty = 1;
+        ShowXAndFinish(LiftEnabled);
+        calc.lastKeyWasFinancial = 1;
+        if (status_ != Converged && status_ != Interrupted) ShowStatus(StatusError5, true);
+    }
+
+private:
+    TvmInputs in_;
+    TvmEquation equation_;
+    double guess_;
+    SolverResult result_{};
+    int status_ = Interrupted;
+};
 
 void SolveI() {
     bool anyValue = calc.PMT != 0 || calc.PV != 0 || calc.FV != 0;
@@ -161,11 +182,7 @@ void SolveI() {
         ReportFinancial(StatusError5);
         return;
     }
-    if (calc.runActive) {
-        RateJob();
-    } else {
-        StartBackgroundJob(RateJob);
-    }
+    RunBackgroundJob(std::make_unique<RateJob>());
     calc.lastKeyWasFinancial = 1;
 }
 
@@ -194,17 +211,23 @@ double AnnuityFactor(double i, double m) {
     return (1 - std::exp(-(lambda * m))) / r;
 }
 
-double ImpliedFV(double x) {
-    if (x <= -100) return 0;
-    Terms t = TermsAt(x);
-    if (x == 0) return -calc.PV - t.N * calc.PMT;
-    double growth = DiscountFactor(x, -t.N);
-    return -((t.K * growth) * calc.PV) - ((t.S * t.r + 1) * (calc.PMT / t.r)) * (growth - 1);
+TvmInputs TvmInputsNow() {
+    return {calc.n, calc.PV, calc.PMT, calc.FV, calc.endMode, calc.simpleOddPeriod};
 }
+
+double ImpliedFV(const TvmInputs& in, double x) {
+    if (x <= -100) return 0;
+    Terms t = TermsAt(in, x);
+    if (x == 0) return -in.PV - t.N * in.PMT;
+    double growth = DiscountFactor(x, -t.N);
+    return -((t.K * growth) * in.PV) - ((t.S * t.r + 1) * (in.PMT / t.r)) * (growth - 1);
+}
+
+double ImpliedFV(double x) { return ImpliedFV(TvmInputsNow(), x); }
 
 void StoreFinancial(int reg) {
     Register(reg) = calc.X;
-    ShowXAndFinish(2);
+    ShowXAndFinish(LiftDisabled);
     calc.lastKeyWasFinancial = 1;
 }
 
@@ -221,7 +244,7 @@ void SolveFinancial(int reg) {
         ReportFinancial(status);
         return;
     }
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
     calc.lastKeyWasFinancial = 1;
 }
 
@@ -229,7 +252,7 @@ void RecallFinancial(int reg) {
     LiftStack();
     calc.X = Register(reg);
     calc.entryState = Complete;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 bool Times12() {
@@ -240,7 +263,7 @@ bool Times12() {
     }
     calc.X = v;
     calc.n = v;
-    ShowXAndFinish(2);
+    ShowXAndFinish(LiftDisabled);
     calc.lastKeyWasFinancial = 1;
     return true;
 }
@@ -248,20 +271,20 @@ bool Times12() {
 void Divide12() {
     calc.i = RoundTo10Digits(calc.X / 12);
     calc.X = calc.i;
-    ShowXAndFinish(2);
+    ShowXAndFinish(LiftDisabled);
     calc.lastKeyWasFinancial = 1;
 }
 
 void RecallNDivided12() {
     LiftStack();
     calc.X = RoundTo10Digits(calc.n / 12);
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void RecallITimes12() {
     LiftStack();
     calc.X = RoundTo10Digits(calc.i * 12);
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 namespace {
@@ -270,7 +293,7 @@ namespace {
 void SetPaymentTiming(Flag endMode) {
     Flag financial = calc.lastKeyWasFinancial;
     calc.endMode = endMode;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
     calc.lastKeyWasFinancial = financial;
 }
 
@@ -282,12 +305,12 @@ void SetEndMode() { SetPaymentTiming(1); }
 
 void ToggleOddPeriod() {
     calc.simpleOddPeriod = calc.simpleOddPeriod ? 0 : 1;
-    ShowXAndFinish(1);
+    ShowXAndFinish(LiftEnabled);
 }
 
 void ClearFinancialKey() {
     ClearFinancialRegisters();
-    if (TerminateEntry(false)) ShowXAndFinish(1);
+    if (TerminateEntry(false)) ShowXAndFinish(LiftEnabled);
 }
 
 void ClearFinancialRegisters() {

@@ -3,6 +3,8 @@
 // helpers that the cash flows share. Rates are in percent per period.
 #pragma once
 
+#include "engine/calc_state.h"
+
 enum FinancialRegister { RegN = 0, RegI = 1, RegPV = 2, RegPMT = 3, RegFV = 4 };
 
 void StoreFinancial(int reg);    // X into the register; sets lastKeyWasFinancial
@@ -24,5 +26,13 @@ double LnOnePlus(double r);
 double DiscountFactor(double i, double m);
 // The present value of m payments of 1 at the ends of the periods: (1 - (1 + r)^-m) / r.
 double AnnuityFactor(double i, double m);
-// The FV that satisfies the equation at the rate x with the current n, PV, PMT and modes.
+// What the equation reads besides the rate: n, PV, PMT, FV and the two modes.
+struct TvmInputs {
+    CalcNumber n, PV, PMT, FV;
+    Flag endMode, simpleOddPeriod;
+};
+TvmInputs TvmInputsNow();  // from the machine state
+// The FV that satisfies the equation at the rate x with the given n, PV, PMT and modes.
+double ImpliedFV(const TvmInputs& in, double x);
+// The same with the current registers and modes.
 double ImpliedFV(double x);

@@ -24,6 +24,7 @@ struct WindowBackend {
 
 extern const WindowBackend HEADLESS_BACKEND;
 extern const WindowBackend SDL_BACKEND;
+extern const WindowBackend WEB_BACKEND;  // the page's canvas, in the browser build only
 extern const WindowBackend TEXT_BACKEND;  // text_loop.cpp
 
 // WindowOpen with the backend given: makes it the open one, sends MsgCreate, then shows it. On
@@ -31,6 +32,8 @@ extern const WindowBackend TEXT_BACKEND;  // text_loop.cpp
 bool OpenBackend(const WindowBackend& backend, WindowProcedure procedure, int scale, bool portrait);
 // The desktop window's title bar shows title (nothing when no window is open).
 void SdlShowTitle(const std::string& title);
+// The page's title in the browser build.
+void WebShowTitle(const std::string& title);
 // From WatchTerminationRequests until StopWatchingTerminationRequests a thread sleeps on the
 // pipe the termination signals write to and calls notify (on that thread) for each request,
 // also for one that came before it started.

@@ -28,14 +28,18 @@ std::atomic<bool> closeRequested{false};
 std::atomic<bool> destroyed{false};
 std::atomic<bool> paintPending{false};
 thread_local int messagesInHand = 0;  // messages this thread is handling, nested ones counted
+// A close requested while a message was being handled: its destroy message follows that one.
+std::atomic<bool> destroyDue{false};
 
 void FlushPaint();
+void Destroy();
 
 void Deliver(int code, int x, int y, int timerId) {
     if (destroyed) return;
     ++messagesInHand;
     DeliverMessage(code, x, y, timerId);
     --messagesInHand;
+    if (messagesInHand == 0 && destroyDue.exchange(false)) Destroy();
     if (messagesInHand == 0) FlushPaint();
 }
 
@@ -55,6 +59,7 @@ bool Open(int, bool) {
     timersStarted = 0;
     timers.clear();
     closeRequested = false;
+    destroyDue = false;
     destroyed = false;
     paintPending = false;
     return true;
@@ -82,13 +87,22 @@ void Sleep(int ms) {
 }
 
 void Repaint() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     if (void (*paint)() = RepaintHook()) paint();
 }
 
-// The destroy message is the window's last: no paint follows it, even one it asked for.
+// The destroy message is the window's last: no paint follows it, even one it asked for. Asked
+// for inside a message (the OFF key), whose handler holds CalcLock, it follows that message.
 void RequestClose() {
     if (closeRequested.exchange(true)) return;
+    if (messagesInHand > 0) {
+        destroyDue = true;
+        return;
+    }
+    Destroy();
+}
+
+void Destroy() {
     ++messagesInHand;
     DeliverMessage(MsgDestroy, 0, 0, 0);
     --messagesInHand;

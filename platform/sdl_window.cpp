@@ -125,9 +125,10 @@ static_assert(std::size(COMMAND_KEYS) == 9);
 // Holding Alt shows the keyboard map on the face.
 bool IsAlt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }
 
-// Timers, guarded by their own lock (SDL calls the tick callback on its timer thread).
-std::mutex timerLock;
-std::map<int, SdlTimer> timers;
+// Timers, guarded by their own lock (SDL calls the tick callback on its timer thread). Never
+// destroyed: when a lost display ends the process by exit(), SDL's timer thread still runs.
+std::mutex& timerLock = *new std::mutex;
+std::map<int, SdlTimer>& timers = *new std::map<int, SdlTimer>;
 uint32_t timerGenerations = 0;
 bool timersOpen = false;
 
@@ -172,8 +173,12 @@ void PostRaise() { Post(EventRaise); }
 // Called on the termination signals' watcher thread.
 void PostTerminate() { Post(EventTerminate); }
 
+int messagesInHand = 0;  // messages the window thread is handling, nested ones counted
+
 void Deliver(int code, int x, int y, int timerId) {
+    ++messagesInHand;
     DeliverMessage(code, x, y, timerId);
+    --messagesInHand;
     needPresent = true;
 }
 
@@ -198,7 +203,7 @@ bool ResizeFrame(int width, int height) {
 void Present() {
     needPresent = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         if (void (*draw)() = DrawHook()) draw();
         const Image& surface = *WindowSurface();
         const int width = windowPortrait ? surface.width : surface.height;
@@ -585,7 +590,7 @@ void Sleep(int ms) {
 // A worker marks the surface as changed; only the window thread paints and shows it.
 void Repaint() {
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         if (void (*paint)() = RepaintHook()) paint();
     }
     if (OnWindowThread())
@@ -596,7 +601,9 @@ void Repaint() {
 
 void RequestClose() {
     if (closeRequested.exchange(true)) return;
-    if (!OnWindowThread()) {
+    // From another thread, or from inside a message (the OFF key), whose handler holds CalcLock:
+    // the destroy message comes after it, from the loop.
+    if (!OnWindowThread() || messagesInHand > 0) {
         Post(EventClose);
         return;
     }

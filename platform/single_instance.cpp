@@ -30,8 +30,10 @@ namespace {
 InstanceLock instance;
 std::mutex instanceLock;  // guards instance and the watcher below
 
-// The watcher of raise requests: its thread and the pipe that tells it to end.
-std::thread watcher;
+// The watcher of raise requests: its thread and the pipe that tells it to end. Never destroyed:
+// a process ended by exit() without closing the window (a lost display) would otherwise end
+// in std::terminate on the thread still running.
+std::thread& watcher = *new std::thread;
 int stopPipe[2] = {-1, -1};
 
 // $XDG_RUNTIME_DIR, or a private /tmp/velloran-UID made for it: a directory of ours, not a

@@ -25,8 +25,10 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a sign
 int signalPipe[2] = {-1, -1};
 int stopPipe[2] = {-1, -1};
 std::once_flag pipesMade;
-std::mutex watcherLock;
-std::thread watcher;
+// Never destroyed: a process ended by exit() with the window still open (a lost display) would
+// otherwise end in std::terminate on the thread still running.
+std::mutex& watcherLock = *new std::mutex;
+std::thread& watcher = *new std::thread;
 
 void MakePipes() {
     std::call_once(pipesMade, [] {

@@ -3,8 +3,8 @@
 // ticks arrive on the loop's thread and do not pile up behind a busy face; invalidation and a
 // worker's repaint as one MsgPaint on the loop's thread; the close request from any thread;
 // SIGINT, SIGTERM, SIGHUP and a hung-up input as a close; SIGWINCH as MsgInput; real waits; the
-// in-memory clipboard; the raise request of a second start taken and dropped (a terminal has no
-// window to raise).
+// in-memory clipboard; the raise request of a second start as MsgRaiseRequest, looked at once a
+// second.
 #include "platform/text_loop.h"
 
 #include <fcntl.h>
@@ -237,7 +237,7 @@ int RunLoop() {
         }
         if (!quit) DeliverDueTicks();
         if (!quit && paintPending.exchange(false)) Deliver(MsgPaint);
-        SingleInstanceRaiseRequested();
+        if (!quit && SingleInstanceRaiseRequested()) Deliver(MsgRaiseRequest);
     }
     Shut();
     return 0;

@@ -19,10 +19,19 @@ std::string windowTitle = "Velloran";  // used on the window thread
 
 const WindowBackend& Backend() { return *activeBackend.load(); }
 
+// The window shown to people: the SDL window on the desktop, the page's canvas in the browser.
+#ifdef __EMSCRIPTEN__
+constexpr const WindowBackend* SHOWN_BACKEND = &WEB_BACKEND;
+constexpr void (*SHOW_TITLE)(const std::string&) = WebShowTitle;
+#else
+constexpr const WindowBackend* SHOWN_BACKEND = &SDL_BACKEND;
+constexpr void (*SHOW_TITLE)(const std::string&) = SdlShowTitle;
+#endif
+
 }  // namespace
 
-std::recursive_mutex& CalcLock() {
-    static std::recursive_mutex lock;
+CalcMutex& CalcLock() {
+    static CalcMutex lock;
     return lock;
 }
 
@@ -39,7 +48,7 @@ const Image* WindowIcon() { return windowIcon.get(); }
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
     // 0 asks the desktop window to fit the screen; the headless window has no screen.
     if (scale < (headless ? 1 : 0) || scale > MAX_SURFACE_SCALE) return false;
-    return OpenBackend(headless ? HEADLESS_BACKEND : SDL_BACKEND, procedure, scale, portrait);
+    return OpenBackend(headless ? HEADLESS_BACKEND : *SHOWN_BACKEND, procedure, scale, portrait);
 }
 
 bool OpenBackend(const WindowBackend& chosen, WindowProcedure procedure, int scale, bool portrait) {
@@ -74,7 +83,7 @@ void WindowSetIcon(const Image* icon) {
 
 void WindowSetTitle(const std::string& title) {
     windowTitle = title;
-    if (activeBackend.load() == &SDL_BACKEND) SdlShowTitle(title);
+    if (activeBackend.load() == SHOWN_BACKEND) SHOW_TITLE(title);
 }
 
 std::string WindowTitle() { return windowTitle; }

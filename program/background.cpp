@@ -1,7 +1,9 @@
 // Background runs. A financial job or a program run gets a short-lived worker thread while the
 // window thread blinks "Running" on BLINK_TIMER. The two threads share the machine state under
-// CalcLock: the window holds it for each message, a worker for one step at a time, and a worker
-// ends with one locked block that stops the blink and writes what stays on the display.
+// CalcLock, and this file is where a run or a job takes it: a program worker holds it for one
+// line at a time and lets the window have it between two lines whenever the window waits for
+// it; a job computes on its own copy of its inputs without the lock and takes it once, to stop
+// the blink and commit its result.
 #include "program/background.h"
 
 #include <atomic>
@@ -19,31 +21,34 @@
 
 namespace {
 
-using StepLock = std::lock_guard<std::recursive_mutex>;
+using Clock = std::chrono::steady_clock;
 
 constexpr int BLINK_PERIOD_MS = 1000;
-
-// A mutex gives no turn to the thread waiting for it: a worker that takes CalcLock back at once
-// after a step can keep the window out for as long as it runs. So after every WORK_SLICE of
-// steps the worker stays off the lock for HANDOVER_PAUSE, long enough for the waiting window
-// thread to wake and take it.
-constexpr auto WORK_SLICE = std::chrono::milliseconds(2);
-constexpr auto HANDOVER_PAUSE = std::chrono::microseconds(100);
+// How long a program worker that let go of CalcLock for a waiting window waits for the window
+// to take it: a mutex gives no turn by itself, and taking it back at once would keep the
+// window out.
+constexpr auto HANDOVER_WAIT = std::chrono::milliseconds(2);
 
 enum WorkerKind { NotAWorker, JobWorker, ProgramWorker };
 
-// What the calling thread is; a job computed by a program step runs on the ProgramWorker.
+// What the calling thread is; a job computed by a program line runs on the ProgramWorker.
 thread_local WorkerKind workerKind = NotAWorker;
-// The program worker holds CalcLock, once, for the step it is executing.
-thread_local bool stepHeld = false;
-// The job on this worker has already stopped the blink for its result.
-thread_local bool blinkEnded = false;
-// When this worker last stayed off the lock for the window.
-thread_local std::chrono::steady_clock::time_point lastHandover;
+// The program worker's hold on CalcLock, which it has for the line it executes.
+thread_local std::unique_lock<CalcMutex>* runHold = nullptr;
 
 // A run owns the display: blink ticks may write "Running" and the blank. Cleared by the worker's
 // last locked block, so a tick that comes after the result leaves it alone. Under CalcLock.
 bool runShown = false;
+
+// A job is computing (written under CalcLock); a touch since it began asked it to stop.
+std::atomic<bool> jobInProgress{false};
+std::atomic<bool> jobStop{false};
+
+// The display hold: pending and its end under CalcLock; the deadline is also read without the
+// lock by the wait before a key.
+std::atomic<bool> holdPending{false};
+std::atomic<Clock::rep> holdDeadline{0};
+void (*holdEnd)() = nullptr;
 
 // Live workers of each kind, for the waits of the window and of scripts. A detached worker
 // still signals after its count has dropped, possibly while the process ends, so the mutex and
@@ -54,17 +59,6 @@ int jobWorkers = 0;
 int programWorkers = 0;
 
 std::atomic<bool> threadsRefused{false};
-
-// Called between two steps with CalcLock not held by this thread.
-void GiveWindowATurn() {
-    auto now = std::chrono::steady_clock::now();
-    if (now - lastHandover < WORK_SLICE) {
-        std::this_thread::yield();
-        return;
-    }
-    std::this_thread::sleep_for(HANDOVER_PAUSE);
-    lastHandover = std::chrono::steady_clock::now();
-}
 
 void StartBlink() {
     ShowStatus(StatusRunning, false);
@@ -85,82 +79,145 @@ void CountWorker(int& count, int change) {
 }
 
 // Starts body on a detached thread; false when the system gives no thread.
-bool LaunchWorker(void (*body)(void (*)()), void (*job)()) {
+template <typename Body>
+bool LaunchWorker(Body body) {
     if (threadsRefused.load()) return false;
     try {
-        std::thread(body, job).detach();
+        std::thread(body).detach();
     } catch (const std::system_error&) {
         return false;
     }
     return true;
 }
 
-void JobWorkerBody(void (*job)()) {
+void BeginJob() {
+    jobStop = false;
+    jobInProgress = true;
+}
+
+void EndJob() {
+    jobInProgress = false;
+    jobStop = false;
+}
+
+void ComputeOffLock(BackgroundJob& job) {
+    OffLockComputation offLock;
+    job.Compute();
+}
+
+void JobWorkerBody(BackgroundJob* job) {
     workerKind = JobWorker;
-    blinkEnded = false;
-    lastHandover = std::chrono::steady_clock::now();
-    job();
+    ComputeOffLock(*job);
     {
-        StepLock step(CalcLock());
-        EndJobBlink();
-        PlatformRepaint();
+        std::lock_guard<CalcMutex> commit(CalcLock());
+        StopBlink();
+        job->Commit();
+        EndJob();
     }
+    PlatformRepaint();
+    delete job;
     CountWorker(jobWorkers, -1);
+}
+
+// Between two lines: when the window waits for CalcLock, the worker lets go of it until the
+// window has taken it, then waits its turn to take it back.
+void GiveWindowItsTurn(std::unique_lock<CalcMutex>& hold) {
+    if (!CalcLock().Wanted()) return;
+    hold.unlock();
+    const auto until = Clock::now() + HANDOVER_WAIT;
+    while (CalcLock().Wanted() && Clock::now() < until) std::this_thread::yield();
+    hold.lock();
 }
 
 // Runs the program line after line while runActive stays set, holding CalcLock for each line;
 // then shows X (or keeps the error a line raised), stops the blink and repaints.
-void ProgramWorkerBody(void (*)()) {
+void ProgramWorkerBody() {
     workerKind = ProgramWorker;
-    lastHandover = std::chrono::steady_clock::now();
     {
-        std::unique_lock<std::recursive_mutex> hold(CalcLock());
+        std::unique_lock<CalcMutex> hold(CalcLock());
+        runHold = &hold;
         while (calc.runActive.load() != 0) {
-            stepHeld = true;
             bool more = ExecuteProgramStep();
-            stepHeld = false;
             // An R/S or PSE line ends the run: finish under this same hold, so that a pause tick
             // that restarts the run never finds this worker still going.
             if (!more || calc.runActive.load() == 0) break;
-            hold.unlock();
-            GiveWindowATurn();
-            hold.lock();
+            GiveWindowItsTurn(hold);
         }
+        runHold = nullptr;
         TerminateEntry(false);
         if (calc.entryState != ErrorShown) ShowX();
-        FinishOperation(0);
+        FinishOperation(LiftKeep);
         calc.runActive = 0;
         StopBlink();
-        PlatformRepaint();
     }
+    PlatformRepaint();
     CountWorker(programWorkers, -1);
 }
 
 }  // namespace
 
-void StartBackgroundJob(void (*job)()) {
-    StepLock step(CalcLock());
+void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
+    BeginJob();
+    if (calc.runActive && !calc.singleStep) {
+        // A program line: on the program worker the window may take CalcLock meanwhile, as it
+        // may between two lines.
+        if (runHold) {
+            runHold->unlock();
+            ComputeOffLock(*job);
+            runHold->lock();
+        } else {
+            ComputeOffLock(*job);
+        }
+        job->Commit();
+        EndJob();
+        return;
+    }
+    // A key, or a line that SST executes on the window thread: the job computes on a worker
+    // while "Running" blinks, so that a touch stops it. Computed at once under SST, an AMORT of
+    // 10^9 payments held the window for minutes with nothing able to stop it.
     StartBlink();
     CountWorker(jobWorkers, 1);
-    if (LaunchWorker(JobWorkerBody, job)) return;
+    BackgroundJob* worker = job.release();
+    if (LaunchWorker([worker] { JobWorkerBody(worker); })) return;
+    job.reset(worker);
     // No thread: compute here, on the window thread, without "Running". A touch cannot stop the
     // job then, but no blink is left running and the result is shown as always.
     CountWorker(jobWorkers, -1);
     StopBlink();
     calc.blinkShown = 0;
-    job();
+    ComputeOffLock(*job);
+    job->Commit();
+    EndJob();
+}
+
+bool JobStopRequested() { return calc.keyDown.load() != 0 || jobStop.load(); }
+
+void NoteKeyTouch() {
+    if (jobInProgress.load()) jobStop = true;
+}
+
+void StopBackgroundWork() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    NoteKeyTouch();
+    if (calc.pauseActive) {
+        calc.pauseActive = 0;
+        PlatformKillTimer(PAUSE_TIMER);
+    }
+    if (calc.runActive) {
+        PlatformKillTimer(BLINK_TIMER);
+        calc.runActive = 0;
+    }
 }
 
 void StartProgramRun() {
-    StepLock step(CalcLock());
     if (calc.runActive.load() != 0) return;
     calc.runActive = 1;
     if (calc.programLine == 0) calc.programLine = 1;
     GoToLine(calc.programLine);
-    FinishOperation(0);
+    FinishOperation(LiftKeep);
     StartBlink();
     CountWorker(programWorkers, 1);
-    if (LaunchWorker(ProgramWorkerBody, nullptr)) return;
+    if (LaunchWorker(ProgramWorkerBody)) return;
     // No thread: the program does not start. Running it here would hold the window for as long
     // as the program runs, with no touch able to stop it.
     CountWorker(programWorkers, -1);
@@ -171,7 +228,6 @@ void StartProgramRun() {
 }
 
 void BackgroundTimerTick(int id) {
-    StepLock step(CalcLock());
     switch (id) {
     case BLINK_TIMER:
         if (!runShown) {
@@ -188,6 +244,7 @@ void BackgroundTimerTick(int id) {
         calc.pauseActive = 0;
         if (calc.programLength > 0) StartProgramRun();
         return;
+    case HOLD_TIMER: EndDisplayHold(); return;
     default: PlatformKillTimer(id); return;
     }
 }
@@ -204,8 +261,8 @@ void WaitForBackgroundIdle() {
 
 void WaitForJobToFinish() {
     std::unique_lock<std::mutex> guard(workerMutex);
-    // A job stops at the touch (keyDown); a release without a touch on a key has nothing to
-    // wait for. A program still running is stopped by the release itself.
+    // A job stops at the touch; a release without a touch on a key has nothing to wait for. A
+    // program still running is stopped by the release itself.
     workerChanged.wait(guard, [] {
         bool jobDone = jobWorkers == 0 || calc.keyDown.load() == 0;
         bool programDone = programWorkers == 0 || calc.runActive.load() != 0;
@@ -213,31 +270,45 @@ void WaitForJobToFinish() {
     });
 }
 
-void EndJobBlink() {
-    if (workerKind != JobWorker || blinkEnded) return;
-    blinkEnded = true;
-    StopBlink();
+void HoldDisplay(int ms, void (*end)()) {
+    EndDisplayHold();
+    holdEnd = end;
+    holdDeadline = (Clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
+    holdPending = true;
+    PlatformSetTimer(HOLD_TIMER, ms);
 }
 
-void YieldToWindow() {
-    if (workerKind == NotAWorker) return;
-    if (stepHeld) {
-        CalcLock().unlock();
-        GiveWindowATurn();
-        CalcLock().lock();
-        return;
-    }
-    GiveWindowATurn();
+void WaitForDisplayHold() {
+    if (!holdPending.load()) return;
+    const Clock::time_point deadline{Clock::duration(holdDeadline.load())};
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() > 0) PlatformSleep(static_cast<int>(left.count()));
+}
+
+void EndDisplayHold() {
+    if (!holdPending.load()) return;
+    holdPending = false;
+    PlatformKillTimer(HOLD_TIMER);
+    void (*end)() = holdEnd;
+    holdEnd = nullptr;
+    if (end) end();
+}
+
+void FinishDisplayHold() {
+    WaitForDisplayHold();
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    EndDisplayHold();
 }
 
 void WorkerSleep(int ms) {
-    if (!stepHeld) {
-        PlatformSleep(ms);
+    if (!runHold) {
+        HoldDisplay(ms, nullptr);
         return;
     }
-    CalcLock().unlock();
+    runHold->unlock();
+    PlatformRepaint();  // what the line shows, painted before the wait
     PlatformSleep(ms);
-    CalcLock().lock();
+    runHold->lock();
 }
 
 void RefuseWorkerThreads(bool refuse) { threadsRefused = refuse; }

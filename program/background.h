@@ -1,40 +1,74 @@
 // Background runs: financial jobs and program runs on a worker thread while the display blinks
-// "Running"; the blink and pause timers; the hand-over of CalcLock between a worker's steps.
+// "Running"; the blink, pause and hold timers. This is the one place that takes CalcLock for a
+// run or a job: a program run holds it for one line at a time, a job takes it to commit.
 #pragma once
+
+#include <memory>
 
 constexpr int BLINK_TIMER = 100;
 constexpr int PAUSE_TIMER = 102;
+constexpr int HOLD_TIMER = 103;  // the end of a display hold
 
-// Runs job on a worker thread while "Running" blinks. Called on the window thread with CalcLock
-// held, after the key's checks passed; callers that run as a program step (runActive set) do the
-// job directly instead. The job takes CalcLock for each of its steps and ends with one locked
-// block that calls EndJobBlink and then stores and shows its result. When no thread can be made
-// the job runs at once on the calling thread, without "Running".
-void StartBackgroundJob(void (*job)());
-// R/S and the pause tick: runs the program from the current line on a worker thread.
+// A long computation in three parts. The key function that starts it makes its checks and
+// copies the inputs into the job under CalcLock; Compute then runs without the lock on those
+// inputs alone; Commit stores and shows the result under CalcLock again.
+class BackgroundJob {
+public:
+    virtual ~BackgroundJob() = default;
+    // Off CalcLock: reads only the job's own members and JobStopRequested, writes only the job.
+    // A stop request ends it early, with what it has computed so far.
+    virtual void Compute() = 0;
+    // Under CalcLock: the result into the machine and onto the display.
+    virtual void Commit() = 0;
+};
+
+// Runs the job; called by a key function with CalcLock held. Outside a program run (a key, or
+// the line SST executes) the job computes on a worker thread while "Running" blinks and the
+// window goes on; as a line of a run it computes in the line's place on the program worker,
+// with CalcLock let go meanwhile. When no thread can be made the job computes at once on the
+// calling thread, without "Running".
+void RunBackgroundJob(std::unique_ptr<BackgroundJob> job);
+// True once the job in progress is asked to stop: a key is held, or a key was touched since
+// the job began, however soon it was lifted again. Read by a job's Compute, off the lock.
+bool JobStopRequested();
+// The touch of a key (CalcLock held): asks the job in progress, if any, to stop.
+void NoteKeyTouch();
+// Ends whatever runs as a tap would, without a key's function: the program run or the pause
+// stops and the job in progress is asked to stop, leaving what such a stop leaves. The
+// scripted driver's bound on a run; takes CalcLock itself.
+void StopBackgroundWork();
+
+// R/S and the pause tick: runs the program from the current line on a worker thread. The
+// caller holds CalcLock.
 void StartProgramRun();
-// The timer tick handed over by the window (BLINK_TIMER, PAUSE_TIMER, any other id).
+// The timer tick handed over by the window (BLINK_TIMER, PAUSE_TIMER, HOLD_TIMER, any other
+// id), with CalcLock held.
 void BackgroundTimerTick(int id);
 // True while a worker thread is alive.
 bool BackgroundWorkerAlive();
 // Waits until no worker is alive. The caller must not hold CalcLock.
 void WaitForBackgroundIdle();
-// Waits until the financial job that a touch (keyDown) has stopped, or a program worker whose
-// run was already stopped, has finished (a program still running is not waited for: the
-// release stops it). The window calls it at a key release, before it takes CalcLock, so that
-// the released key's function never overlaps the worker that its touch interrupted.
+// Waits until the financial job that a touch has stopped, or a program worker whose run was
+// already stopped, has finished (a program still running is not waited for: the release stops
+// it). The window calls it at a key release, before it takes CalcLock, so that the released
+// key's function never overlaps the worker that its touch interrupted.
 void WaitForJobToFinish();
 
-// Called by a financial job with CalcLock held, before it writes its result: stops the blink so
-// that a tick already on its way leaves the result alone. Does nothing outside a job's worker
-// (a job computed directly by a program step leaves the program's blink running).
-void EndJobBlink();
-// Between two steps of a long computation (a solver iteration, a chunk of payments): lets the
-// window thread take CalcLock, so that a touch and the blink get through. On the program
-// worker it lets go, for the moment, of the hold the running program step has.
-void YieldToWindow();
-// A wait of the calling thread (the hold of a date shown during a program run). The program
-// worker lets go of its step's hold on CalcLock meanwhile.
+// A display hold: the text on the display stays for ms (the full mantissa after its key is
+// lifted, a date shown under SST), then `end` (may be null) runs under CalcLock, from the hold
+// timer's tick or at the next key. Called with CalcLock held, on the window thread.
+void HoldDisplay(int ms, void (*end)());
+// Before a key message, without CalcLock: waits until a hold's time is over, so that a key
+// pressed meanwhile acts after it, as when the hold was a wait.
+void WaitForDisplayHold();
+// With CalcLock held: ends the hold now (its time is over or the window goes).
+void EndDisplayHold();
+// WaitForDisplayHold, then EndDisplayHold under CalcLock: a hold ended as its time passes.
+void FinishDisplayHold();
+
+// A wait of a key function with CalcLock held (the second a date stays on the display during a
+// run). On the program worker the display is painted and the lock let go meanwhile; elsewhere
+// the wait becomes a hold.
 void WorkerSleep(int ms);
 
 // Tests: with refuse set no worker thread can be made, as when the system has none to give.

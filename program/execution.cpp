@@ -21,7 +21,7 @@ void TestAndSkip(bool fails) {
     GoToLine(next);
     if (!calc.runActive) {
         ShowX();
-        FinishOperation(1);
+        FinishOperation(LiftEnabled);
     }
 }
 
@@ -30,7 +30,7 @@ void DropSst() {
     if (TerminateEntry(false)) {
         calc.display.displayDirty = 1;
         ShowX();
-        FinishOperation(0);
+        FinishOperation(LiftKeep);
     }
     calc.prefix = PrefixNone;
 }
@@ -62,13 +62,13 @@ void RunStopKey() {
     if (calc.runActive) {
         // An R/S line: the run stops after it and the next R/S goes on with the line after.
         calc.runActive = 0;
-        FinishOperation(0);
+        FinishOperation(LiftKeep);
     } else if (calc.programLength > 0) {
         StartProgramRun();
     } else {
         calc.display.displayDirty = 1;
         ShowX();
-        FinishOperation(1);
+        FinishOperation(LiftEnabled);
     }
 }
 
@@ -77,7 +77,7 @@ void RunStopKey() {
 void PauseKey() {
     TerminateEntry(false);
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
     if (!calc.singleStep && calc.runActive && calc.programLine < calc.programLength) {
         calc.pauseActive = 1;
         PlatformSetTimer(PAUSE_TIMER, 1000);
@@ -123,7 +123,7 @@ void SstKey() {
     } else if (TerminateEntry(false)) {
         calc.display.displayDirty = 1;
         ShowX();
-        FinishOperation(1);
+        FinishOperation(LiftEnabled);
     }
     calc.singleStep = 0;
 }
@@ -140,7 +140,7 @@ void ClearProgramPointer() {
     GoToLine(0);
     TerminateEntry(false);
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void StartGotoKey() {
@@ -158,7 +158,7 @@ void GotoDigit(int digit) {
     GoToLine(calc.gotoLine);
     TerminateEntry(false);
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void GotoKeyed() {

@@ -167,7 +167,24 @@ std::string Joined(const std::vector<std::string_view>& words, size_t from, size
 }
 
 // The key named by text for a line whose label selector is `selector`: that label first, then
-// the key's own name, then a batch token. -1 when no key has that name.
+// Equal but for the case of ASCII letters, as batch scripts read their key tokens.
+bool SameButCase(std::string_view a, std::string_view b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (lower(a[k]) != lower(b[k])) return false;
+    return true;
+}
+
+// A batch token in any case ("enter", "clx"); no two tokens differ in case alone.
+int KeyOfTokenInAnyCase(const std::string& text) {
+    if (int index = KeyIndexFromToken(text); index >= 0) return index;
+    for (int index = 0; index < KEY_COUNT; ++index)
+        if (!KeyToken(index).empty() && SameButCase(text, KeyToken(index))) return index;
+    return -1;
+}
+
+// the key's own name, then a batch token in any case. -1 when no key has that name.
 int KeyNamed(const std::string& text, int selector) {
     for (int index = 0; index < KEY_COUNT; ++index) {
         if (index == ENTER_LOWER_HALF) continue;
@@ -177,18 +194,18 @@ int KeyNamed(const std::string& text, int selector) {
     for (int index = 0; index < KEY_COUNT; ++index) {
         if (index != ENTER_LOWER_HALF && text == LISTING_KEYS[index].key) return index;
     }
-    return KeyIndexFromToken(text);
+    return KeyOfTokenInAnyCase(text);
 }
 
 // The prefix type of the words before the key ("RCL", "STO +", "RCL g"), or -1.
 int TypeOfWords(const std::string& words) {
     for (int type = 0; type < PREFIX_COUNT; ++type) {
-        if (PREFIX_WORDS[type] && words == PREFIX_WORDS[type]) return type;
+        if (PREFIX_WORDS[type] && SameButCase(words, PREFIX_WORDS[type])) return type;
     }
     // STO and RCL with an arithmetic key named by its batch token: "STO -", "RCL *".
     constexpr int ARITHMETIC_OFFSET[4] = {3, 2, 1, 0};  // ÷ × − + from STO + or RCL +
     for (const char* word : {"STO ", "RCL "}) {
-        if (words.rfind(word, 0) != 0) continue;
+        if (!SameButCase(std::string_view(words).substr(0, 4), word)) continue;
         int key = KeyIndexFromToken(words.substr(4));
         if (key < 0 || key > 3) return -1;
         return (word[0] == 'S' ? PrefixStoAdd : PrefixRclAdd) + ARITHMETIC_OFFSET[key];
@@ -267,11 +284,11 @@ bool ReadLineNumber(std::string_view word, int& number) {
 std::string ListingLineText(Keycode keycode) {
     if (!IsValidKeycode(keycode)) return {};
     if (keycode >= GTO_KEYCODE_BASE)
-        return GTO_WORD + (" " + ThreeDigits(keycode - GTO_KEYCODE_BASE));
+        return std::string(GTO_WORD) + " " + ThreeDigits(keycode - GTO_KEYCODE_BASE);
     KeycodeFields f = SplitKeycode(keycode);
     int index = KeyIndex(f.row, f.column);
     if (index == ENTER_LOWER_HALF || f.selector != SelectorOfType(f.type) || !PREFIX_WORDS[f.type])
-        return RAW_WORD + (" " + std::to_string(keycode));
+        return std::string(RAW_WORD) + " " + std::to_string(keycode);
     std::string text = PREFIX_WORDS[f.type];
     if (f.dot) text += text.empty() ? "." : " .";
     if (!text.empty()) text += ' ';
@@ -284,12 +301,14 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
         error = "no key";
         return false;
     }
-    if (words[0] == GTO_WORD) return ReadGotoStep(words, keycode, error);
-    if (words[0] == RAW_WORD) return ReadRawKeycode(words, keycode, error);
+    if (SameButCase(words[0], GTO_WORD)) return ReadGotoStep(words, keycode, error);
+    if (SameButCase(words[0], RAW_WORD)) return ReadRawKeycode(words, keycode, error);
 
     // The most a line holds: two prefix words, the dot and a label of two words ("RCL g . CL x").
     if (words.size() > MAX_LINE_WORDS) {
-        error = "'" + Shortened(Joined(words, 0, std::min(words.size(), MAX_LINE_WORDS * 4))) +
+        // Built from the left: GCC 12 at -O3 takes "'" + a temporary for an overlapping copy.
+        error = std::string("'") +
+                Shortened(Joined(words, 0, std::min(words.size(), MAX_LINE_WORDS * 4))) +
                 "' is more keys than one program line holds";
         return false;
     }

@@ -14,7 +14,7 @@ CalcNumber& Sum(SumRegister which) { return calc.registers[which]; }
 // A sum keeps the digits its additions give, but not a magnitude the calculator cannot hold:
 // beyond ±9.999999999e99 it stays at the limit and below 9.99999999e-100 it becomes 0, as
 // results do, so that every register holds a value the state file takes back.
-constexpr double SMALLEST_SUM = 9.99999999e-100;
+constexpr double SMALLEST_SUM = CALC_MIN;
 CalcNumber KeepInRange(double sum) {
     double a = std::fabs(sum);
     if (a < SMALLEST_SUM) return 0;

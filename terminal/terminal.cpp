@@ -31,7 +31,7 @@
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<CalcMutex>;
 
 constexpr int RUN_STOP_INDEX = 38;  // R/S: what a key with no face key presses during a run
 constexpr int ENTER_LOWER_INDEX = 19;
@@ -234,6 +234,10 @@ void OnCreate(int) {}
 
 void OnPaint(int) { Draw(); }
 
+// A second start on this state file was turned away: the terminal flashes (or beeps) so that
+// the person who started it sees where the calculator already runs.
+void OnRaiseRequest(int) { flash(); }
+
 void OnTimer(int timerId) {
     AutosaveAfterMessage(MsgTimer);
     BackgroundTimerTick(timerId);
@@ -261,14 +265,15 @@ struct MessageRow {
 // lock itself, key by key, and does not come here.
 // clang-format off
 const MessageRow MESSAGE_HANDLERS[] = {
-    // message      handler      code
-    {MsgCreate,     OnCreate},   // 1
-    {MsgPaint,      OnPaint},    // 15
-    {MsgTimer,      OnTimer},    // 275
-    {MsgDestroy,    OnDestroy},  // 2
+    // message         handler          code
+    {MsgCreate,        OnCreate},        // 1
+    {MsgPaint,         OnPaint},         // 15
+    {MsgTimer,         OnTimer},         // 275
+    {MsgDestroy,       OnDestroy},       // 2
+    {MsgRaiseRequest,  OnRaiseRequest},  // 32801
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 4);
+static_assert(std::size(MESSAGE_HANDLERS) == 5);
 
 void TerminalProc(int code, int, int, int timerId) {
     if (code == MsgInput) {

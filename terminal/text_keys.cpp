@@ -46,6 +46,32 @@ const NamedKey NAMED_KEYS[] = {
 // clang-format on
 static_assert(std::size(NAMED_KEYS) == 18);
 
+// The keys of the numeric keypad in application mode, by the name the terminal's description
+// gives them (ncurses hands the keys it knows only by such a name a code of its own).
+struct KeypadKey {
+    int key;           // the standard code, or 0 for a key known by its name only
+    const char* name;  // the terminal description's name
+    const char* keysym;
+};
+// clang-format off
+const KeypadKey KEYPAD_KEYS[] = {
+    // key     name      keysym           index
+    {KEY_A1,   "ka1",    "KP_7"},         // 0
+    {KEY_A3,   "ka3",    "KP_9"},         // 1
+    {KEY_B2,   "kb2",    "KP_5"},         // 2
+    {KEY_C1,   "kc1",    "KP_1"},         // 3
+    {KEY_C3,   "kc3",    "KP_3"},         // 4
+    {0,        "kpADD",  "KP_Add"},       // 5
+    {0,        "kpSUB",  "KP_Subtract"},  // 6
+    {0,        "kpMUL",  "KP_Multiply"},  // 7
+    {0,        "kpDIV",  "KP_Divide"},    // 8
+    {0,        "kpDOT",  "KP_Decimal"},   // 9
+    {0,        "kpZRO",  "KP_0"},         // 10
+    {0,        "kp5",    "KP_5"},         // 11
+};
+// clang-format on
+static_assert(std::size(KEYPAD_KEYS) == 12);
+
 // The terminal's own commands.
 struct CommandKey {
     int key;
@@ -93,7 +119,16 @@ TextKey TextKeyOf(int key) {
         if (row.key == key) return {"", row.command};
     for (const NamedKey& row : NAMED_KEYS)
         if (row.key == key) return {row.keysym, TextNoCommand};
-    if (key >= KEY_F(1) && key <= KEY_F(24)) return {"F" + std::to_string(key - KEY_F0), 0};
+    for (const KeypadKey& row : KEYPAD_KEYS)
+        if (row.key != 0 && row.key == key) return {row.keysym, TextNoCommand};
+    if (key > KEY_MAX) {
+        const char* name = keyname(key);
+        for (const KeypadKey& row : KEYPAD_KEYS)
+            if (name && std::string_view(name) == row.name) return {row.keysym, TextNoCommand};
+        return {};
+    }
+    if (key >= KEY_F(1) && key <= KEY_F(24))
+        return {std::string("F") + std::to_string(key - KEY_F0), 0};
     // The printable characters of ASCII; the bytes of other characters press no face key.
     if (key >= ' ' && key < 127) return {KeysymNameOfCharacter(static_cast<char32_t>(key)), 0};
     return {};

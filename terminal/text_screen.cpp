@@ -119,12 +119,32 @@ size_t Width(const std::u16string& text) {
     return asciiOnly ? TerminalText(text, true).size() : text.size();
 }
 
-void Put(int line, int column, const std::u16string& text, int look = LookPlain) {
+// The look of a colour the calculator keeps (the display text, the annunciators, the stack
+// window, set by 12 RCL g CHS): the terminal colour of its strongest channels; black, grey and
+// other colours without a hue are the terminal's own text, grey dimmed.
+constexpr short COLOUR_PAIR_BASE = LOOK_COUNT;  // pairs for the eight terminal colours
+
+attr_t ColourAttributes(Color colour) {
+    const int red = colour & 0xFF, green = (colour >> 8) & 0xFF, blue = (colour >> 16) & 0xFF;
+    const int strongest = std::max({red, green, blue}), weakest = std::min({red, green, blue});
+    if (strongest - weakest < 64) return strongest >= 96 ? A_DIM : A_NORMAL;
+    if (!colours) return A_BOLD;
+    const int half = (strongest + weakest) / 2;
+    const short terminalColour = static_cast<short>((red > half ? COLOR_RED : 0) |
+                                                    (green > half ? COLOR_GREEN : 0) |
+                                                    (blue > half ? COLOR_BLUE : 0));
+    return COLOR_PAIR(COLOUR_PAIR_BASE + terminalColour);
+}
+
+void PutWith(int line, int column, const std::u16string& text, attr_t attributes) {
     if (text.empty()) return;
-    const attr_t attributes = Attributes(look);
     attron(attributes);
     mvaddstr(line, column, TerminalText(text, asciiOnly).c_str());
     attroff(attributes);
+}
+
+void Put(int line, int column, const std::u16string& text, int look = LookPlain) {
+    PutWith(line, column, text, Attributes(look));
 }
 
 // Centred in a field of width characters (the text cut when it is longer).
@@ -176,16 +196,20 @@ void DrawDisplay() {
     DrawFrame(DISPLAY_TOP, 5);
     const int lineT = DISPLAY_TOP + 1, lineX = DISPLAY_TOP + 2, lineStrip = DISPLAY_TOP + 3;
     const DisplayLine& d = calc.display;
-    const int look = calc.entryState == ErrorShown ? LookError : LookPlain;
-    Put(lineX, DISPLAY_LEFT, FixedText(d.mantissaText, MANTISSA_SIZE), look);
-    Put(lineX, DISPLAY_LEFT + EXPONENT_COLUMN, FixedText(d.exponentText, EXPONENT_SIZE), look);
+    const attr_t look = calc.entryState == ErrorShown ? Attributes(LookError)
+                                                      : ColourAttributes(calc.displayTextColor);
+    PutWith(lineX, DISPLAY_LEFT, FixedText(d.mantissaText, MANTISSA_SIZE), look);
+    PutWith(lineX, DISPLAY_LEFT + EXPONENT_COLUMN, FixedText(d.exponentText, EXPONENT_SIZE),
+            look);
     for (const std::u16string& text : AnnunciatorTexts())
-        Put(lineStrip, DISPLAY_LEFT + AnnunciatorColumn(text), text, LookDim);
+        PutWith(lineStrip, DISPLAY_LEFT + AnnunciatorColumn(text), text,
+                ColourAttributes(calc.annunciatorColor));
     if (calc.stackWindowOn && !calc.algMode && !calc.programMode) {
         const CalcNumber values[3] = {calc.T, calc.Z, calc.Y};
         const char16_t* const names[3] = {u"T ", u"Z ", u"Y "};
         for (int k = 0; k < 3; ++k)
-            Put(lineT + k, DISPLAY_LEFT + STACK_COLUMN, names[k] + ValueText(values[k]), LookDim);
+            PutWith(lineT + k, DISPLAY_LEFT + STACK_COLUMN, names[k] + ValueText(values[k]),
+                    ColourAttributes(calc.infoTextColor));
     }
 }
 
@@ -200,7 +224,7 @@ std::u16string KeyboardKeyText(int index) {
     std::string_view keys = KeyboardKeysOf(index);
     const std::string first(keys.substr(0, keys.find(',')));
     if (first.empty()) return {};
-    return Utf8ToUtf16("[" + KeyCapText(first) + "]");
+    return Utf8ToUtf16(std::string("[") + KeyCapText(first) + "]");
 }
 
 void DrawKey(int index) {
@@ -358,6 +382,8 @@ void SetUpDrawing() {
     init_pair(LookG, COLOR_BLUE, -1);
     init_pair(LookError, COLOR_RED, -1);
     init_pair(LookHeading, COLOR_BLUE, -1);
+    for (short colour = 0; colour < 8; ++colour)
+        init_pair(static_cast<short>(COLOUR_PAIR_BASE + colour), colour, -1);
 }
 
 void DrawScreen(int lines, int columns) {

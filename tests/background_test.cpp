@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -19,24 +20,24 @@
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<CalcMutex>;
 
 std::atomic<bool> jobMayEnd{false};
 std::atomic<bool> jobStarted{false};
 
 // A job that runs until the test lets it end, then shows 42.
-void HeldJob() {
-    jobStarted = true;
-    while (!jobMayEnd.load()) {
-        YieldToWindow();
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+class HeldJob : public BackgroundJob {
+public:
+    void Compute() override {
+        jobStarted = true;
+        while (!jobMayEnd.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
-    Guard step(CalcLock());
-    EndJobBlink();
-    calc.X = 42;
-    ShowX();
-    FinishOperation(1);
-}
+    void Commit() override {
+        calc.X = 42;
+        ShowX();
+        FinishOperation(1);
+    }
+};
 
 class BackgroundRuns : public ::testing::Test {
 protected:
@@ -53,13 +54,16 @@ protected:
         Guard lock(CalcLock());
         calc.runActive = 0;
     }
-    static void Tick() { BackgroundTimerTick(BLINK_TIMER); }
+    static void Tick() {
+        Guard lock(CalcLock());
+        BackgroundTimerTick(BLINK_TIMER);
+    }
 };
 
 TEST_F(BackgroundRuns, BlinksWhileTheJobRunsAndKeepsItsResult) {
     {
         Guard lock(CalcLock());
-        StartBackgroundJob(HeldJob);
+        RunBackgroundJob(std::make_unique<HeldJob>());
     }
     EXPECT_TRUE(BackgroundWorkerAlive());
     EXPECT_EQ(Display(), "Running");

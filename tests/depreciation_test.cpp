@@ -152,7 +152,7 @@ TEST(DepreciationKeys, StraightLineWholeLivesAddUp) {
         double total = 0;
         for (int year = 1; year <= years; ++year) {
             PressKeys(std::to_string(year) + " f %T");
-            std::lock_guard<std::recursive_mutex> guard(CalcLock());
+            std::lock_guard<CalcMutex> guard(CalcLock());
             EXPECT_DOUBLE_EQ(calc.X, RoundToDisplay(calc.X)) << "year " << year;  // as shown
             total += calc.X;
         }

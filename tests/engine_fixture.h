@@ -17,7 +17,7 @@
 // The default settings, a cleared stack and cleared registers, and the working fields as they
 // are at start, so that no test depends on what an earlier one left behind.
 inline void ResetMachine() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     SetDefaultSettings();
     ResetTransientFlags();
     ClearStack();

@@ -229,7 +229,7 @@ TEST_F(EngineTest, FullMantissaWhileEnterIsHeld) {
 TEST_F(EngineTest, BothEnterRowsAreEnter) {
     PressKeys("5");
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         KeyTouch(4, 3);
         KeyRelease(4, 3);
     }

@@ -107,14 +107,14 @@ TEST_F(Autosave, ARunIsSavedOnlyOnceItHasEnded) {
     Start(path);
     PressKeys("5 ENTER");
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         calc.runActive = 1;  // as while a program runs
     }
     HeadlessAdvance(4 * AUTOSAVE_PERIOD_MS);
     EXPECT_EQ(SavedX(), 0);
     EXPECT_TRUE(HeadlessTimerArmed(AUTOSAVE_TIMER)) << "it waits for the end of the run";
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         calc.runActive = 0;
     }
     HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);

@@ -304,7 +304,7 @@ TEST(FacePasteFuzz, RandomTextNeverBreaksTheMachine) {
         const int n = round % 50 == 0 ? 400 : length(random);
         for (int k = 0; k < n; ++k) text += alphabet[pick(random)];
         ASSERT_TRUE(ClipboardSetText(text));
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         const ParsedNumber p = ParseNumberText(text);
         ASSERT_TRUE(std::isfinite(p.mantissa)) << round;
         PasteX();

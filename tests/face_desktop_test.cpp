@@ -256,6 +256,13 @@ protected:
 
     fs::path StatePath() const { return dir_ / "velloran150"; }
 
+    // The bytes of a state file (the calculator's own by default).
+    std::string ReadState(const fs::path& path = {}) const {
+        std::ifstream file(path.empty() ? StatePath() : path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    }
+
     // The window's size as "WIDTHxHEIGHT".
     std::string WindowSize(const std::string& window) {
         std::istringstream geometry(Xdotool({"getwindowgeometry", "--shell", window}));
@@ -265,6 +272,18 @@ protected:
             if (line.rfind("HEIGHT=", 0) == 0) height = line.substr(7);
         }
         return width + "x" + height;
+    }
+
+    // Gives the window the keyboard and waits until it has it (a key sent before would go
+    // elsewhere).
+    void FocusWindow(const std::string& window) {
+        for (int tries = 0; tries < 100; ++tries) {
+            Xdotool({"windowfocus", window});
+            std::string focused = Xdotool({"getwindowfocus"});
+            if (focused.substr(0, focused.find('\n')) == window) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the window did not get the keyboard";
     }
 
     // The window's place on the screen.
@@ -278,36 +297,46 @@ protected:
         }
     }
 
-    // A pixel of the screen (0xRRGGBB) from the XWD file Xvfb keeps it in: a header of 32-bit
-    // big-endian fields (its size first, the width at 4, bytes per line at 12, the number of
-    // colours at 19), the window name, the colours (12 bytes each), then 32-bit pixels.
-    uint32_t ScreenPixel(int x, int y) {
-        std::ifstream in(dir_ / "Xvfb_screen0", std::ios::binary);
-        auto field = [&](int index) {
-            unsigned char b[4] = {};
-            in.seekg(4 * index);
-            in.read(reinterpret_cast<char*>(b), 4);
+    // The screen as Xvfb keeps it in its XWD file: a header of 32-bit big-endian fields (its
+    // size first, bytes per line at 12, the number of colours at 19), the window name, the
+    // colours (12 bytes each), then 32-bit pixels, least significant byte first.
+    struct Screen {
+        std::string bytes;
+        size_t pixels = 0, bytesPerLine = 0;
+        uint32_t Field(int index) const {
+            const auto* b = reinterpret_cast<const unsigned char*>(bytes.data()) + 4 * index;
             return (uint32_t{b[0]} << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-        };
-        const uint32_t headerSize = field(0), bytesPerLine = field(12), colours = field(19);
-        in.seekg(headerSize + 12 * colours + static_cast<uint64_t>(y) * bytesPerLine + 4 * x);
-        unsigned char p[4] = {};
-        in.read(reinterpret_cast<char*>(p), 4);
-        return ((uint32_t{p[2]} << 16) | (p[1] << 8) | p[0]);  // stored least significant first
+        }
+        uint32_t Pixel(int x, int y) const {  // 0xRRGGBB
+            const size_t at = pixels + static_cast<size_t>(y) * bytesPerLine + 4 * x;
+            if (at + 4 > bytes.size()) return 0;
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+            return (uint32_t{p[2]} << 16) | (p[1] << 8) | p[0];
+        }
+    };
+    Screen ReadScreen() {
+        std::ifstream in(dir_ / "Xvfb_screen0", std::ios::binary);
+        Screen screen;
+        screen.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (screen.bytes.size() < 100) return screen;
+        screen.bytesPerLine = screen.Field(12);
+        screen.pixels = screen.Field(0) + 12 * static_cast<size_t>(screen.Field(19));
+        return screen;
     }
 
     // How many pixels of a key's top half are pure white on the screen (the map's captions).
     int WhitePixelsOnKey(const std::string& window, int index) {
         int left = 0, top = 0;
         WindowPosition(window, left, top);
+        const Screen screen = ReadScreen();
         const KeyDef& key = KEY_TABLE[index];
         int white = 0;
         for (int x = key.x; x < static_cast<int>(key.x) + 14; ++x) {
             for (int y = key.y; y < static_cast<int>(key.y) + key.height; ++y) {
                 const int column = portrait_ ? x : 293 - y, row = portrait_ ? y : x;
                 for (int k = 0; k < scale_ * scale_; ++k)
-                    if (ScreenPixel(left + column * scale_ + k % scale_,
-                                    top + row * scale_ + k / scale_) == 0xFFFFFF)
+                    if (screen.Pixel(left + column * scale_ + k % scale_,
+                                     top + row * scale_ + k / scale_) == 0xFFFFFF)
                         ++white;
             }
         }
@@ -332,7 +361,7 @@ protected:
 
     // Keys of the physical keyboard, by their X key names.
     void TypeKeys(const std::string& window, const std::vector<std::string>& keys) {
-        Xdotool({"windowfocus", window});
+        FocusWindow(window);
         for (const std::string& key : keys) {
             Xdotool({"key", key});
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -341,7 +370,7 @@ protected:
 
     // Ctrl+Q as OFF: the window closes and the state is written. Gives X from the state file.
     double CloseAndReadX(const std::string& window) {
-        Xdotool({"windowfocus", window});
+        FocusWindow(window);
         Xdotool({"key", "ctrl+q"});
         const int status = WaitExit(calculator_, 10000);
         if (status != -1) calculator_ = -1;
@@ -428,12 +457,23 @@ TEST_F(FaceDesktop, ThePhysicalKeyboardPressesTheKeysOfAnUnturnedWindow) {
     EXPECT_EQ(CloseAndReadX(window), 40);  // 42 - 4 + 2: Escape was CLx, BackSpace took the 1
 }
 
+// Where two state files part: the sizes and the first byte that differs.
+std::string Difference(const std::string& a, const std::string& b) {
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    return std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           " bytes, first apart at " + std::to_string(at);
+}
+
 // Every keyboard key of the map presses its face key. The keys are pressed in program mode,
 // where each face key leaves its own program line, and the state file the window writes must
-// be the one batch mode writes for the same face keys.
+// be the one it writes when the same face keys are clicked, and the one batch mode writes.
 TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
     std::vector<std::string> typed = {"f", "r"}, tokens = {"f", "R/S"};  // program mode
-    std::istringstream listing(KeyboardMapListing());
+    // The keys as the program lists them for scripts.
+    const std::string listed = RunToEnd({VELLORAN_BINARY, "--keys"}, Environment({}));
+    EXPECT_EQ(listed, KeyboardMapListing());
+    std::istringstream listing(listed);
     std::string line;
     int pairs = 0;
     while (std::getline(listing, line)) {
@@ -455,25 +495,44 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
 
     const std::string window = StartCalculator(1, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-    Xdotool({"windowfocus", window});
+    FocusWindow(window);
     std::vector<std::string> args = {"key", "--delay", "40"};
     args.insert(args.end(), typed.begin(), typed.end());
     Xdotool(args);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CloseAndReadX(window);
-    std::ifstream windowFile(StatePath(), std::ios::binary);
-    const std::string windowState((std::istreambuf_iterator<char>(windowFile)),
-                                  std::istreambuf_iterator<char>());
+    const std::string windowState = ReadState();
+
+    // The same face keys clicked, in one run of xdotool.
+    fs::remove(StatePath());
+    const std::string clicked = StartCalculator(1, false);
+    ASSERT_FALSE(clicked.empty()) << "the calculator's window did not appear again";
+    // The pointer comes into the window first and rests there a moment.
+    std::vector<std::string> clicks = {"mousemove", "--window", clicked, "10",
+                                       "10",        "sleep",    "0.3"};
+    for (const std::string& token : tokens) {
+        const KeyDef& key = KEY_TABLE[KeyIndexFromToken(token)];
+        const int x = static_cast<int>(key.x) + key.width / 2;
+        const int y = static_cast<int>(key.y) + key.height / 2;
+        clicks.insert(clicks.end(),
+                      {"mousemove", "--window", clicked, std::to_string(293 - y), std::to_string(x),
+                       "click", "--delay", "0", "1", "sleep", "0.04"});
+    }
+    Xdotool(clicks);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    CloseAndReadX(clicked);
+    const std::string clickedState = ReadState();
+    EXPECT_TRUE(windowState == clickedState)
+        << "typing and clicking left different states: " << Difference(windowState, clickedState);
 
     const fs::path batchState = dir_ / "batch150";
     std::vector<std::string> batch = {VELLORAN_BINARY, "--batch", "--state", batchState.string()};
     batch.insert(batch.end(), tokens.begin(), tokens.end());
     RunToEnd(batch, Environment({}));
-    std::ifstream batchFile(batchState, std::ios::binary);
-    const std::string expected((std::istreambuf_iterator<char>(batchFile)),
-                               std::istreambuf_iterator<char>());
+    const std::string expected = ReadState(batchState);
     ASSERT_GT(expected.size(), STATE_FIXED_SIZE + 4 * 40) << "batch mode left no program";
-    EXPECT_TRUE(windowState == expected) << "the window's state differs from batch mode's";
+    EXPECT_TRUE(windowState == expected)
+        << "the window's state differs from batch mode's: " << Difference(windowState, expected);
 }
 
 // While Alt is held every face key shows its keyboard key on a white band; let go, the face
@@ -481,7 +540,7 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
 TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
     const std::string window = StartCalculator(2, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-    Xdotool({"windowfocus", window});
+    FocusWindow(window);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("n")), 0);
     Xdotool({"keydown", "alt"});
@@ -506,12 +565,12 @@ TEST_F(FaceDesktopLargeScreen, TheScaleFitsTheScreenChangesLiveAndIsKept) {
     EXPECT_EQ(WindowSize(window), "882x720");
     scale_ = 3;
     ClickKey(window, "7");
-    Xdotool({"windowfocus", window});
+    FocusWindow(window);
     Xdotool({"key", "ctrl+plus"});
     EXPECT_EQ(WindowSizeBecoming(window, "1176x960"), "1176x960");
     scale_ = 4;
     ClickKey(window, "ENTER");
-    Xdotool({"windowfocus", window});
+    FocusWindow(window);
     Xdotool({"key", "ctrl+minus", "ctrl+minus"});
     EXPECT_EQ(WindowSizeBecoming(window, "588x480"), "588x480");
     scale_ = 2;
@@ -530,7 +589,7 @@ TEST_F(FaceDesktopLargeScreen, TheScaleFitsTheScreenChangesLiveAndIsKept) {
 }
 
 // The window starts with the program of --load-program. In program mode Ctrl+C copies it as a
-// listing and, after CLEAR PRGM, Ctrl+V puts it back: run, it adds 1 to X.
+// listing and, after CLEAR PRGM, Ctrl+V puts it back: the state file holds its two lines again.
 TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
     std::ofstream(dir_ / "add1.txt") << "# adds 1\n001  1\n002  +\n";
     scale_ = 1;
@@ -544,8 +603,15 @@ TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
     TypeKeys(window, {"ctrl+c"});
     for (const char* key : {"f", "RDN"}) ClickKey(window, key);  // CLEAR PRGM
     TypeKeys(window, {"ctrl+v"});
-    for (const char* key : {"f", "R/S", "5", "R/S"}) ClickKey(window, key);
-    EXPECT_EQ(CloseAndReadX(window), 6);
+    CloseAndReadX(window);
+    std::ifstream file(StatePath(), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                                  std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 656u + 2 * 4) << "not the two lines of the program";
+    int32_t keycodes[2];
+    std::memcpy(keycodes, &bytes[656], sizeof keycodes);
+    EXPECT_EQ(keycodes[0], 2300);  // 1
+    EXPECT_EQ(keycodes[1], 3000);  // +
 }
 
 // A program installed under some prefix opens the guide installed beside it, whatever prefix
@@ -604,10 +670,11 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         return window;
     }
-    // The calculator has ended by itself within a few seconds.
+    // The calculator has ended by itself within a few seconds, by exit and not by an abort.
     void ExpectEnded() {
         const int status = WaitExit(calculator_, 5000);
         EXPECT_NE(status, -1) << "the calculator goes on";
+        EXPECT_NE(status, 128) << "the calculator ended by a signal";
         if (status != -1) calculator_ = -1;
     }
 };

@@ -169,7 +169,7 @@ TEST(FaceReset, TheResetTurnsTheFaceBackAtNormalBrightness) {
     EXPECT_EQ(infoLayout.financialLineX, 25);
     ASSERT_EQ(calc.entryState, ErrorShown);  // "Pr Error"
     // The whole face is drawn unturned again, the message in red at the unturned display line.
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    // (The picture takes CalcLock itself; no worker runs meanwhile.)
     const KeyDef& key = KEY_TABLE[KEY_DIVIDE];
     EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(CalcFace(), key.x + 12, key.y + 13));
     int red = 0;
@@ -266,11 +266,14 @@ TEST(FaceStackWindow, ShowsTheStackOutsideAlgAndProgramMode) {
     EXPECT_GT(InkIn(8, 14, 32, 93), 0);
     {
         // Program mode shows a program line instead; the display is cleared on the way in.
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
-        calc.programMode = 1;
-        calc.display.displayDirty = 1;
-        PaintWholeWindow();
-        EXPECT_EQ(InkIn(8, 14, 32, 93), 0);
+        {
+            std::lock_guard<CalcMutex> guard(CalcLock());
+            calc.programMode = 1;
+            calc.display.displayDirty = 1;
+            PaintWholeWindow();
+        }
+        EXPECT_EQ(InkIn(8, 14, 32, 93), 0);  // the picture takes CalcLock itself
+        std::lock_guard<CalcMutex> guard(CalcLock());
         calc.programMode = 0;
     }
     PressKeys("CLx 12 RCL g / RCL g /");  // twice: as it was
@@ -282,7 +285,7 @@ TEST(FaceStackWindow, ShowsTheStackOutsideAlgAndProgramMode) {
 
 TEST(FaceValueText, PadsTheMantissaAndAddsTheExponent) {
     FreshFace();
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     EXPECT_EQ(ValueText(360), u"360.00 ");
     EXPECT_EQ(ValueText(-0.5), u"-0.50  ");
     EXPECT_EQ(ValueText(12345678901), u"1.234567890 10");

@@ -16,7 +16,7 @@ constexpr PixelColor MARK = Rgb(1, 2, 3);  // a colour no picture of the face ha
 
 // Marks a pixel inside the display window, where every repaint draws.
 void MarkDisplayPixel() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     FillRect(WindowSurface(), 20, 150, 21, 151, MARK);
 }
 
@@ -39,7 +39,7 @@ TEST(FacePaint, OnePaintForAllTheChangesSinceTheLast) {
     FacePicture();  // nothing changed since
     EXPECT_EQ(DisplayPixel(), MARK);
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         MarkScreenChanged();  // as a worker's repaint does
     }
     EXPECT_NE(ImagePixel(FacePicture(), 20, 150), MARK);
@@ -55,8 +55,8 @@ TEST(FacePaint, ThePictureIsTheWholeRepaint) {
         FreshFace();
         PressKeys(keys);
         ImagePtr picture(ImageCopy(FacePicture()));
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
-        MarkDisplayPixel();
+        MarkDisplayPixel();  // takes CalcLock itself
+        std::lock_guard<CalcMutex> guard(CalcLock());
         PaintWholeWindow();
         const Image* repainted = WindowSurface();
         int differing = 0;

@@ -26,7 +26,7 @@ std::string Clipboard() {
 }
 
 std::vector<Keycode> Program() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return ProgramKeycodes();
 }
 

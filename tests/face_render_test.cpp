@@ -69,7 +69,7 @@ TEST_P(FaceRender, MatchesTheReferencePicture) {
         HeadlessSend(MsgStylusDown, x, y, 0);
         HeadlessSend(MsgStylusUp, x, y, 0);
     }
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     PaintWholeWindow();
     const Image* surface = WindowSurface();
     ASSERT_NE(surface, nullptr);

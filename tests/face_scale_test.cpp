@@ -147,10 +147,13 @@ TEST(FaceScaleDrawing, LargerScalesAreDrawnAnewNotEnlarged) {
 TEST(FaceScaleDrawing, AScreenshotKeepsTheScaleInForce) {
     FreshFace();
     PressKeys("1234.5678 ENTER");
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
-    PaintWholeWindow();
-    Image* before = ImageCopy(WindowSurface());
-    const std::string path = TempPath("velloran_shot_kept");
+    Image* before = nullptr;
+    {
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        PaintWholeWindow();
+        before = ImageCopy(WindowSurface());
+    }
+    const std::string path = TempPath("velloran_shot_kept");  // the screenshot takes CalcLock
     ASSERT_TRUE(WriteScreenshot(path, false, 4));
     std::remove(path.c_str());
     EXPECT_EQ(SurfaceScale(), 1);

@@ -127,7 +127,7 @@ TEST(FinancialErrors, EachFailureShowsItsMessageAndLeavesTheState) {
         PressKeys(c.setup);
         {
             // The failing key completes the number being keyed before it fails.
-            std::lock_guard<std::recursive_mutex> guard(CalcLock());
+            std::lock_guard<CalcMutex> guard(CalcLock());
             TerminateEntry(true);
         }
         Snapshot before = Take();

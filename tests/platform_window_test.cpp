@@ -28,7 +28,7 @@ std::vector<Message> messages;
 void (*reaction)(int code, int timerId) = nullptr;
 
 void RecordingProcedure(int code, int x, int y, int timerId) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     {
         std::lock_guard<std::mutex> lock(messagesLock);
         messages.push_back({code, x, y, timerId});

@@ -70,6 +70,8 @@ const LimitCase LIMIT_CASES[] = {
     {"--max-run 1 f R/S 1 + g RDN 001 f R/S R/S",                    3,    "the limit of 1 s and was stopped\n"},
     {"--max-run 1 f R/S 1 + g R/S g RDN 001 f R/S R/S",              3,    "was stopped"},  // pauses count too
     {"--max-run 3000000 f R/S 1 + f R/S 5 ENTER R/S",                0,    "6.00\n"},      // about 35 days
+    {"--max-run 1 0.5 i 100000 PV 599.55 CHS PMT 1 EEX 9 f n",      3,    "was stopped"},  // a job
+    {"--max-run 1 50000 PV 8000 FV 1 EEX 9 n 1 EEX 9 f %T",          3,    "1,000,000,000.\n"},
 };
 // clang-format on
 

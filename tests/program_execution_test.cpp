@@ -16,12 +16,12 @@
 namespace {
 
 double X() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return calc.X;
 }
 
 int Read(const int32_t& field) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return field;
 }
 
@@ -252,7 +252,7 @@ TEST(ProgramSst, ATouchDuringARunIsIgnored) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ScriptTouch(KeyIndexFromToken("SST"));
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         EXPECT_EQ(calc.singleStep, 0);
         EXPECT_EQ(calc.sstSaved, 0);
     }

@@ -55,7 +55,7 @@ protected:
         WriteFile(dir_ / "input", input);
         std::string command = "SDL_VIDEODRIVER=none XDG_RUNTIME_DIR=" + Quoted(dir_.string()) +
                               " " + Quoted(VELLORAN_BINARY);
-        for (const std::string& arg : args) command += " " + Quoted(arg);
+        for (const std::string& arg : args) command += ' ' + Quoted(arg);
         command += " < " + Quoted((dir_ / "input").string());
         command += " 2> " + Quoted((dir_ / "err").string());
         Outcome run;

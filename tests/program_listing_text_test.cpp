@@ -17,7 +17,7 @@
 namespace {
 
 std::string Listing() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return ProgramListing();
 }
 
@@ -93,7 +93,7 @@ TEST(ListingText, RecordedProgramsListAsKeyed) {
         std::vector<Keycode> read;
         ListingError error;
         ASSERT_TRUE(ReadListing(listing, read, error)) << error.message;
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         EXPECT_EQ(read, ProgramKeycodes());
     }
 }
@@ -141,6 +141,16 @@ const SpellingCase SPELLING_CASES[] = {
     {"f SST",               "f Σ"},
     {"GTO 12",              "GTO 012"},
     {"GTO 000",             "GTO 000"},
+    {"enter",               "ENTER"},     // batch tokens in any case, as scripts take them
+    {"clx",                 "CL x"},
+    {"X<>Y",                "x<>y"},
+    {"rcl g n",             "RCL g 12×"},
+    {"sto - 1",             "STO − 1"},
+    {"Sto ÷ 2",             "STO ÷ 2"},
+    {"gto 5",               "GTO 005"},
+    {"N",                   "n"},
+    {"g N",                 "g 12×"},
+    {"F 1",                 "f 1"},
     {"keycode 900",         "n"},
     {"keycode 20000",       "keycode 20000"},  // the g label with no prefix: no key records it
     {"keycode 3400",        "keycode 3400"},   // the lower half of ENTER
@@ -278,7 +288,7 @@ TEST(ListingText, HoldsAtMostTheLinesOfProgramMemory) {
 TEST(ListingText, ReplacesTheProgramWhole) {
     FreshCalculator();
     PressKeys("f R/S 1 + 2 f R/S");
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     const std::vector<Keycode> before = ProgramKeycodes();
     // A keycode no line can hold, or one line too many: nothing changes.
     EXPECT_FALSE(ReplaceProgram({3000, 99}));

@@ -13,12 +13,12 @@
 namespace {
 
 std::string LineText(int line) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return Utf16ToUtf8(ProgramLineText(line));
 }
 
 std::vector<std::string> Listing() {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     std::vector<std::string> lines;
     for (int line = 1; line <= calc.programLength; ++line)
         lines.push_back(Utf16ToUtf8(ProgramLineText(line)));
@@ -26,7 +26,7 @@ std::vector<std::string> Listing() {
 }
 
 int Read(const int32_t& field) {
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     return field;
 }
 
@@ -76,7 +76,7 @@ TEST(ProgramListing, KeysRecordTheirLinesAndShowThem) {
         EXPECT_EQ(LineText(1), c.text);
         EXPECT_EQ(Read(calc.programLength), 1);
         EXPECT_EQ(Read(calc.programLine), 1);
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         EXPECT_EQ(ProgramKeycode(1), c.keycode);
         EXPECT_EQ(calc.prefix, PrefixNone);
     }
@@ -165,7 +165,7 @@ TEST(ProgramListing, LeavingProgramModeGoesToLine000AndShowsX) {
 TEST(ProgramListing, AFullMemoryRecordsNothing) {
     FreshCalculator();
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         for (int k = 0; k < 998; ++k) ASSERT_TRUE(AppendProgramKeycode(3000));
         GoToLine(998);
     }
@@ -177,7 +177,7 @@ TEST(ProgramListing, AFullMemoryRecordsNothing) {
     EXPECT_EQ(Read(calc.programLine), 999);
     PressKeys("CLx");
     EXPECT_EQ(Display(), "999:      7");
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     EXPECT_FALSE(AppendProgramKeycode(3000));
 }
 

@@ -45,7 +45,7 @@ protected:
 TEST_F(StoreReset, ResetRestoresTheDefaultsAndKeepsTheFinancialRegisters) {
     PressKeys("3 STO 1 STO . 9 ENTER f R/S 1 + f R/S");
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         calc.displayDigits = 4;
         calc.endMode = 0;
         calc.mdyDates = 0;
@@ -64,7 +64,7 @@ TEST_F(StoreReset, ResetRestoresTheDefaultsAndKeepsTheFinancialRegisters) {
     EXPECT_EQ(followerCalls, 1);
     EXPECT_TRUE(followerSawDefaults) << "the face is made again for the default settings";
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         EXPECT_EQ(calc.entryState, ErrorShown);
         EXPECT_EQ(calc.displayDigits, 2);
         EXPECT_EQ(calc.endMode, 1);
@@ -95,7 +95,7 @@ TEST_F(StoreReset, ResetKeysWithXNot12ChangeNothing) {
     SetResetFollower(face);
     EXPECT_EQ(followerCalls, 0);
     EXPECT_EQ(Display(), "11.0000");
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     EXPECT_EQ(calc.displayDigits, 4);
     EXPECT_EQ(calc.programLength, 1);
 }
@@ -103,13 +103,13 @@ TEST_F(StoreReset, ResetKeysWithXNot12ChangeNothing) {
 TEST_F(StoreReset, AProgramSurvivesTheEndAndANewStart) {
     PressKeys("f R/S STO . 5 RCL + 3 g RDN 012 f R/S 42 ENTER");
     {
-        std::lock_guard<std::recursive_mutex> guard(CalcLock());
+        std::lock_guard<CalcMutex> guard(CalcLock());
         SaveStateOnExit();
         ClearProgram();
         calc.X = 0;
     }
     FreshCalculator();
-    std::lock_guard<std::recursive_mutex> guard(CalcLock());
+    std::lock_guard<CalcMutex> guard(CalcLock());
     ASSERT_EQ(calc.programLength, 3);
     EXPECT_EQ(Utf16ToUtf8(ProgramLineText(1)), "001:    STO  .5");
     EXPECT_EQ(Utf16ToUtf8(ProgramLineText(2)), "002:    RCL +  3");

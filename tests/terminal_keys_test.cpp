@@ -49,6 +49,9 @@ const KeyCase KEY_CASES[] = {
     {KEY_MOUSE,       "",           TextMouse,     -1},        // 19
     {'A' & 0x1F,      "",           TextNoCommand, -1},        // 20 Ctrl+A: nothing
     {KEY_F(1) + 40,   "",           TextNoCommand, -1},        // 21 beyond F24
+    {KEY_A1,          "KP_7",       TextNoCommand, 12},        // 22 the keypad's corners
+    {KEY_C3,          "KP_3",       TextNoCommand, 6},         // 23
+    {KEY_B2,          "KP_5",       TextNoCommand, 9},         // 24
 };
 // clang-format on
 

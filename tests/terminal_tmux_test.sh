@@ -19,23 +19,26 @@ PASSED=0
 
 T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
-# Starts the calculator in a pane of the given size (80 x 24 unless told); the pane stays after
-# the calculator ends and shows its exit code.
+# Starts the calculator in a pane of the given size (80 x 24 unless told), in the terminal
+# $TERMINAL_TYPE and the locale $LOCALE; the pane stays after the calculator ends and shows its
+# exit code.
+TERMINAL_TYPE=screen
+LOCALE=C.UTF-8
 start() {
     T kill-server 2>/dev/null
     # A server of its own each time: a client may not reach a server that is still going away.
     STARTS=$((STARTS + 1))
     SOCKET="velloran-test-$$-$STARTS"
     T new-session -d -x "${1:-80}" -y "${2:-24}" -s calc \
-        "env TERM=screen XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $STATE; echo EXIT=\$?; sleep 600"
+        "env TERM=$TERMINAL_TYPE LC_ALL=$LOCALE XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $STATE; echo EXIT=\$?; sleep 600"
     T set-option -s escape-time 0
 }
 
 screen() { T capture-pane -p -t calc; }
 
-# The display line as batch mode prints it: the texts between the display window's borders with
-# their blanks closed up.
-display() { screen | sed -n 4p | sed 's/│//g; s/  */ /g; s/^ //; s/ $//'; }
+# The display line as batch mode prints it: the texts between the display window's borders (the
+# first and the last character of the line) with their blanks closed up.
+display() { screen | sed -n 4p | sed 's/^.//; s/.$//; s/  */ /g; s/^ //; s/ $//'; }
 
 fail() {
     echo "FAIL: $1"
@@ -102,12 +105,12 @@ step() {
     BATCH="$BATCH $tokens"
     for key in $keys; do
         case $key in
-        Enter | Escape | Down | Right | BSpace | C-*) T send-keys -t calc "$key" ;;
+        Enter | Escape | Down | Right | BSpace | C-* | KP*) T send-keys -t calc "$key" ;;
         *) T send-keys -t calc -l "$key" ;;
         esac
     done
     # shellcheck disable=SC2086
-    batch=$("$VELLORAN" --batch $BATCH | sed 's/  */ /g; s/^ //; s/ $//')
+    batch=$("$VELLORAN" --batch $BATCH </dev/null | sed 's/  */ /g; s/^ //; s/ $//')
     if [ -n "$expected" ] && [ "$batch" != "$expected" ]; then
         fail "batch mode gives '$batch' for$BATCH, not '$expected'"
     fi
@@ -135,6 +138,14 @@ expect_screen "PRGM" "program mode shows PRGM"
 step "2 *" "2 *"
 step "f r" "f R/S"
 step "21r" "21 R/S" "42.00"
+
+# --- the keys whose touch shows something before their release acts
+T send-keys -t calc -l "f"
+T send-keys -t calc Enter
+expect_screen "4200000000" "f ENTER shows the full mantissa while it is held"
+step "" "f ENTER" "42.00"
+step "5 Right" "5 SST"
+step "g Right" "g SST"
 
 # --- a run that goes on blinks Running until any key stops it
 step "f r 1 + g Down 001 f r" "f R/S 1 + g RDN 0 0 1 f R/S"
@@ -251,6 +262,39 @@ start 40 10
 expect_screen "Velloran needs a terminal" "a start in a small terminal gets the message"
 T send-keys -t calc C-q
 expect_screen "EXIT=0" "Ctrl+Q ends it in a small terminal too"
+
+# --- the numeric keypad, where the terminal's description names its keys
+TERMINAL_TYPE=xterm-256color
+SAVED_STATE=$STATE
+STATE="$WORK/keypad"  # a fresh state, as batch mode's
+start
+BATCH=""
+step "2 KPEnter 3 KP+ KP7 KP*" "2 ENTER 3 + 7 *" "35.00"
+T send-keys -t calc C-q
+TERMINAL_TYPE=screen
+STATE=$SAVED_STATE
+
+# --- readable without UTF-8 and without colours
+LOCALE=C
+start
+expect_screen "[S]     [+]" "without UTF-8 the legend is drawn"
+expect_screen "  S+  " "without UTF-8 the labels are spelled in ASCII"
+T send-keys -t calc C-q
+LOCALE=C.UTF-8
+TERMINAL_TYPE=vt100
+start
+expect_screen "AMORT" "without colours the f labels are there"
+T send-keys -t calc -l "1"
+T send-keys -t calc Enter
+T send-keys -t calc -l "0/"
+expect_display "Error 0" "without colours the error is shown"
+if T capture-pane -e -p -t calc | sed -n 4p | grep -q '\[[0-9;]*7m'; then
+    pass "without colours the error is shown in reverse"
+else
+    fail "without colours the error is not marked"
+fi
+T send-keys -t calc C-q
+expect_screen "EXIT=0" "Ctrl+Q ends it on a terminal without colours"
 
 echo "$PASSED passed, $FAILED failed"
 [ $FAILED -eq 0 ]

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds with warnings as errors and runs every test, then again under AddressSanitizer with
 # UndefinedBehaviorSanitizer, then under ThreadSanitizer; last the Release configuration is built
-# with warnings as errors (the optimiser warns about things the other builds do not see).
+# with warnings as errors (the optimiser warns about things the other builds do not see), and
+# the fuzz targets run for a while (tools/fuzz.sh).
 set -e
 cd "$(dirname "$0")/.."
 tools/deps.sh
@@ -19,4 +20,11 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     run build/tsan -DVELLORAN_SANITIZE=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake -S . -B build/release-check -G Ninja -DVELLORAN_WERROR=ON -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release-check -j "$JOBS"
+# The web app, built with Emscripten and tested in headless Chromium against the desktop
+# program's batch mode.
+tools/web.sh build/webapp
+(cd tests/web && VELLORAN_WEBAPP="$OLDPWD/build/webapp" VELLORAN_BINARY="$OLDPWD/build/ci/velloran" \
+    node --test web.test.mjs)
+# The fuzz targets, half a minute each, under AddressSanitizer and UndefinedBehaviorSanitizer.
+tools/fuzz.sh "${VELLORAN_FUZZ_SECONDS:-30}"
 echo "all tests passed"

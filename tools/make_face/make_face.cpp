@@ -8,6 +8,8 @@
 // key_100.bmp to key_138.bmp, icon_300.bmp, resource_data.cpp and icons/velloran_N.png. The
 // source holds the face, the panel and the keys also at the scales 2 to ART_SCALES, drawn anew
 // at each size (not enlarged), as palette PNG files under their scaled resource ids.
+// resource_data_1x.cpp and font_atlas.cpp are the browser build's: the pictures at scale 1
+// and the glyph atlas.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "resources/resources.h"
 #include "tools/make_face/canvas.h"
 #include "tools/make_face/face_art.h"
+#include "tools/make_face/font_atlas.h"
 #include "tools/make_face/image_files.h"
 #include "tools/make_face/text.h"
 
@@ -192,6 +195,15 @@ int main(int argc, char** argv) {
 
     if (!WriteText(out + "/resource_data.cpp", SourceText(resources)))
         return Fail("cannot write", out + "/resource_data.cpp");
+    // The browser build shows the pictures at scale 1 alone, which keeps the page small.
+    std::vector<Resource> unscaled;
+    for (const Resource& resource : resources)
+        if (resource.id < ScaledResourceId(0, 2))
+            unscaled.push_back(resource);
+    if (!WriteText(out + "/resource_data_1x.cpp", SourceText(unscaled)))
+        return Fail("cannot write", out + "/resource_data_1x.cpp");
+    if (!WriteFontAtlas(fonts, out + "/font_atlas.cpp"))
+        return Fail("cannot write", out + "/font_atlas.cpp");
 
     if (!preview.empty()) {
         WritePngFile(preview + "/face.png", Enlarge(face1, 2));

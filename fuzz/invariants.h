@@ -1,0 +1,16 @@
+// What every fuzz target checks of the machine after each input or key: the state the
+// calculator could itself have reached. A violation is printed and aborts, which libFuzzer
+// reports as a crash with the input that caused it.
+#pragma once
+
+// Every number finite and within +-9.999999999e99; every setting in its range; the program a
+// consistent circular list of programLength valid lines with currentStep at programLine; the
+// display texts ended within their buffers. The caller holds CalcLock or runs alone.
+void CheckMachineInvariants(const char* where);
+
+// Puts the machine back to its defaults between two inputs: settings, stack, registers, an
+// empty program at line 000, no prefix, no run. The caller holds CalcLock.
+void ResetMachineForFuzzing();
+
+// Aborts with a message (printf-style) naming what is wrong.
+[[noreturn]] void FuzzFailure(const char* format, ...);

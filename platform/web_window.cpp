@@ -1,0 +1,240 @@
+// The page's canvas as the calculator's window. Messages arrive on the page's thread, which is
+// the window thread: input through WebSend, timer ticks and paints through WebTick once per
+// frame. Workers may start timers and repaint the surface at any time; the page shows the
+// surface at its next frame. The clipboard is the in-memory one, filled by the page's paste
+// event and handed to the page's clipboard on every copy; help opens the guide in a new tab.
+#include "platform/web_window.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/image.h"
+#include "platform/utf.h"
+
+namespace {
+
+struct PageTimer {
+    int periodMs;
+    double dueMs;    // page clock of the next tick
+    uint64_t order;  // when it was started: ticks due at the same time come in this order
+};
+
+std::mutex timerLock;  // guards the timers, never held across a message
+uint64_t timersStarted = 0;
+std::map<int, PageTimer> timers;
+
+std::atomic<bool> paintPending{false};
+std::atomic<bool> surfaceChanged{true};
+std::atomic<bool> closed{false};
+std::atomic<bool> portrait{false};
+int messagesInHand = 0;  // on the page's thread only
+bool destroyDue = false;  // OFF was keyed: the destroy message follows the message at hand
+std::vector<uint8_t> frame;
+
+void Destroy();
+
+void FlushPaint() {
+    while (paintPending.exchange(false) && !closed) {
+        ++messagesInHand;
+        DeliverMessage(MsgPaint, 0, 0, 0);
+        --messagesInHand;
+    }
+}
+
+void Deliver(int code, int x, int y, int timerId) {
+    if (closed) return;
+    ++messagesInHand;
+    DeliverMessage(code, x, y, timerId);
+    --messagesInHand;
+    surfaceChanged = true;
+    if (messagesInHand == 0 && destroyDue) {
+        destroyDue = false;
+        Destroy();
+    }
+    if (messagesInHand == 0) FlushPaint();
+}
+
+bool Open(int, bool shownPortrait) {
+    std::lock_guard<std::mutex> guard(timerLock);
+    timers.clear();
+    closed = false;
+    destroyDue = false;
+    portrait = shownPortrait;
+    return true;
+}
+
+void Show() { Deliver(MsgPaint, 0, 0, 0); }
+int RunLoop() { return 0; }  // the page's event loop runs the window
+void Invalidate() { paintPending = true; }
+
+void SetTimer(int id, int periodMs) {
+    std::lock_guard<std::mutex> guard(timerLock);
+    if (closed) return;
+    periodMs = std::max(periodMs, 1);
+    timers[id] = PageTimer{periodMs, emscripten_get_now() + periodMs, ++timersStarted};
+}
+
+void KillTimer(int id) {
+    std::lock_guard<std::mutex> guard(timerLock);
+    timers.erase(id);
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0))); }
+
+void Repaint() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    if (void (*paint)() = RepaintHook()) paint();
+    surfaceChanged = true;
+}
+
+// OFF: the state is saved by the destroy message; the page then shows the calculator as off.
+// Asked for inside a message (the OFF key), whose handler holds CalcLock, it follows that one.
+void RequestClose() {
+    if (closed) return;
+    if (messagesInHand > 0) {
+        destroyDue = true;
+        return;
+    }
+    Destroy();
+}
+
+void Destroy() {
+    ++messagesInHand;
+    DeliverMessage(MsgDestroy, 0, 0, 0);
+    --messagesInHand;
+    closed = true;
+    paintPending = false;
+    std::lock_guard<std::mutex> guard(timerLock);
+    timers.clear();
+}
+
+// Every copy goes on to the page's clipboard as well, as far as the browser allows it.
+bool ClipboardSet(const std::u16string& text) {
+    MemoryClipboardSet(text);
+    const std::string utf8 = Utf16ToUtf8(text);
+    MAIN_THREAD_EM_ASM(
+        {
+            if (navigator.clipboard && navigator.clipboard.writeText)
+                navigator.clipboard.writeText(UTF8ToString($0)).catch(function(){});
+        },
+        utf8.c_str());
+    return true;
+}
+
+void IconChanged() {}
+
+}  // namespace
+
+void WebShowTitle(const std::string& title) {
+    MAIN_THREAD_EM_ASM({ document.title = UTF8ToString($0); }, title.c_str());
+}
+
+// clang-format off
+const WindowBackend WEB_BACKEND = {
+    Open,               // open
+    Show,               // show
+    RunLoop,            // runLoop
+    Invalidate,         // invalidate
+    SetTimer,           // setTimer
+    KillTimer,          // killTimer
+    Sleep,              // sleep
+    Repaint,            // repaint
+    RequestClose,       // requestClose
+    ClipboardSet,       // clipboardSet
+    MemoryClipboardGet, // clipboardGet
+    IconChanged,        // iconChanged
+};
+// clang-format on
+
+void WebSend(int code, int x, int y, int timerId) {
+    if (messagesInHand == 0) FlushPaint();
+    Deliver(code, x, y, timerId);
+}
+
+// Each tick is taken from the timers under the lock and delivered without it, so that the
+// window procedure may start and stop timers; a timer stopped meanwhile does not tick.
+void WebTick() {
+    if (messagesInHand != 0) return;
+    FlushPaint();
+    const double now = emscripten_get_now();
+    for (;;) {
+        int id;
+        {
+            std::lock_guard<std::mutex> guard(timerLock);
+            auto first = std::min_element(timers.begin(), timers.end(), [](auto& a, auto& b) {
+                return a.second.dueMs != b.second.dueMs ? a.second.dueMs < b.second.dueMs
+                                                        : a.second.order < b.second.order;
+            });
+            if (first == timers.end() || first->second.dueMs > now) return;
+            // A page held up (a background tab) ticks once, not once per period it missed.
+            first->second.dueMs = std::max(first->second.dueMs + first->second.periodMs, now);
+            id = first->first;
+        }
+        Deliver(MsgTimer, 0, 0, id);
+    }
+}
+
+const uint8_t* WebFrame(int& width, int& height) {
+    const bool turned = !portrait;
+    width = turned ? SURFACE_HEIGHT : SURFACE_WIDTH;
+    height = turned ? SURFACE_WIDTH : SURFACE_HEIGHT;
+    if (!surfaceChanged.exchange(false)) return nullptr;
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    if (void (*draw)() = DrawHook()) draw();  // the face's changes since the last frame
+    Image* shown = ImageAsShown(WindowSurface(), !turned, 1);
+    if (!shown) return nullptr;
+    frame.resize(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const PixelColor c = ImagePixel(shown, x, y);
+            uint8_t* out = &frame[(static_cast<size_t>(y) * width + x) * 4];
+            out[0] = static_cast<uint8_t>(RedOf(c));
+            out[1] = static_cast<uint8_t>(GreenOf(c));
+            out[2] = static_cast<uint8_t>(BlueOf(c));
+            out[3] = 255;
+        }
+    }
+    ImageFree(shown);
+    return frame.data();
+}
+
+void WebSetPortrait(bool shownPortrait) {
+    portrait = shownPortrait;
+    surfaceChanged = true;
+}
+
+bool WebPortrait() { return portrait; }
+
+bool WebPointToSurface(int x, int y, int& surfaceX, int& surfaceY) {
+    return WindowPointToSurface(x, y, 1, portrait, surfaceX, surfaceY);
+}
+bool WebClosed() { return closed; }
+void WebClipboardReceived(const std::u16string& text) { MemoryClipboardSet(text); }
+
+// The guide lies beside the page; the anchor of the address is kept. A new tab that the browser
+// blocks leaves nothing to report.
+bool OpenHelpViewer(const std::string& address, const std::string&) {
+    const size_t hash = address.find('#');
+    const std::string anchor = hash == std::string::npos ? "" : address.substr(hash);
+    MAIN_THREAD_EM_ASM({ window.open("Velloran.htm" + UTF8ToString($0), "_blank", "noopener"); },
+                       anchor.c_str());
+    return true;
+}
+
+// The page writes and reads no PNG files: its screenshots are the canvas's, and its pictures
+// are built in at scale 1 as BMP files (the larger scales, kept as PNG, stay on the desktop).
+bool WritePng(const Image*, const std::string&) { return false; }
+Image* ImageFromPng(const std::string&) { return nullptr; }
+bool IsPng(const uint8_t*, size_t) { return false; }
+Image* ImageFromPalettePng(const uint8_t*, size_t) { return nullptr; }
+
+void WebSurfaceChanged() { surfaceChanged = true; }

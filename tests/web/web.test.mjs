@@ -1,0 +1,356 @@
+// The web app in a real browser: Debian's Chromium driven by playwright-core, the page served
+// from 127.0.0.1. Keys are pressed with real clicks on the key buttons and real key presses;
+// display texts, state files and pictures are compared with the desktop program's batch mode.
+//
+//   VELLORAN_WEBAPP=DIR VELLORAN_BINARY=velloran node --test web.test.mjs
+import {after, before, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {mkdtempSync, readFileSync, statSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {chromium} from 'playwright-core';
+import {startServer} from './server.mjs';
+
+const WEBAPP = process.env.VELLORAN_WEBAPP;
+const VELLORAN = process.env.VELLORAN_BINARY;
+assert.ok(WEBAPP && VELLORAN, 'VELLORAN_WEBAPP and VELLORAN_BINARY must be set');
+const work = mkdtempSync(join(tmpdir(), 'velloran-web-'));
+
+// The browser on PATH (or in VELLORAN_CHROMIUM); Playwright downloads none.
+function chromiumPath() {
+  if (process.env.VELLORAN_CHROMIUM) return process.env.VELLORAN_CHROMIUM;
+  return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'])
+      .toString().trim();
+}
+
+let server, browser;
+before(async () => {
+  server = await startServer(WEBAPP);
+  browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// A page on fresh storage, ready for keys.
+async function openCalculator(viewport = {width: 800, height: 700}) {
+  const context = await browser.newContext({viewport});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(server.address);
+  await ready(page);
+  return {context, page, errors};
+}
+
+async function ready(page) {
+  await page.waitForFunction(() => window.velloranPage && window.velloranPage.ready);
+}
+
+// Waits until no run goes on and the last change is saved.
+async function settle(page) {
+  await page.waitForFunction(() => window.velloranPage.idle());
+}
+
+const displayLine = (page) => page.locator('#display-line').textContent();
+
+// Batch tokens as a script writes them; a number stands for its digit keys.
+function keyTokens(script) {
+  return script.split(/\s+/).filter(Boolean)
+      .flatMap((token) => (/^[0-9.]+$/.test(token) && token.length > 1 ? [...token] : [token]));
+}
+
+async function clickKeys(page, script) {
+  for (const token of keyTokens(script)) await page.click(`[data-key="${token}"]`);
+}
+
+// The keyboard keys of the desktop's keyboard map, as the browser names them.
+const TYPED = {'ENTER': 'Enter', 'CLx': 'Escape', 'BSP': 'Backspace', 'RDN': 'ArrowDown',
+               '/': '/', '*': '*', '-': '-', '+': '+', 'PV': 'v', 'PMT': 'p', 'FV': 'Shift+F',
+               'CHS': 'c', 'x<>y': 'x', 'STO': 's', 'RCL': 'l', 'R/S': 'r', 'y^x': 'y', '1/x': '\\'};
+async function typeKeys(page, script) {
+  for (const token of keyTokens(script)) await page.keyboard.press(TYPED[token] || token);
+}
+
+function stored(page) {
+  return page.evaluate(() => localStorage.getItem('velloran.state'))
+      .then((text) => Buffer.from(text, 'base64'));
+}
+
+// The desktop program on the same keys: its display text and its state file.
+function batch(script, extra = []) {
+  const state = join(work, `state-${Math.random().toString(36).slice(2)}`);
+  const out = execFileSync(VELLORAN, ['--batch', '--state', state, ...extra, script]).toString();
+  return {display: out.trim(), state: readFileSync(state), statePath: state};
+}
+
+const MORTGAGE = '360 n 0.5 i 100000 PV 0 FV PMT';
+
+test('the wasm is under 1 MB and the first paint is reported', async () => {
+  const size = statSync(join(WEBAPP, 'velloran.wasm')).size;
+  console.log(`velloran.wasm: ${size} bytes`);
+  assert.ok(size < 1024 * 1024, `velloran.wasm is ${size} bytes`);
+  // The first page of a browser that has just started pays for its start as well: three pages
+  // on fresh storage each, reported one by one.
+  const paints = [];
+  for (let k = 0; k < 3; ++k) {
+    const {context, page, errors} = await openCalculator();
+    paints.push(await page.evaluate(() => window.velloranPage.firstPaintMs));
+    assert.deepEqual(errors, []);
+    await context.close();
+  }
+  console.log(`first paint: ${paints.map((ms) => ms.toFixed(1)).join(', ')} ms after the start ` +
+              'of the page load');
+});
+
+test('each key is a button with a spoken name and its batch token', async () => {
+  const {context, page} = await openCalculator();
+  const names = {'PMT': 'PMT', 'f': 'f', 'divide': '/', 'x exchange y': 'x<>y',
+                 'ENTER': 'ENTER', 'clear x': 'CLx'};
+  for (const [name, token] of Object.entries(names)) {
+    const button = page.getByRole('button', {name, exact: true});
+    assert.equal(await button.getAttribute('data-key'), token, name);
+  }
+  assert.equal(await page.locator('#keys button').count(), 39);
+  await context.close();
+
+  // A touch screen's taps press the keys too.
+  const touch = await browser.newContext({viewport: {width: 400, height: 700}, hasTouch: true});
+  const phone = await touch.newPage();
+  await phone.goto(server.address);
+  await ready(phone);
+  for (const token of ['4', 'ENTER', '5', '*']) await phone.tap(`[data-key="${token}"]`);
+  await settle(phone);
+  assert.equal(await displayLine(phone), '20.00');
+  await touch.close();
+});
+
+test('the manifest makes the page installable', async () => {
+  const {context, page} = await openCalculator();
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const body = await (await fetch(link.href)).json();
+    const icons = await Promise.all(body.icons.map(async (icon) =>
+        ({sizes: icon.sizes, ok: (await fetch(icon.src)).ok})));
+    return {display: body.display, start: body.start_url, icons};
+  });
+  assert.equal(manifest.display, 'standalone');
+  assert.ok(manifest.start);
+  assert.ok(manifest.icons.some((icon) => icon.ok && parseInt(icon.sizes, 10) >= 144));
+  assert.ok(manifest.icons.every((icon) => icon.ok));
+  await context.close();
+});
+
+test('a focused key button, copy and paste, and the guide from F1', async () => {
+  const {context, page} = await openCalculator();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  // Space and Enter on a focused key button press that key, not ENTER.
+  await page.focus('[data-key="7"]');
+  await page.keyboard.press(' ');
+  await page.keyboard.press('Enter');
+  await settle(page);
+  assert.equal(await displayLine(page), '77');
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Control+c');
+  await settle(page);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '77');
+  await page.evaluate(() => navigator.clipboard.writeText('3.25'));
+  await page.keyboard.press('Control+v');
+  await settle(page);
+  assert.equal(await displayLine(page), '3.25');
+  const [guide] = await Promise.all([page.waitForEvent('popup'), page.keyboard.press('F1')]);
+  await guide.waitForLoadState();
+  assert.match(guide.url(), /\/Velloran\.htm#/);
+  await context.close();
+});
+
+// Clicked or typed, the keys leave the display text and the state file the desktop leaves.
+const SEQUENCES = [
+  {script: MORTGAGE, by: 'click', display: '-599.55'},
+  {script: MORTGAGE, by: 'keys', display: '-599.55'},
+  {script: '2 ENTER 3 y^x 4 /', by: 'keys', display: '2.00'},
+  {script: 'f R/S 1 + f R/S 5 ENTER R/S', by: 'click', display: '6.00'},
+  {script: '12 STO 3 7 ENTER 2 CHS x<>y g 7', by: 'click'},  // BEGIN, a register, the stack
+  {script: '1 EEX 99 ENTER *', by: 'click', display: '9.999999999 99'},  // overflow
+  {script: '0 1/x', by: 'keys', display: 'Error 0'},
+  {script: '12 RCL g f 7 ENTER 3 +', by: 'click', display: '10.00'},  // the face turned
+];
+
+for (const {script, by, display} of SEQUENCES) {
+  test(`${by}: ${script}`, async () => {
+    const {context, page, errors} = await openCalculator();
+    await (by === 'click' ? clickKeys(page, script) : typeKeys(page, script));
+    await settle(page);
+    const desktop = batch(script);
+    if (display) assert.equal(desktop.display, display, 'the desktop program');
+    assert.equal(await displayLine(page), desktop.display);
+    assert.deepEqual(await stored(page), desktop.state);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
+// The page shows the picture at scale 1 enlarged; at scale 1 it is the desktop's own.
+for (const script of [MORTGAGE, '12 RCL g f 2 ENTER', 'f 3 1 EEX 5 STO 2']) {
+test(`the canvas shows the desktop picture after ${script}`, async () => {
+  const {context, page} = await openCalculator({width: 320, height: 340});
+  await clickKeys(page, script);
+  await settle(page);
+  const canvas = page.locator('#canvas');
+  const scale = Math.round((await canvas.boundingBox()).width / 294);
+  assert.equal(scale, 1);
+  const shot = await canvas.screenshot();
+  const desktopPng = join(work, 'desktop.png');
+  batch(script, ['--screenshot', desktopPng, '--scale', String(scale)]);
+  const desktop = readFileSync(desktopPng);
+  // Both pictures decoded by the browser and compared pixel by pixel.
+  const differ = await page.evaluate(async ([a, b]) => {
+    const pixels = async (base64) => {
+      const bitmap = await createImageBitmap(
+          await (await fetch(`data:image/png;base64,${base64}`)).blob());
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return {w: bitmap.width, h: bitmap.height,
+              data: context.getImageData(0, 0, bitmap.width, bitmap.height).data};
+    };
+    const [one, two] = [await pixels(a), await pixels(b)];
+    if (one.w !== two.w || one.h !== two.h) return `sizes ${one.w}x${one.h}, ${two.w}x${two.h}`;
+    let count = 0;
+    for (let k = 0; k < one.data.length; k += 4)
+      if (one.data[k] !== two.data[k] || one.data[k + 1] !== two.data[k + 1] ||
+          one.data[k + 2] !== two.data[k + 2]) ++count;
+    return count;
+  }, [shot.toString('base64'), desktop.toString('base64')]);
+  if (differ !== 0) writeFileSync(join(work, 'browser.png'), shot);
+  assert.equal(differ, 0, `pixels that differ (pictures in ${work})`);
+  await context.close();
+});
+}
+
+test('a program runs, and a tap stops a long run', async () => {
+  const {context, page} = await openCalculator();
+  await clickKeys(page, 'f R/S 1 + g RDN 001 f R/S 0 R/S');
+  // The page stays responsive and shows the run going on (the display shows each line's X:
+  // the count, or the 1 of line 001).
+  const seen = new Set();
+  for (let k = 0; k < 8; ++k) {
+    await page.waitForTimeout(100);
+    seen.add(await displayLine(page));
+  }
+  assert.ok(seen.size >= 2, `the display stood at ${[...seen]}`);
+  assert.equal(await page.evaluate(() => window.velloranPage.idle()), false, 'running');
+  await page.click('[data-key="CLx"]');
+  await page.waitForFunction(() => window.velloranPage.lastStopMs !== null);
+  const stopMs = await page.evaluate(() => window.velloranPage.lastStopMs);
+  console.log(`a tap stopped the run ${stopMs.toFixed(1)} ms after the press`);
+  await settle(page);
+  // The count is in X or, when the tap came between the two lines, in Y (the stack follows
+  // the 80 bytes of settings in the state file as T, Z, Y, X).
+  const state = await stored(page);
+  const counted = Math.max(state.readDoubleLE(96), state.readDoubleLE(104));
+  assert.ok(counted > 10, `the loop counted to ${counted}`);
+  // It goes on from where it stood.
+  await page.click('[data-key="R/S"]');
+  await page.waitForTimeout(200);
+  await page.click('[data-key="CLx"]');
+  await settle(page);
+  assert.equal(await page.evaluate(() => window.velloranPage.idle()), true);
+  await context.close();
+});
+
+test('the state is kept over a reload, exported and imported', async () => {
+  const {context, page} = await openCalculator();
+  await clickKeys(page, MORTGAGE);
+  await settle(page);
+  await page.reload();
+  await ready(page);
+  assert.equal(await displayLine(page), '-599.55');
+
+  // Exported: the desktop's state file of the same keys.
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#export')]);
+  const exported = readFileSync(await download.path());
+  assert.deepEqual(exported, batch(MORTGAGE).state);
+
+  // Imported: a state the desktop wrote.
+  const other = batch('42 STO 1 7 n');
+  await page.setInputFiles('#import', other.statePath);
+  await page.waitForFunction(() => /imported/.test(document.getElementById('message').textContent));
+  await settle(page);
+  assert.equal(await displayLine(page), '7.00');
+  assert.deepEqual(await stored(page), other.state);
+
+  // A damaged file, cut short after valid financial registers, is refused and changes nothing.
+  const before = await stored(page);
+  const damaged = join(work, 'damaged');
+  writeFileSync(damaged, batch(MORTGAGE).state.subarray(0, 600));
+  await page.setInputFiles('#import', damaged);
+  await page.waitForFunction(() => /nothing was changed/.test(
+      document.getElementById('message').textContent));
+  await settle(page);
+  assert.equal(await displayLine(page), '7.00');
+  await page.click('[data-key="RCL"]');
+  await page.click('[data-key="n"]');
+  await settle(page);
+  assert.equal(await displayLine(page), '7.00', 'n as it was');
+  const after = await stored(page);
+  assert.deepEqual(after.subarray(120, 160), before.subarray(120, 160), 'the five registers');
+  await context.close();
+});
+
+test('OFF saves and shows the calculator off; a tap turns it on again', async () => {
+  const {context, page} = await openCalculator();
+  await clickKeys(page, '5 f CLx');
+  await page.waitForSelector('#off', {state: 'visible'});
+  assert.equal((await stored(page)).readDoubleLE(104), 5, 'X saved');
+  await page.click('#off');
+  await page.waitForLoadState();
+  await ready(page);
+  assert.equal(await displayLine(page), '5.00');
+  await context.close();
+});
+
+test('a kept state that does not load gives a fresh calculator', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    if (!sessionStorage.getItem('seeded')) {
+      sessionStorage.setItem('seeded', '1');
+      localStorage.setItem('velloran.state', btoa('not a state'));
+    }
+  });
+  const page = await context.newPage();
+  await page.goto(server.address);
+  await ready(page);
+  assert.equal(await displayLine(page), '0.00');
+  assert.match(await page.locator('#message').textContent(), /could not be read/);
+  await clickKeys(page, '9');
+  await settle(page);
+  assert.deepEqual(await stored(page), batch('9').state);
+  await context.close();
+});
+
+test('after a first visit the calculator opens without the server', async () => {
+  const {context, page} = await openCalculator();
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await clickKeys(page, '12 ENTER 3 +');
+  await settle(page);
+  await server.stop();
+  try {
+    await page.reload();
+    await ready(page);
+    assert.equal(await displayLine(page), '15.00');
+    await clickKeys(page, '2 *');
+    await settle(page);
+    assert.equal(await displayLine(page), '30.00');
+  } finally {
+    server = await startServer(WEBAPP).catch(() => null);
+  }
+  await context.close();
+});

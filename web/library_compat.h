@@ -1,0 +1,16 @@
+// Forced into every file of the web build: what the C++ library of Debian's Emscripten lacks of
+// the C++20 the desktop build uses. Each piece stands only where the library has none.
+#pragma once
+
+#include <version>
+
+#if !defined(__cpp_lib_bit_cast)
+#include <type_traits>
+namespace std {
+template <class To, class From>
+requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
+         is_trivially_copyable_v<From>) constexpr To bit_cast(const From& from) noexcept {
+    return __builtin_bit_cast(To, from);
+}
+}  // namespace std
+#endif

@@ -1,0 +1,341 @@
+// The page around the calculator: loads it, shows its picture on the canvas, lays the key
+// buttons over it, passes on pointer, keyboard and clipboard events, and keeps the state in the
+// browser's storage. The calculator itself is velloran.wasm (web/web_face.cpp).
+'use strict';
+(function () {
+  const STORAGE_KEY = 'velloran.state';
+  const STATE_PATH = '/state/velloran150';
+  const IMPORT_PATH = '/state/import';
+
+  const canvas = document.getElementById('canvas');
+  const face = document.getElementById('face');
+  const keys = document.getElementById('keys');
+  const message = document.getElementById('message');
+  const context = canvas.getContext('2d');
+  // What the browser test reads: the first paint after the page's start, readiness, how long
+  // the last tap took to stop a run, and whether every change has been saved.
+  const page = {firstPaintMs: null, ready: false, lastStopMs: null, idle: () => false};
+  window.velloranPage = page;
+
+  // Shared memory needs the isolation headers. A server that sends none gets them from the
+  // service worker, which serves the page from its second load on.
+  if ('serviceWorker' in navigator) {
+    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready)
+        .then(() => {
+          if (!self.crossOriginIsolated && !sessionStorage.getItem('velloran.reloaded')) {
+            sessionStorage.setItem('velloran.reloaded', '1');
+            location.reload();
+          }
+        }).catch(() => {});
+  }
+  if (!self.crossOriginIsolated) {
+    message.textContent = 'Starting the calculator needs its service worker or a server that ' +
+                          'sends the cross-origin isolation headers.';
+    return;
+  }
+
+  function toBase64(bytes) {
+    let text = '';
+    for (const b of bytes) text += String.fromCharCode(b);
+    return btoa(text);
+  }
+  function fromBase64(text) {
+    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  }
+
+  let api = null;
+  let scale = 1;        // CSS pixels per pixel of the calculator's picture
+  let portrait = false;
+  let layoutShown = -1;
+  let savePending = false;
+  let shownText = '';
+
+  function say(text) { message.textContent = text; }
+
+  function save() {
+    if (!api || !api.save()) return;
+    const bytes = Module.FS.readFile(STATE_PATH);
+    const text = toBase64(bytes);
+    try {
+      if (localStorage.getItem(STORAGE_KEY) !== text) localStorage.setItem(STORAGE_KEY, text);
+    } catch (e) {
+      say('The browser refused to keep the state: ' + e.message);
+    }
+  }
+
+  // Integer device pixels per picture pixel keep the picture sharp at any pixel ratio.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    portrait = window.innerHeight > window.innerWidth * 1.1;
+    const w = portrait ? 240 : 294, h = portrait ? 294 : 240;
+    const room = Math.min((window.innerWidth - 16) / w, (window.innerHeight - 90) / h);
+    scale = Math.max(1, Math.floor(room * ratio)) / ratio;
+    canvas.width = w;
+    canvas.height = h;
+    canvas.style.width = w * scale + 'px';
+    canvas.style.height = h * scale + 'px';
+    face.style.width = w * scale + 'px';
+    if (api) {
+      api.setPortrait(portrait ? 1 : 0);
+      layoutShown = -1;
+    }
+  }
+
+  function layoutKeys() {
+    const rect = Module._malloc(16);
+    for (const button of keys.children) {
+      api.keyRect(Number(button.dataset.index), rect);
+      const [x, y, w, h] = Module.HEAP32.subarray(rect >> 2, (rect >> 2) + 4);
+      Object.assign(button.style, {left: x * scale + 'px', top: y * scale + 'px',
+                                   width: w * scale + 'px', height: h * scale + 'px'});
+    }
+    Module._free(rect);
+  }
+
+  function makeKeys() {
+    const count = api.keyCount();
+    for (let index = 0; index < count; ++index) {
+      const name = api.keyName(index);
+      if (!name) continue;  // the lower half of ENTER
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.dataset.key = api.keyToken(index);
+      button.dataset.index = index;
+      button.setAttribute('aria-label', name);
+      keys.appendChild(button);
+    }
+  }
+
+  // The surface point under a pointer, in the picture's own pixels.
+  function picturepoint(event) {
+    const box = canvas.getBoundingClientRect();
+    return [Math.floor((event.clientX - box.left) / scale),
+            Math.floor((event.clientY - box.top) / scale)];
+  }
+
+  let pointerHeld = null;
+  face.addEventListener('pointerdown', (event) => {
+    if (!api || pointerHeld !== null || event.button > 0) return;
+    if (api.closed()) { location.reload(); return; }
+    pointerHeld = event.pointerId;
+    face.setPointerCapture(event.pointerId);
+    page.lastPressMs = performance.now();
+    const [x, y] = picturepoint(event);
+    api.pointer(1, x, y);
+    event.preventDefault();
+  });
+  function lift(event) {
+    if (event.pointerId !== pointerHeld) return;
+    pointerHeld = null;
+    const [x, y] = picturepoint(event);
+    const wasRunning = api.running();
+    api.pointer(0, x, y);
+    savePending = true;
+    if (wasRunning) watchStop();
+  }
+  face.addEventListener('pointerup', lift);
+  face.addEventListener('pointercancel', lift);
+
+  // A run stopped by a tap: how long from the press until the calculator stood still.
+  function watchStop() {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      if (api.running() && performance.now() - page.lastPressMs < 5000) {
+        channel.port2.postMessage(0);
+        return;
+      }
+      page.lastStopMs = performance.now() - page.lastPressMs;
+    };
+    channel.port2.postMessage(0);
+  }
+
+  // Enter or Space on a focused key button presses that key (a click without a pointer).
+  keys.addEventListener('click', (event) => {
+    const button = event.target;
+    if (event.detail !== 0 || !button.dataset.key) return;
+    api.press(Number(button.dataset.index), 1);
+    api.press(Number(button.dataset.index), 0);
+    savePending = true;
+  });
+
+  let keyHeld = null;  // the keyboard key holding a face key
+  function onKey(down, event) {
+    if (!api) return;
+    if (down && event.key === 'F1') {
+      api.help();
+      event.preventDefault();
+      return;
+    }
+    if (event.key === 'Alt') {
+      if (!event.repeat) api.showKeyMap(down ? 1 : 0);
+      event.preventDefault();
+      return;
+    }
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const onButton = event.target.dataset && event.target.dataset.key;
+    if (onButton && (event.key === 'Enter' || event.key === ' ')) return;
+    if (down && event.repeat) {
+      if (event.key === keyHeld) event.preventDefault();
+      return;
+    }
+    if (api.key(down ? 1 : 0, event.key)) {
+      event.preventDefault();
+      keyHeld = down ? event.key : null;
+      if (!down) savePending = true;
+    }
+  }
+  document.addEventListener('keydown', (event) => onKey(true, event));
+  document.addEventListener('keyup', (event) => onKey(false, event));
+  window.addEventListener('blur', () => {
+    if (!api) return;
+    api.blur();
+    api.showKeyMap(0);
+  });
+
+  // Copy and paste of X; a selection of the page's own text is copied as usual.
+  document.addEventListener('copy', (event) => {
+    if (!api || String(window.getSelection())) return;
+    const text = api.copy();
+    if (!text) return;
+    event.clipboardData.setData('text/plain', text);
+    event.preventDefault();
+  });
+  document.addEventListener('paste', (event) => {
+    if (!api) return;
+    api.paste(event.clipboardData.getData('text/plain'));
+    savePending = true;
+    event.preventDefault();
+  });
+
+  document.getElementById('export').addEventListener('click', () => {
+    save();
+    const bytes = Module.FS.readFile(STATE_PATH);
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+    link.download = 'velloran150';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  });
+
+  const importInput = document.getElementById('import');
+  importInput.addEventListener('change', async () => {
+    const file = importInput.files[0];
+    importInput.value = '';
+    if (!file || !api) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    Module.FS.writeFile(IMPORT_PATH, bytes);
+    const taken = api.importState(IMPORT_PATH);
+    try { Module.FS.unlink(IMPORT_PATH); } catch (e) { /* taken in: already moved */ }
+    if (taken) {
+      save();
+      say('The state of ' + file.name + ' was imported.');
+    } else {
+      say(file.name + ' is no state file this calculator can read; nothing was changed.');
+    }
+  });
+
+  document.getElementById('help').addEventListener('click', () => api && api.help());
+  window.addEventListener('resize', fit);
+  window.addEventListener('pagehide', save);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') save();
+  });
+
+  function draw() {
+    const size = Module._malloc(8);
+    const pixels = api.frame(size);
+    const [w, h] = Module.HEAP32.subarray(size >> 2, (size >> 2) + 2);
+    Module._free(size);
+    if (pixels) {
+      // Shared memory cannot back an ImageData: the picture is copied out.
+      const copy = Module.HEAPU8.slice(pixels, pixels + w * h * 4);
+      const image = new ImageData(new Uint8ClampedArray(copy.buffer), w, h);
+      context.putImageData(image, 0, 0);
+      if (page.firstPaintMs === null) page.firstPaintMs = performance.now();
+    }
+    const layout = api.layout();
+    if (layout !== layoutShown) {
+      layoutShown = layout;
+      layoutKeys();
+    }
+    const text = api.displayText();
+    if (text !== shownText) {
+      shownText = text;
+      const [line, annunciators] = text.split('\n');
+      document.getElementById('display-line').textContent = line;
+      document.getElementById('display-annunciators').textContent = annunciators;
+    }
+    document.getElementById('off').style.display = api.closed() ? 'flex' : 'none';
+    requestAnimationFrame(draw);
+  }
+
+  // Timer ticks and saves go on when the page draws no frames (a hidden tab).
+  function tick() {
+    api.tick();
+    if (savePending && api.settled()) {
+      savePending = false;
+      save();
+    }
+  }
+
+  fit();
+  window.Module = {
+    arguments: portrait ? ['--portrait'] : [],
+    preRun: [() => {
+      Module.FS.mkdir('/state');
+      const kept = localStorage.getItem(STORAGE_KEY);
+      if (kept) {
+        try {
+          Module.FS.writeFile(STATE_PATH, fromBase64(kept));
+        } catch (e) {
+          say('The kept state could not be read; the calculator starts afresh.');
+        }
+      }
+    }],
+    onRuntimeInitialized: () => {
+      const c = Module.cwrap;
+      api = {
+        pointer: c('web_pointer', null, ['number', 'number', 'number']),
+        press: c('web_press', null, ['number', 'number']),
+        key: c('web_key', 'number', ['number', 'string']),
+        blur: c('web_blur', null, []),
+        showKeyMap: c('web_show_key_map', null, ['number']),
+        tick: c('web_tick', null, []),
+        frame: c('web_frame', 'number', ['number']),
+        setPortrait: c('web_set_portrait', null, ['number']),
+        displayText: c('web_display_text', 'string', []),
+        settled: c('web_settled', 'number', []),
+        running: c('web_running', 'number', []),
+        closed: c('web_closed', 'number', []),
+        save: c('web_save', 'number', []),
+        importState: c('web_import', 'number', ['string']),
+        copy: c('web_copy', 'string', []),
+        paste: c('web_paste', null, ['string']),
+        help: c('web_help', null, []),
+        keyCount: c('web_key_count', 'number', []),
+        keyToken: c('web_key_token', 'string', ['number']),
+        keyName: c('web_key_name', 'string', ['number']),
+        keyRect: c('web_key_rect', null, ['number', 'number']),
+        layout: c('web_layout', 'number', []),
+      };
+    },
+    postRun: [() => {
+      // A kept state that did not load was put aside by the start, which began afresh.
+      try {
+        Module.FS.stat(STATE_PATH + '.bad');
+        say('The state kept in this browser could not be read; the calculator starts afresh.');
+      } catch (e) { /* it loaded, or there was none */ }
+      makeKeys();
+      fit();
+      setInterval(tick, 5);
+      requestAnimationFrame(draw);
+      page.idle = () => !savePending && api.settled() === 1 && shownText === api.displayText();
+      page.ready = true;
+    }],
+  };
+  const script = document.createElement('script');
+  script.src = 'velloran.js';
+  document.body.appendChild(script);
+})();
