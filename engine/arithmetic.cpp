@@ -18,6 +18,9 @@ namespace {
 CalcNumber RoundSum(CalcNumber a, CalcNumber b, double s) {
     if (s == 0) return 0;
     if (!std::isfinite(s)) return RoundTo10Digits(s);
+    // A whole s of operands below 10^10 has z <= 10 and e >= 0: it is printed with all its
+    // digits and read back unchanged, so the text is not needed (counting loops are sums).
+    if (std::fabs(a) < 1e10 && std::fabs(b) < 1e10 && s == std::trunc(s)) return RoundTo10Digits(s);
     double large = std::fabs(a) > std::fabs(b) ? a : b;
     int z = static_cast<int>(std::trunc(std::log10(std::fabs(large))));
     int e = static_cast<int>(std::trunc(std::log10(std::fabs(s))));

@@ -16,6 +16,22 @@ namespace {
 // Where RoundTo10Digits records a clamp on this thread: calc.overflowFlag, or the flag of the
 // OffLockComputation in force.
 thread_local Flag* clampFlag = nullptr;
+
+// std::pow(10.0, p) for the p that RoundTo10Digits meets (-90 to 109), computed once by the
+// same call, so the table holds exactly what the call gives.
+constexpr int POWER_LOW = -90, POWER_HIGH = 109;
+struct PowersOfTen {
+    double value[POWER_HIGH - POWER_LOW + 1];
+    PowersOfTen() {
+        for (int p = POWER_LOW; p <= POWER_HIGH; ++p) value[p - POWER_LOW] = std::pow(10.0, p);
+    }
+};
+
+double PowerOfTen(int p) {
+    static const PowersOfTen powers;
+    if (p < POWER_LOW || p > POWER_HIGH) return std::pow(10.0, p);
+    return powers.value[p - POWER_LOW];
+}
 }  // namespace
 
 // ORDER Status
@@ -72,7 +88,7 @@ CalcNumber RoundTo10Digits(double v) {
     }
     int e = static_cast<int>(std::floor(std::log10(a)));
     int p = 9 - e;
-    double scale = std::pow(10.0, p);
+    double scale = PowerOfTen(p);
     double r = std::floor(a * scale + 0.5);
     double s = v < 0 ? -1.0 : 1.0;
     return (s / scale) * r;

@@ -4,6 +4,7 @@
 #include "engine/text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,22 @@ void PrintScientific(double v, int digits, char* text, size_t size) {
     PrintFormatted(v, std::chars_format::scientific, digits, text, size);
 }
 
+// A whole number below 2^53 prints as its digits and zeros after the point: that text at once
+// (the display prints most results so), anything else through to_chars.
 void PrintFixed(double v, int decimals, char* text, size_t size) {
+    constexpr double EXACT_WHOLE = 9007199254740992.0;  // 2^53
+    if (!std::signbit(v) && v < EXACT_WHOLE && v == std::trunc(v) && decimals >= 0 &&
+        size > static_cast<size_t>(decimals) + 18) {
+        auto [end, error] = std::to_chars(text, text + 17, static_cast<int64_t>(v));
+        if (error == std::errc()) {
+            if (decimals > 0) {
+                *end++ = '.';
+                for (int k = 0; k < decimals; ++k) *end++ = '0';
+            }
+            *end = 0;
+            return;
+        }
+    }
     PrintFormatted(v, std::chars_format::fixed, decimals, text, size);
 }
 

@@ -95,9 +95,6 @@ struct RateRange {
 constexpr RateRange OPEN_RATES{-100, 2000, false};
 constexpr RateRange CLOSED_RATES{-100, 2000, true};
 
-// Magnitudes below this are held as 0 by the ten-digit rounding.
-constexpr double HELD_AS_ZERO = 9.99999999e-100;
-
 // Secant steps from x0 and a nearby second point until a step no longer moves the rate, the
 // residual is exactly 0, or the rate falls below what the calculator holds apart from 0. The result
 // is the point of smallest |residual| met, when the steps settled and that residual is below the
@@ -134,7 +131,7 @@ double Secant(Residual residual, double x0, RateRange range, RefineStop stop) {
         if (!std::isfinite(x2)) return start;
         if (std::fabs(x2 - x1) <= std::fabs(x1) * 1e-15) return settled();
         // A root at 0: the steps shrink the rate itself rather than the step.
-        if (std::fabs(x2) < HELD_AS_ZERO) return 0;
+        if (std::fabs(x2) < CALC_MIN) return 0;
         x0 = x1;
         f0 = f1;
         x1 = x2;
@@ -186,9 +183,11 @@ Dd NpvResidual(const CashFlowEquation& e, double x, bool discounted) {
             groupPower = Power(base, static_cast<uint64_t>(count));
             lastCount = count;
         }
-        Dd run = discounted ? Subtract(Dd{1, 0}, groupPower) : Add(groupPower, -1);
-        sum = Add(sum, Multiply(Multiply(lead, run), e.flows[j]));
-        lead = Multiply(lead, groupPower);
+        // lead (1 - v^m) as lead less the next lead: one product fewer.
+        Dd next = Multiply(lead, groupPower);
+        Dd run = discounted ? Subtract(lead, next) : Subtract(next, lead);
+        sum = Add(sum, Multiply(run, e.flows[j]));
+        lead = next;
     }
     // sum * (1 + r)/r from 0 up (1 - v = r/(1 + r)), sum/r below.
     return discounted ? Divide(Multiply(sum, u), r) : Divide(sum, r);
@@ -222,16 +221,8 @@ bool WholeCount(double count, double limit) {
 
 }  // namespace
 
-bool KeyTouched() { return calc.keyDown.load() != 0; }
-
 TvmEquation TvmEquationOf(const CalcState& state) {
     return {state.n, state.PV, state.PMT, state.FV, state.endMode == 0, state.simpleOddPeriod != 0};
-}
-
-CashFlowEquation CashFlowEquationOf(const CalcState& state) {
-    size_t groups = static_cast<size_t>(std::trunc(state.n)) + 1;
-    return {std::span<const double>(state.registers, groups),
-            std::span<const double>(state.Nj, groups)};
 }
 
 double RefineRate(const TvmEquation& e, double x, RefineStop stop) {

@@ -12,9 +12,6 @@
 // Polled before every evaluation: true asks the refinement to stop and keep the rate it was given.
 using RefineStop = bool (*)();
 
-// A touch on a key (keyDown), the stop of every solve.
-bool KeyTouched();
-
 // The time-value-of-money equation behind the i solve:
 //   PV*K*(1 + r)^N + (1 + r*S)*PMT*((1 + r)^N - 1)/r + FV = 0
 // with N and f the whole and fractional parts of n and K = 1 + r*f (simple odd period) or
@@ -41,13 +38,12 @@ struct BondEquation {
     double coupon;
 };
 
+// n, PV, PMT, FV and the two modes of the state.
 TvmEquation TvmEquationOf(const CalcState& state);
-// Groups 0 to n of the state; n must be a whole number from 0 to 30.
-CashFlowEquation CashFlowEquationOf(const CalcState& state);
 
 // The refined root near the accepted rate x, or x itself when the refinement cannot improve it
-// (a flat or non-finite residual, a step out of the range of rates, steps that do not bring the
-// residual down) or when stop answers true. Each stops once a step moves the rate by less than
+// (a flat or non-finite residual, a step out of the range of rates, steps that do not settle)
+// or when stop answers true. Each stops once a step moves the rate by less than
 // a millionth of a unit in its tenth digit, so its ten-digit value no longer changes. i and IRR
 // keep to -100 < x < 2000, YTM to -100 <= x <= 2000.
 double RefineRate(const TvmEquation& equation, double x, RefineStop stop);

@@ -45,6 +45,18 @@ namespace {
 // Line 000: allocated once with the process and never freed.
 ProgramStep headStep = {0, &headStep, &headStep};
 
+// The step of every line, 0 to programLength, kept in step with the list so that a line is
+// found at once (GTO, the tests' skips) instead of by a walk from line 000.
+ProgramStep* lineSteps[MAX_PROGRAM_LINES + 1] = {&headStep};
+
+// After a line was put in or taken out: the steps in the order of the list. An edit is a key
+// in program mode, so the walk costs nothing a person could notice.
+void IndexTheLines() {
+    ProgramStep* step = calc.programHead;
+    for (int line = 0; line <= calc.programLength; ++line, step = step->next)
+        lineSteps[line] = step;
+}
+
 // Recording kinds beside the prefix types themselves (RecordStep).
 enum RecordKind { RecordPlain = 0, RecordF = 1, RecordG = 2, RecordRclG = 7 };
 
@@ -60,11 +72,11 @@ ProgramStep* Head() {
     return calc.programHead;
 }
 
-// Line 0..programLength of the list, counted from line 000.
+// Line 0..programLength of the list, counted from line 000; beyond the last line the count goes
+// on round the circle from line 000 again.
 ProgramStep* StepAt(int line) {
-    ProgramStep* step = Head();
-    for (int k = 0; k < line; ++k) step = step->next;
-    return step;
+    Head();
+    return lineSteps[line % (calc.programLength + 1)];
 }
 
 ProgramKeys programKeys = {};
@@ -113,6 +125,7 @@ void InsertStep(int type, int row, int column, int selector) {
     calc.currentStep->next = step;
     calc.currentStep = step;
     calc.programLength += 1;
+    IndexTheLines();
     calc.registerDot = 0;
 }
 
@@ -126,6 +139,7 @@ void DeleteStep() {
     calc.programLength -= 1;
     calc.programLine -= 1;
     delete step;
+    IndexTheLines();
 }
 
 // The common end of most handlers: records the key under the stylus as a new line after the
@@ -210,6 +224,7 @@ void InitProgramMemory() {
         return;
     }
     headStep = {0, &headStep, &headStep};
+    lineSteps[0] = &headStep;
     calc.programHead = &headStep;
     calc.currentStep = &headStep;
     calc.programLine = 0;
@@ -224,6 +239,7 @@ void ClearProgram() {
         step = next;
     }
     head->next = head->previous = head;
+    lineSteps[0] = head;
     calc.currentStep = head;
     calc.programLine = 0;
     calc.programLength = 0;
@@ -300,6 +316,7 @@ bool AppendProgramKeycode(Keycode keycode) {
     step->previous = head->previous;
     head->previous->next = step;
     head->previous = step;
+    lineSteps[calc.programLength + 1] = step;
     calc.programLength += 1;
     return true;
 }

@@ -26,12 +26,7 @@
 
 namespace {
 
-constexpr size_t SETTINGS_SIZE = 80;
-constexpr size_t STACK_SIZE = 40;
-constexpr size_t FINANCIAL_SIZE = 288;
-constexpr size_t REGISTER_SIZE = 248;
-static_assert(SETTINGS_SIZE + STACK_SIZE + FINANCIAL_SIZE + REGISTER_SIZE == STATE_FIXED_SIZE);
-constexpr size_t FINANCIAL_OFFSET = SETTINGS_SIZE + STACK_SIZE;
+constexpr size_t FINANCIAL_OFFSET = 120;                         // n, i, PV, PMT, FV, Nj
 constexpr size_t FIVE_REGISTERS_END = FINANCIAL_OFFSET + 5 * 8;  // n, i, PV, PMT, FV
 constexpr size_t MAX_STATE_SIZE = STATE_FIXED_SIZE + 4 * MAX_PROGRAM_LINES;
 
@@ -89,43 +84,120 @@ struct StoredState {
     std::vector<Keycode> program;
 };
 
+// One field of the fixed part: its bytes in the file, how the machine's value is written, how
+// the file's value is read into a StoredState, and how a checked value reaches the machine
+// (null: it does not).
+struct StateField {
+    size_t size;
+    void (*write)(ByteWriter& w);
+    void (*read)(ByteReader& r, StoredState& s);
+    void (*commit)(const StoredState& s);
+};
+
+template <auto Machine, auto Stored>
+constexpr StateField Int() {
+    return {4, [](ByteWriter& w) { w.I32(calc.*Machine); },
+            [](ByteReader& r, StoredState& s) { s.*Stored = r.I32(); },
+            [](const StoredState& s) { calc.*Machine = s.*Stored; }};
+}
+template <auto Machine, auto Stored>
+constexpr StateField Colour() {
+    return {4, [](ByteWriter& w) { w.U32(calc.*Machine); },
+            [](ByteReader& r, StoredState& s) { s.*Stored = r.U32(); },
+            [](const StoredState& s) { calc.*Machine = s.*Stored; }};
+}
+template <auto Machine, auto Stored>
+constexpr StateField Number() {
+    return {8, [](ByteWriter& w) { w.F64(calc.*Machine); },
+            [](ByteReader& r, StoredState& s) { s.*Stored = r.F64(); },
+            [](const StoredState& s) { calc.*Machine = s.*Stored; }};
+}
+template <auto Machine, auto Stored>
+constexpr StateField Numbers() {
+    return {8 * REGISTER_COUNT,
+            [](ByteWriter& w) {
+                for (double v : calc.*Machine) w.F64(v);
+            },
+            [](ByteReader& r, StoredState& s) {
+                for (double& v : s.*Stored) v = r.F64();
+            },
+            [](const StoredState& s) {
+                for (int k = 0; k < REGISTER_COUNT; ++k) (calc.*Machine)[k] = (s.*Stored)[k];
+            }};
+}
+// Saved but not restored: the program comes back at line 000, its length from its lines.
+template <auto Machine, auto Stored>
+constexpr StateField SavedInt() {
+    return {4, [](ByteWriter& w) { w.I32(calc.*Machine); },
+            [](ByteReader& r, StoredState& s) { s.*Stored = r.I32(); }, nullptr};
+}
+constexpr StateField Reserved() {
+    return {4, [](ByteWriter& w) { w.I32(0); }, [](ByteReader& r, StoredState&) { r.I32(); },
+            nullptr};
+}
+// The keyed digits of an entry are not saved: such a state comes back complete.
+constexpr StateField EntryStateField() {
+    StateField field = Int<&CalcState::entryState, &StoredState::entryState>();
+    field.commit = [](const StoredState& s) {
+        calc.entryState = s.entryState == Entering ? Complete : s.entryState;
+    };
+    return field;
+}
+
+using C = CalcState;
+using S = StoredState;
+
+// clang-format off
+// The fixed part of the state file, field by field in stored order (all little-endian).
+constexpr StateField STATE_FIELDS[] = {
+    // field                                                         offset
+    Int<&C::prefix, &S::prefix>(),                                 //   0
+    Int<&C::decimalComma, &S::decimalComma>(),                     //   4
+    Int<&C::rotated180, &S::rotated180>(),                         //   8
+    EntryStateField(),                                             //  12
+    Int<&C::fixFormat, &S::fixFormat>(),                           //  16
+    Reserved(),                                                    //  20
+    Int<&C::algMode, &S::algMode>(),                               //  24
+    Int<&C::endMode, &S::endMode>(),                               //  28
+    Int<&C::simpleOddPeriod, &S::simpleOddPeriod>(),               //  32
+    Int<&C::mdyDates, &S::mdyDates>(),                             //  36
+    Int<&C::displayDigits, &S::displayDigits>(),                   //  40
+    SavedInt<&C::programLine, &S::programLine>(),                  //  44
+    SavedInt<&C::programLength, &S::programLength>(),              //  48
+    Int<&C::stackWindowOn, &S::stackWindowOn>(),                   //  52
+    Number<&C::brightness, &S::brightness>(),                      //  56
+    Colour<&C::displayTextColor, &S::displayTextColor>(),          //  64
+    Colour<&C::annunciatorColor, &S::annunciatorColor>(),          //  68
+    Colour<&C::infoTextColor, &S::infoTextColor>(),                //  72
+    Reserved(),                                                    //  76
+    Number<&C::T, &S::T>(),                                        //  80, the stack
+    Number<&C::Z, &S::Z>(),                                        //  88
+    Number<&C::Y, &S::Y>(),                                        //  96
+    Number<&C::X, &S::X>(),                                        // 104
+    Number<&C::LSTx, &S::LSTx>(),                                  // 112
+    Number<&C::n, &S::n>(),                                        // 120, the financial registers
+    Number<&C::i, &S::i>(),                                        // 128
+    Number<&C::PV, &S::PV>(),                                      // 136
+    Number<&C::PMT, &S::PMT>(),                                    // 144
+    Number<&C::FV, &S::FV>(),                                      // 152
+    Numbers<&C::Nj, &S::Nj>(),                                     // 160, the cash-flow counts
+    Numbers<&C::registers, &S::registers>(),                       // 408, R0 to CF30
+};
+// clang-format on
+
+// The offset of row `row`; the whole fixed part for the row after the last.
+constexpr size_t OffsetOf(size_t row) {
+    size_t offset = 0;
+    for (size_t k = 0; k < row; ++k) offset += STATE_FIELDS[k].size;
+    return offset;
+}
+static_assert(OffsetOf(std::size(STATE_FIELDS)) == STATE_FIXED_SIZE, "the fields fill 656 bytes");
+static_assert(OffsetOf(19) == 80 && OffsetOf(24) == FINANCIAL_OFFSET && OffsetOf(29) == 160 &&
+              OffsetOf(30) == 408);
+
 std::vector<uint8_t> EncodeState() {
     ByteWriter w;
-    // Settings, offset 0.
-    w.I32(calc.prefix);
-    w.I32(calc.decimalComma);
-    w.I32(calc.rotated180);
-    w.I32(calc.entryState);
-    w.I32(calc.fixFormat);
-    w.I32(0);  // reserved
-    w.I32(calc.algMode);
-    w.I32(calc.endMode);
-    w.I32(calc.simpleOddPeriod);
-    w.I32(calc.mdyDates);
-    w.I32(calc.displayDigits);
-    w.I32(calc.programLine);
-    w.I32(calc.programLength);
-    w.I32(calc.stackWindowOn);
-    w.F64(calc.brightness);
-    w.U32(calc.displayTextColor);
-    w.U32(calc.annunciatorColor);
-    w.U32(calc.infoTextColor);
-    w.I32(0);  // reserved
-    // Stack, offset 80.
-    w.F64(calc.T);
-    w.F64(calc.Z);
-    w.F64(calc.Y);
-    w.F64(calc.X);
-    w.F64(calc.LSTx);
-    // Financial registers and cash-flow counts, offset 120.
-    w.F64(calc.n);
-    w.F64(calc.i);
-    w.F64(calc.PV);
-    w.F64(calc.PMT);
-    w.F64(calc.FV);
-    for (double v : calc.Nj) w.F64(v);
-    // Storage registers, offset 408.
-    for (double v : calc.registers) w.F64(v);
+    for (const StateField& field : STATE_FIELDS) field.write(w);
     // Program lines 1 to programLength, offset 656, in one walk along the list from line 000.
     const ProgramStep* step = calc.programHead;
     for (int line = 1; line <= calc.programLength && step; ++line) {
@@ -139,37 +211,7 @@ std::vector<uint8_t> EncodeState() {
 StoredState DecodeFixedPart(const std::vector<uint8_t>& bytes) {
     ByteReader r{bytes, 0};
     StoredState s;
-    s.prefix = r.I32();
-    s.decimalComma = r.I32();
-    s.rotated180 = r.I32();
-    s.entryState = r.I32();
-    s.fixFormat = r.I32();
-    r.I32();  // reserved
-    s.algMode = r.I32();
-    s.endMode = r.I32();
-    s.simpleOddPeriod = r.I32();
-    s.mdyDates = r.I32();
-    s.displayDigits = r.I32();
-    s.programLine = r.I32();
-    s.programLength = r.I32();
-    s.stackWindowOn = r.I32();
-    s.brightness = r.F64();
-    s.displayTextColor = r.U32();
-    s.annunciatorColor = r.U32();
-    s.infoTextColor = r.U32();
-    r.I32();  // reserved
-    s.T = r.F64();
-    s.Z = r.F64();
-    s.Y = r.F64();
-    s.X = r.F64();
-    s.LSTx = r.F64();
-    s.n = r.F64();
-    s.i = r.F64();
-    s.PV = r.F64();
-    s.PMT = r.F64();
-    s.FV = r.F64();
-    for (double& v : s.Nj) v = r.F64();
-    for (double& v : s.registers) v = r.F64();
+    for (const StateField& field : STATE_FIELDS) field.read(r, s);
     return s;
 }
 
@@ -202,34 +244,8 @@ bool IsValidState(const StoredState& s) {
 }
 
 void CommitState(const StoredState& s) {
-    calc.prefix = s.prefix;
-    calc.decimalComma = s.decimalComma;
-    calc.rotated180 = s.rotated180;
-    // The keyed digits of an entry are not saved: such a state comes back complete.
-    calc.entryState = s.entryState == Entering ? Complete : s.entryState;
-    calc.fixFormat = s.fixFormat;
-    calc.algMode = s.algMode;
-    calc.endMode = s.endMode;
-    calc.simpleOddPeriod = s.simpleOddPeriod;
-    calc.mdyDates = s.mdyDates;
-    calc.displayDigits = s.displayDigits;
-    calc.stackWindowOn = s.stackWindowOn;
-    calc.brightness = s.brightness;
-    calc.displayTextColor = s.displayTextColor;
-    calc.annunciatorColor = s.annunciatorColor;
-    calc.infoTextColor = s.infoTextColor;
-    calc.T = s.T;
-    calc.Z = s.Z;
-    calc.Y = s.Y;
-    calc.X = s.X;
-    calc.LSTx = s.LSTx;
-    calc.n = s.n;
-    calc.i = s.i;
-    calc.PV = s.PV;
-    calc.PMT = s.PMT;
-    calc.FV = s.FV;
-    for (int k = 0; k < REGISTER_COUNT; ++k) calc.Nj[k] = s.Nj[k];
-    for (int k = 0; k < REGISTER_COUNT; ++k) calc.registers[k] = s.registers[k];
+    for (const StateField& field : STATE_FIELDS)
+        if (field.commit) field.commit(s);
     // The program comes back whole, at line 000 (programLine is not restored).
     ClearProgram();
     for (Keycode k : s.program) AppendProgramKeycode(k);

@@ -322,6 +322,11 @@
       };
     },
     postRun: [() => {
+      // A kept state that did not load was put aside by the start, which began afresh.
+      try {
+        Module.FS.stat(STATE_PATH + '.bad');
+        say('The state kept in this browser could not be read; the calculator starts afresh.');
+      } catch (e) { /* it loaded, or there was none */ }
       makeKeys();
       fit();
       setInterval(tick, 5);

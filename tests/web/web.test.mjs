@@ -118,6 +118,11 @@ test('each key is a button with a spoken name and its batch token', async () => 
     assert.equal(await button.getAttribute('data-key'), token, name);
   }
   assert.equal(await page.locator('#keys button').count(), 39);
+  // The live region carries the annunciators beside the display line.
+  await clickKeys(page, 'g 7 f');
+  await settle(page);
+  assert.equal(await page.locator('#display-annunciators').textContent(), 'f BEGIN');
+  assert.equal(await page.locator('#display').getAttribute('aria-live'), 'polite');
   await context.close();
 
   // A touch screen's taps press the keys too.
@@ -302,6 +307,37 @@ test('the state is kept over a reload, exported and imported', async () => {
   assert.equal(await displayLine(page), '7.00', 'n as it was');
   const after = await stored(page);
   assert.deepEqual(after.subarray(120, 160), before.subarray(120, 160), 'the five registers');
+  await context.close();
+});
+
+test('OFF saves and shows the calculator off; a tap turns it on again', async () => {
+  const {context, page} = await openCalculator();
+  await clickKeys(page, '5 f CLx');
+  await page.waitForSelector('#off', {state: 'visible'});
+  assert.equal((await stored(page)).readDoubleLE(104), 5, 'X saved');
+  await page.click('#off');
+  await page.waitForLoadState();
+  await ready(page);
+  assert.equal(await displayLine(page), '5.00');
+  await context.close();
+});
+
+test('a kept state that does not load gives a fresh calculator', async () => {
+  const context = await browser.newContext();
+  await context.addInitScript(() => {
+    if (!sessionStorage.getItem('seeded')) {
+      sessionStorage.setItem('seeded', '1');
+      localStorage.setItem('velloran.state', btoa('not a state'));
+    }
+  });
+  const page = await context.newPage();
+  await page.goto(server.address);
+  await ready(page);
+  assert.equal(await displayLine(page), '0.00');
+  assert.match(await page.locator('#message').textContent(), /could not be read/);
+  await clickKeys(page, '9');
+  await settle(page);
+  assert.deepEqual(await stored(page), batch('9').state);
   await context.close();
 });
 
