@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/calc_state.h"
+#include "engine/entry.h"
 #include "program/program_memory.h"
 
 namespace {
@@ -538,7 +539,21 @@ bool ReadStateFile() {
     return result == ReadResult::Loaded || result == ReadResult::Oversized;
 }
 
-std::vector<uint8_t> StateImage() { return EncodeState(); }
+std::vector<uint8_t> StateImage() {
+    if (calc.entryState != Entering) return EncodeState();
+    // The digits being keyed are not part of the file: the image holds the number as ENTER
+    // would complete it, and the machine goes on keying as it was.
+    const CalcNumber x = calc.X;
+    const int32_t entryState = calc.entryState, prefix = calc.prefix;
+    const Flag overflow = calc.overflowFlag;
+    TerminateEntry(false);
+    std::vector<uint8_t> image = EncodeState();
+    calc.X = x;
+    calc.entryState = entryState;
+    calc.prefix = prefix;
+    calc.overflowFlag = overflow;
+    return image;
+}
 
 bool WriteStateImage(const std::vector<uint8_t>& image) {
     if (statePath.empty() || fileProtected) return false;

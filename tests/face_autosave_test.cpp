@@ -77,6 +77,18 @@ TEST_F(Autosave, AChangeIsSavedOnceItSettlesAndThenTheTimerStops) {
     EXPECT_FALSE(HeadlessTimerArmed(AUTOSAVE_TIMER));
 }
 
+// The digits of a number being keyed are saved as the number, and keying goes on.
+TEST_F(Autosave, ANumberBeingKeyedIsSavedAsEntered) {
+    Start(path);
+    PressKeys("4 ENTER 1 2 . 5 EEX 2");
+    HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedX(), 1250);
+    EXPECT_EQ(calc.entryState, Entering);
+    EXPECT_EQ(calc.prefix, PrefixExponent);
+    PressKeys("1 +");
+    EXPECT_EQ(calc.X, 4 + 12.5e21);
+}
+
 TEST_F(Autosave, AnIdleCalculatorWritesNothing) {
     Start(path);
     PressKeys("7 ENTER");
