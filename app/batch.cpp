@@ -318,8 +318,8 @@ int RunBatch(const CommandLine& line) {
     Outcome outcome = RunTokens(line, script.source, maxRunMs);
     if (outcome.runStopped) {
         std::fprintf(stderr,
-                     "velloran: a program run went on longer than the limit of %d s and was "
-                     "stopped\n",
+                     "velloran: a program run or a job went on longer than the limit of %d s "
+                     "and was stopped\n",
                      line.maxRunSeconds);
     }
     ScriptWaitIdle(maxRunMs);

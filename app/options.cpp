@@ -103,7 +103,7 @@ const OptionRow OPTIONS[] = {
     {"--value",         nullptr,     nullptr,                             InBatch,  "print X as a plain number (ten digits, no grouping, a '.' point)",   ReadValue},       // 7
     {"--strict",        nullptr,     nullptr,                             InBatch,  "stop at the first error message shown, exit code 4",                 ReadStrict},      // 8
     {"--tap-delay",     "MS",        "a number of milliseconds",          InBatch,  "wait MS before a down: that follows a key starting a run (100)",     ReadTapDelay},    // 9
-    {"--max-run",       "SECONDS",   "a number of seconds",               InBatch,  "stop a program run that goes on longer, exit code 3 (30)",           ReadMaxRun},      // 10
+    {"--max-run",       "SECONDS",   "a number of seconds",               InBatch,  "stop a program run or a job that goes on longer, exit code 3 (30)",  ReadMaxRun},      // 10
     {"--screenshot",    "FILE.png",  "a file name",                       InBatch,  "write the final screen as a PNG, turned as the window shows it",     ReadScreenshot},  // 11
     {"--clipboard",     "TEXT",      "a text",                            InBatch,  "put TEXT on the clipboard before the first key",                     ReadClipboard},   // 12
     {"--list",          nullptr,     nullptr,                             Anywhere, "print the program: the state file's, or a script's at its end",      ReadList},        // 13
@@ -228,8 +228,8 @@ std::string HelpText() {
     text +=
         "\n"
         "Exit codes of batch mode: 0 done, 1 a screenshot or the state could not be written,\n"
-        "2 a usage error (nothing ran), 3 a run went on past --max-run, 4 --strict stopped at an\n"
-        "error message.\n";
+        "2 a usage error (nothing ran), 3 a run or job went on past --max-run, 4 --strict stopped\n"
+        "at an error message.\n";
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 #include "engine/key_names.h"
@@ -19,8 +20,18 @@ namespace {
 
 constexpr size_t BLOCK_SIZE = 1 << 16;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// What a byte is to the reader: part of a token, a blank between tokens, or the comment mark.
+enum ByteClass : uint8_t { TokenByte, BlankByte, CommentByte };
+
+constexpr std::array<uint8_t, 256> BYTE_CLASSES = [] {
+    std::array<uint8_t, 256> classes{};
+    for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'}) classes[c] = BlankByte;
+    classes['#'] = CommentByte;
+    return classes;
+}();
+
+ByteClass ClassOf(char c) {
+    return static_cast<ByteClass>(BYTE_CLASSES[static_cast<unsigned char>(c)]);
 }
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -139,14 +150,19 @@ bool NextScriptToken(ScriptSource& source, std::string& token) {
         }
         const char* bytes = source.block.data();
         while (source.at < source.end) {
-            const char c = bytes[source.at];
             if (source.inComment) {
-                ++source.at;
-                if (c == '\n') source.inComment = false;
+                const void* line = std::memchr(bytes + source.at, '\n', source.end - source.at);
+                if (!line) {
+                    source.at = source.end;
+                    break;
+                }
+                source.at = static_cast<size_t>(static_cast<const char*>(line) - bytes) + 1;
+                source.inComment = false;
                 continue;
             }
-            if (c == '#' || IsBlank(c)) {
-                if (c == '#') source.inComment = true;
+            const ByteClass kind = ClassOf(bytes[source.at]);
+            if (kind != TokenByte) {
+                source.inComment = kind == CommentByte;
                 ++source.at;
                 if (!token.empty()) {
                     ++source.tokens;
@@ -156,7 +172,7 @@ bool NextScriptToken(ScriptSource& source, std::string& token) {
             }
             // The rest of the token in this block, at once.
             size_t stop = source.at;
-            while (stop < source.end && !IsBlank(bytes[stop]) && bytes[stop] != '#') ++stop;
+            while (stop < source.end && ClassOf(bytes[stop]) == TokenByte) ++stop;
             token.append(bytes + source.at, stop - source.at);
             source.at = stop;
         }

@@ -45,7 +45,8 @@ void Deliver(int code, int x, int y, int timerId) {
 
 // A pending invalidation becomes one MsgPaint once no message is being handled.
 void FlushPaint() {
-    while (paintPending.exchange(false) && !destroyed) {
+    // A plain read first: most messages leave nothing to paint, and it costs less than the swap.
+    while (paintPending.load() && paintPending.exchange(false) && !destroyed) {
         ++messagesInHand;
         DeliverMessage(MsgPaint, 0, 0, 0);
         --messagesInHand;

@@ -118,6 +118,11 @@ test('each key is a button with a spoken name and its batch token', async () => 
     assert.equal(await button.getAttribute('data-key'), token, name);
   }
   assert.equal(await page.locator('#keys button').count(), 39);
+  // The live region carries the annunciators beside the display line.
+  await clickKeys(page, 'g 7 f');
+  await settle(page);
+  assert.equal(await page.locator('#display-annunciators').textContent(), 'f BEGIN');
+  assert.equal(await page.locator('#display').getAttribute('aria-live'), 'polite');
   await context.close();
 
   // A touch screen's taps press the keys too.
