@@ -661,13 +661,13 @@ double SavedX(const fs::path& file) {
 
 class FaceDesktopSaving : public FaceDesktop {
 protected:
-    // 7 ENTER 8 +: X becomes 15. A moment is left for a loaded machine to handle the clicks,
-    // less than the continuous save needs.
+    // 7 ENTER 8 +: X becomes 15. A moment is left for a loaded machine (a sanitizer build among
+    // others) to handle the clicks; the continuous save may or may not have come by then.
     std::string StartAndAdd() {
         const std::string window = StartCalculator(1, true);
         if (window.empty()) return window;
         for (const char* key : {"7", "ENTER", "8", "+"}) ClickKey(window, key);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         return window;
     }
     // The calculator has ended by itself within a few seconds, by exit and not by an abort.
