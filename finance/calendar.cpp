@@ -42,7 +42,7 @@ int ParseDate(double v, CalendarDate& date) {
     bool inRange = calc.mdyDates ? (v > 1.01 && v < 12.32) : (v > 0 && v < 31.13);
     if (!inRange) return StatusError8;
     char text[32];
-    std::snprintf(text, sizeof text, "%#0.10f", v);
+    PrintFixed(v, 10, text, sizeof text);  // the point is "." in every locale
     const char* point = std::strchr(text, '.');
     if (point == nullptr || std::strlen(point) < 7) return StatusError8;
     int first = ReadField(text, static_cast<int>(point - text));

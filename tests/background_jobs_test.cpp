@@ -132,4 +132,18 @@ TEST_F(BackgroundJobs, AKeyPressedDuringTheHoldActsAfterIt) {
     EXPECT_FALSE(HeadlessTimerArmed(HOLD_TIMER));
 }
 
+// A date that SST shows stays its second on the hold timer instead of a wait of the window.
+TEST_F(BackgroundJobs, ADateShownBySstIsHeldByATimer) {
+    PressKeys("f R/S g CHS f R/S 5.142004 ENTER 10");  // May 14, 2004 and 10 days
+    ScriptTouch(Key("SST"));
+    HeadlessSend(MsgStylusUp, 0, 0, 0);
+    const std::string date = Display();
+    EXPECT_NE(date, "10.00");
+    EXPECT_TRUE(HeadlessTimerArmed(HOLD_TIMER));
+    HeadlessAdvance(1000);
+    EXPECT_FALSE(HeadlessTimerArmed(HOLD_TIMER));
+    EXPECT_EQ(Display(), date);          // the date stays until the next key
+    EXPECT_DOUBLE_EQ(calc.X, 5.242004);  // May 24, 2004
+}
+
 }  // namespace

@@ -1,14 +1,8 @@
-// The clipboard texts: the in-memory clipboard of the headless window, and the conversion of
-// the calculator's UTF-16 texts to and from the UTF-8 of the desktop's clipboard.
-#include <mutex>
-
-#include "platform/backend.h"
+// The conversion of the calculator's UTF-16 texts to and from UTF-8 (the desktop's clipboard,
+// the fonts, the batch mode's output). Pure functions, and all the engine needs of the platform.
 #include "platform/utf.h"
 
 namespace {
-
-std::mutex clipboardLock;
-std::u16string clipboardText;
 
 constexpr char32_t REPLACEMENT = 0xFFFD;
 
@@ -23,19 +17,6 @@ void AppendUtf16(std::u16string& out, char32_t c) {
 }
 
 }  // namespace
-
-bool MemoryClipboardSet(const std::u16string& text) {
-    std::lock_guard<std::mutex> guard(clipboardLock);
-    clipboardText = text;
-    return true;
-}
-
-bool MemoryClipboardGet(std::u16string& text) {
-    std::lock_guard<std::mutex> guard(clipboardLock);
-    if (clipboardText.empty()) return false;
-    text = clipboardText;
-    return true;
-}
 
 std::string Utf16ToUtf8(const std::u16string& text) {
     std::string out;
