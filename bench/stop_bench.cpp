@@ -19,18 +19,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+void Tap(int keyIndex) {
+    ScriptTouch(keyIndex);
+    ScriptLift();
+    ScriptWaitIdle(60000);
+}
+
+// Keys the tokens of `keys`: a number digit by digit, any other token as its one key.
 void Type(const std::string& keys) {
     std::istringstream in(keys);
     std::string token;
     while (in >> token) {
-        bool number = token.find_first_not_of("0123456789.") == std::string::npos;
-        std::string taps = number ? token : std::string();
-        if (!number) taps = " ";
-        for (char c : taps) {
-            ScriptTouch(KeyIndexFromToken(number ? std::string(1, c) : token));
-            ScriptLift();
-            ScriptWaitIdle(60000);
+        if (token.find_first_not_of("0123456789.") != std::string::npos) {
+            Tap(KeyIndexFromToken(token));
+            continue;
         }
+        for (char c : token) Tap(KeyIndexFromToken(std::string(1, c)));
     }
 }
 
@@ -75,7 +79,11 @@ BENCHMARK(BM_TouchStopsAnAmortization)
 
 void BM_TouchStopsASolve(benchmark::State& state) {
     std::string setup = "CLx 250000 CHS g PV";
-    for (int j = 1; j <= 30; ++j) setup += " " + std::to_string(100 + 3 * j) + " g PMT 99 g FV";
+    for (int j = 1; j <= 30; ++j) {
+        setup += ' ';  // built from the left: a literal joined in front trips GCC's -Wrestrict
+        setup += std::to_string(100 + 3 * j);
+        setup += " g PMT 99 g FV";
+    }
     StopLatency(state, (setup + " f").c_str(), "FV", 0, false, true);
 }
 BENCHMARK(BM_TouchStopsASolve)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
