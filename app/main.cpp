@@ -77,10 +77,11 @@ int main(int argc, char** argv) {
         UseDefaultStateFile();
     }
     if (line.list) return ListSavedProgram();
-    // One calculator per state file: a second start on it raises the first one's window.
+    // One calculator per state file: a second start on it asks the first one to show itself (a
+    // window is raised, a terminal flashes).
     if (!AcquireSingleInstance(StateFilePath())) {
         std::fprintf(stderr,
-                     "velloran: a calculator on %s is running already; its window is raised\n",
+                     "velloran: a calculator on %s is running already; it was asked to show itself\n",
                      StateFilePath().c_str());
         if (line.programFile.empty()) return 0;
         std::fputs("velloran: the program was not loaded\n", stderr);
