@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double SMALLEST = 9.99999999e-100;  // the smallest non-zero magnitude
 constexpr int EXPONENT_CEILING = 1000;        // an exponent read is held at this magnitude
 constexpr int KEYED_EXPONENT_MAX = 99;        // the two digits of the exponent field
 
@@ -112,7 +111,7 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
     if (at() == u'.') {
         ++k;
         if (IsDigit(at())) r.found = true;
-        auto tooSmall = [&]() { return r.mantissa != 0 && r.mantissa <= SMALLEST; };
+        auto tooSmall = [&]() { return r.mantissa != 0 && r.mantissa <= CALC_MIN; };
         for (;;) {
             if (tooSmall()) break;
             if (!IsDigit(at())) break;
@@ -152,7 +151,7 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
         r.mantissa = m > 0 ? 1 : -1;
         r.exponent = 100;
         r.digitCount = r.decimals = 0;
-    } else if (std::fabs(m) <= SMALLEST) {
+    } else if (std::fabs(m) <= CALC_MIN) {
         r.mantissa = 0;
         r.exponent = r.digitCount = r.decimals = 0;
     }

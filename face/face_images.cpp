@@ -157,7 +157,7 @@ void ToggleRotation() {
 }
 
 void RotateCommand() {
-    if (calc.X == 12) {
+    if (calc.X == SERVICE_CODE) {
         ToggleRotation();
         calc.lastKeyWasF = 0;
         ShowX();
@@ -171,7 +171,7 @@ void RotateCommand() {
 }
 
 void StepBrightness(int step) {
-    if (calc.X == 12) {
+    if (calc.X == SERVICE_CODE) {
         if (step > 0) {
             calc.brightness = calc.brightness >= 3.0 ? 1.0 : calc.brightness + 0.2;
         } else {

@@ -128,7 +128,7 @@ void ShowFaceScreen() {
 }
 
 void ToggleStackWindow() {
-    if (calc.X == 12) calc.stackWindowOn = !calc.stackWindowOn;
+    if (calc.X == SERVICE_CODE) calc.stackWindowOn = !calc.stackWindowOn;
     ShowX();
     FinishOperation(1);
 }

@@ -150,7 +150,7 @@ bool ColorFromCode(double v, Color& color) {
 }
 
 void SetColorsFromRegisters() {
-    if (calc.X == 12) {
+    if (calc.X == SERVICE_CODE) {
         Color c;
         calc.displayTextColor = ColorFromCode(calc.registers[0], c) ? c : DEFAULT_DISPLAY_TEXT;
         calc.annunciatorColor = ColorFromCode(calc.registers[1], c) ? c : DEFAULT_GREY;

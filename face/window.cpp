@@ -8,6 +8,7 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
+#include "engine/keys.h"
 #include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
@@ -137,7 +138,7 @@ void PaintPressedKey() {
     if (!calc.keyDown || calc.screen != FaceScreen || row < 0 || row > 9 || column < 0 ||
         column > 3)
         return;
-    const KeyDef& key = KEY_TABLE[4 * row + column];
+    const KeyDef& key = KEY_TABLE[KeyIndex(row, column)];
     if (ImagePtr pressed = LoadScaledBitmap(key.bitmapId))
         DrawTransparent(pressed.get(), key.x, key.y, 0, 0, key.width, key.height);
 }
