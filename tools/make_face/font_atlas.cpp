@@ -55,35 +55,47 @@ void AppendBytes(std::string& text, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-bool WriteFontAtlas(const std::string& fontsDir, const std::string& path) {
+bool RenderAtlasFonts(const std::string& fontsDir, int scale, std::vector<AtlasFontGlyphs>& fonts) {
     const std::string fontFile = fontsDir + "/DejaVuSansCondensed.ttf";
-    const std::vector<char32_t> characters = AtlasCharacters();
-    std::vector<uint8_t> coverage;
-    std::string glyphs, fonts;
-    char line[160];
-    for (size_t f = 0; f < std::size(ATLAS_SIZES); ++f) {
-        const AtlasSize& size = ATLAS_SIZES[f];
-        SizedFace* face = OpenSizedFace(fontFile, 0, size.pixelHeight, size.cellHeight);
+    fonts.clear();
+    for (const AtlasSize& size : ATLAS_SIZES) {
+        const int pixelHeight = size.pixelHeight * scale;
+        SizedFace* face = OpenSizedFace(fontFile, 0, pixelHeight, size.cellHeight);
         if (!face) {
             std::fprintf(stderr, "velloran_make_face: cannot open %s\n", fontFile.c_str());
             return false;
         }
+        AtlasFontGlyphs font{pixelHeight, size.cellHeight, {}, AtlasCharacters(), {}};
+        for (char32_t c : font.characters) font.glyphs.push_back(RenderGlyph(*face, c));
+        font.cell = SizedFaceCell(*face);
+        CloseSizedFace(face);
+        fonts.push_back(std::move(font));
+    }
+    return true;
+}
+
+bool WriteFontAtlas(const std::string& fontsDir, const std::string& path) {
+    std::vector<AtlasFontGlyphs> rendered;
+    if (!RenderAtlasFonts(fontsDir, 1, rendered)) return false;
+    std::vector<uint8_t> coverage;
+    std::string glyphs, fonts;
+    char line[160];
+    for (size_t f = 0; f < rendered.size(); ++f) {
+        const AtlasFontGlyphs& font = rendered[f];
         glyphs += "\nconst AtlasGlyph GLYPHS_" + std::to_string(f) + "[] = {\n";
         glyphs += "    // character  advance left top width height offset\n";
-        for (char32_t c : characters) {
-            const Glyph glyph = RenderGlyph(*face, c);
+        for (size_t k = 0; k < font.characters.size(); ++k) {
+            const Glyph& glyph = font.glyphs[k];
             std::snprintf(line, sizeof line, "    {0x%04X, %d, %d, %d, %d, %d, %zu},\n",
-                          static_cast<unsigned>(c), glyph.advance, glyph.left, glyph.top,
-                          glyph.width, glyph.height, coverage.size());
+                          static_cast<unsigned>(font.characters[k]), glyph.advance, glyph.left,
+                          glyph.top, glyph.width, glyph.height, coverage.size());
             glyphs += line;
             coverage.insert(coverage.end(), glyph.coverage.begin(), glyph.coverage.end());
         }
         glyphs += "};\n";
-        const FontCell cell = SizedFaceCell(*face);
-        CloseSizedFace(face);
         std::snprintf(line, sizeof line, "    {%d, %s, %d, %d, GLYPHS_%zu, %zu},  // %zu\n",
-                      size.pixelHeight, size.cellHeight ? "true" : "false", cell.cell, cell.ascent,
-                      f, characters.size(), f);
+                      font.pixelHeight, font.cellHeight ? "true" : "false", font.cell.cell,
+                      font.cell.ascent, f, font.characters.size(), f);
         fonts += line;
     }
     std::string text =
@@ -94,8 +106,7 @@ bool WriteFontAtlas(const std::string& fontsDir, const std::string& path) {
     text += "\n};\n\nnamespace {\n" + glyphs + "\n}  // namespace\n\n";
     text += "const AtlasFont ATLAS_FONTS[] = {\n";
     text += "    // height cell-height cell ascent glyphs count   index\n";
-    text += fonts +
-            "};\n\nconst size_t ATLAS_FONT_COUNT = " + std::to_string(std::size(ATLAS_SIZES)) +
-            ";\n";
+    text +=
+        fonts + "};\n\nconst size_t ATLAS_FONT_COUNT = " + std::to_string(rendered.size()) + ";\n";
     return WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }

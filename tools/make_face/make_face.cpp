@@ -9,7 +9,8 @@
 // source holds the face, the panel and the keys also at the scales 2 to ART_SCALES, drawn anew
 // at each size (not enlarged), as palette PNG files under their scaled resource ids.
 // resource_data_1x.cpp and font_atlas.cpp are the browser build's: the pictures at scale 1
-// and the glyph atlas.
+// and the glyph atlas; face-2x.bin to face-4x.bin hold its larger scales, which the page
+// fetches for the device's pixel ratio.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "tools/make_face/font_atlas.h"
 #include "tools/make_face/image_files.h"
 #include "tools/make_face/text.h"
+#include "tools/make_face/web_scales.h"
 
 namespace {
 
@@ -130,6 +132,7 @@ int main(int argc, char** argv) {
     if (!preview.empty()) mkdir(preview.c_str(), 0755);
 
     std::vector<Resource> resources;
+    std::vector<WebPicture> webPictures[WEB_ART_SCALES + 1];  // by scale, from 2
 
     Canvas face1, allPressed1, panel1;  // scale 1, for the previews
     for (int scale = 1; scale <= ART_SCALES; ++scale) {
@@ -149,6 +152,9 @@ int main(int argc, char** argv) {
             std::string path = out + "/key_" + std::to_string(key.bitmapId) + ".bmp";
             if (files && !WriteBytes(path, bmp)) return Fail("cannot write", path);
             resources.push_back({ScaledResourceId(key.bitmapId, scale), bmp});
+            if (scale > 1 && scale <= WEB_ART_SCALES)
+                webPictures[scale].push_back(
+                    {ScaledResourceId(key.bitmapId, scale), EncodeBmp(stored)});
             if (!files) continue;
             Canvas shown = FromIndexed(seen);
             int left = VIEW_WIDTH - key.y - key.height;
@@ -163,8 +169,14 @@ int main(int argc, char** argv) {
         IndexedImage panel = Quantise(DrawPanelView(), {DISPLAY_COLOUR});
         if (HasColour(face, TRANSPARENT_RED) || HasColour(panel, TRANSPARENT_RED))
             return Fail("pure red crept into", "the face");
-        std::vector<uint8_t> faceBmp = Encode(TurnAnticlockwise(face), scale);
-        std::vector<uint8_t> panelBmp = Encode(TurnAnticlockwise(panel), scale);
+        const IndexedImage faceStored = TurnAnticlockwise(face);
+        const IndexedImage panelStored = TurnAnticlockwise(panel);
+        std::vector<uint8_t> faceBmp = Encode(faceStored, scale);
+        std::vector<uint8_t> panelBmp = Encode(panelStored, scale);
+        if (scale > 1 && scale <= WEB_ART_SCALES) {
+            webPictures[scale].push_back({ScaledResourceId(200, scale), EncodeBmp(faceStored)});
+            webPictures[scale].push_back({ScaledResourceId(201, scale), EncodeBmp(panelStored)});
+        }
         if (files && !WriteBytes(out + "/face_200.bmp", faceBmp)) return Fail("cannot write", out);
         if (files && !WriteBytes(out + "/panel_201.bmp", panelBmp))
             return Fail("cannot write", out);
@@ -204,6 +216,11 @@ int main(int argc, char** argv) {
         return Fail("cannot write", out + "/resource_data_1x.cpp");
     if (!WriteFontAtlas(fonts, out + "/font_atlas.cpp"))
         return Fail("cannot write", out + "/font_atlas.cpp");
+    for (int scale = 2; scale <= WEB_ART_SCALES; ++scale) {
+        const std::string path = out + "/face-" + std::to_string(scale) + "x.bin";
+        if (!WriteWebScale(fonts, path, scale, webPictures[scale]))
+            return Fail("cannot write", path);
+    }
 
     if (!preview.empty()) {
         WritePngFile(preview + "/face.png", Enlarge(face1, 2));
