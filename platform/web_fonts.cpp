@@ -2,6 +2,7 @@
 // from the desktop's face at build time. A font is one of the atlas's sizes; characters the
 // atlas lacks show the face's missing glyph, as FreeType shows them on the desktop.
 #include <algorithm>
+#include <deque>
 #include <unordered_map>
 
 #include "platform/font_atlas.h"
@@ -9,9 +10,24 @@
 
 struct Font {
     const AtlasFont* atlas = nullptr;
+    const uint8_t* coverage = nullptr;  // of the atlas's glyphs
     const TextTurn* turn = nullptr;
     std::unordered_map<char32_t, Glyph> glyphs;  // unpacked from the atlas on first use
 };
+
+namespace {
+
+struct AddedFont {
+    AtlasFont font;
+    const uint8_t* coverage;
+};
+std::deque<AddedFont> addedFonts;  // made and read with CalcLock held; never moved
+
+}  // namespace
+
+void AddAtlasFont(const AtlasFont& font, const uint8_t* coverage) {
+    addedFonts.push_back({font, coverage});
+}
 
 std::mutex& FontLock() {
     static std::mutex lock;
@@ -36,7 +52,7 @@ const Glyph& GlyphOf(Font& font, char32_t character) {
     glyph.top = at->top;
     glyph.width = at->width;
     glyph.height = at->height;
-    const uint8_t* coverage = ATLAS_COVERAGE + at->offset;
+    const uint8_t* coverage = font.coverage + at->offset;
     glyph.coverage.assign(coverage, coverage + static_cast<size_t>(at->width) * at->height);
     return glyph;
 }
@@ -47,7 +63,11 @@ Font* FontCreate(int pixelHeight, bool cellHeight, int escapement) {
     for (size_t k = 0; k < ATLAS_FONT_COUNT; ++k) {
         const AtlasFont& atlas = ATLAS_FONTS[k];
         if (atlas.pixelHeight == pixelHeight && atlas.cellHeight == cellHeight)
-            return new Font{&atlas, turn, {}};
+            return new Font{&atlas, ATLAS_COVERAGE, turn, {}};
+    }
+    for (const AddedFont& added : addedFonts) {
+        if (added.font.pixelHeight == pixelHeight && added.font.cellHeight == cellHeight)
+            return new Font{&added.font, added.coverage, turn, {}};
     }
     return nullptr;
 }

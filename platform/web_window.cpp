@@ -184,14 +184,15 @@ void WebTick() {
 }
 
 const uint8_t* WebFrame(int& width, int& height) {
-    const bool turned = !portrait;
-    width = turned ? SURFACE_HEIGHT : SURFACE_WIDTH;
-    height = turned ? SURFACE_WIDTH : SURFACE_HEIGHT;
     if (!surfaceChanged.exchange(false)) return nullptr;
     std::lock_guard<CalcMutex> guard(CalcLock());
     if (void (*draw)() = DrawHook()) draw();  // the face's changes since the last frame
-    Image* shown = ImageAsShown(WindowSurface(), !turned, 1);
+    // The surface at the scale the face draws at: the picture has that many pixels per face
+    // pixel.
+    Image* shown = ImageAsShown(WindowSurface(), portrait, 1);
     if (!shown) return nullptr;
+    width = ImageWidth(shown);
+    height = ImageHeight(shown);
     frame.resize(static_cast<size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

@@ -12,8 +12,8 @@
 void WebSend(int code, int x, int y, int timerId);
 // Delivers the timer ticks due by the page's clock, in time order, and a pending paint.
 void WebTick();
-// The surface as shown (turned unless portrait, unscaled) as RGBA bytes when it changed since
-// the last frame, else null; width and height are set either way.
+// The surface as shown (turned unless portrait), at the scale the face draws at, as RGBA bytes
+// when it changed since the last frame, else null; width and height then hold its size.
 const uint8_t* WebFrame(int& width, int& height);
 // The surface point shown at (x, y) of the unscaled picture; false outside the surface.
 bool WebPointToSurface(int x, int y, int& surfaceX, int& surfaceY);

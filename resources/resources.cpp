@@ -2,9 +2,23 @@
 // and compiled into the program, found by their resource id.
 #include "resources/resources.h"
 
+#include <vector>
+
 #include "resources/resource_table.h"
 
+namespace {
+std::vector<ResourceEntry> added;  // with CalcLock held, as the face reads them
+}
+
+void AddResource(int id, const uint8_t* bytes, size_t size) { added.push_back({id, bytes, size}); }
+
 const uint8_t* ResourceBytes(int id, size_t& size) {
+    for (auto entry = added.rbegin(); entry != added.rend(); ++entry) {
+        if (entry->id == id) {
+            size = entry->size;
+            return entry->bytes;
+        }
+    }
     for (size_t k = 0; k < RESOURCE_ENTRY_COUNT; ++k) {
         if (RESOURCE_ENTRIES[k].id == id) {
             size = RESOURCE_ENTRIES[k].size;

@@ -10,6 +10,9 @@
 
 // The bytes of a BMP resource by id, or nullptr (size 0) when there is none.
 const uint8_t* ResourceBytes(int id, size_t& size);
+// Adds a picture to the built-in ones: the browser build's larger scales, which the page fetches.
+// The bytes stay where they are for the program's life; a later one of the same id wins.
+void AddResource(int id, const uint8_t* bytes, size_t size);
 
 // The largest scale the pictures are drawn at.
 constexpr int ART_SCALES = 8;

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the web app into OUTDIR: index.html at its root, the calculator as velloran.wasm with
-# its loaders, the page's script, the service worker, the manifest, the icons and the guide.
-# The pictures and the glyph atlas come from the native face generator, built first.
+# its loaders, the page's script, the service worker, the manifest, the icons, the guide and
+# the pictures and glyphs of the larger scales (face-2x.bin to face-4x.bin). The pictures and
+# the glyph atlas come from the native face generator, built first.
 #   tools/web.sh OUTDIR
 set -e
 [ $# -eq 1 ] || { echo "usage: tools/web.sh OUTDIR" >&2; exit 2; }
@@ -21,10 +22,11 @@ emcmake cmake -S web -B build/web-wasm -G Ninja -DVELLORAN_ART_DIR="$ART" >/dev/
 cmake --build build/web-wasm
 cp build/web-wasm/velloran.js build/web-wasm/velloran.wasm build/web-wasm/velloran.worker.js \
     web/index.html web/velloran_page.js web/manifest.webmanifest resources/Velloran.htm "$OUT/"
+cp "$ART"/face-2x.bin "$ART"/face-3x.bin "$ART"/face-4x.bin "$OUT/"
 cp "$ART/icons/velloran_128.png" "$OUT/icon-128.png"
 cp "$ART/icons/velloran_256.png" "$OUT/icon-256.png"
 # The service worker keeps the files of this very build: its cache is named after them.
 BUILD=$(cd "$OUT" && cat velloran.js velloran.wasm velloran.worker.js index.html \
-    velloran_page.js | sha256sum | cut -c1-16)
+    velloran_page.js face-2x.bin face-3x.bin face-4x.bin | sha256sum | cut -c1-16)
 sed "s/@BUILD@/$BUILD/" web/sw.js >"$OUT/sw.js"
 echo "web app in $OUT"

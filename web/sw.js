@@ -4,9 +4,11 @@
 // own name into CACHE, so a new build replaces the files of the old one.
 'use strict';
 const CACHE = 'velloran-@BUILD@';
-const FILES = ['./', 'index.html', 'velloran_page.js', 'velloran.js', 'velloran.wasm',
-               'velloran.worker.js', 'manifest.webmanifest', 'icon-128.png', 'icon-256.png',
-               'Velloran.htm'];
+const FILES = [
+    './', 'index.html', 'velloran_page.js', 'velloran.js', 'velloran.wasm', 'velloran.worker.js',
+    'manifest.webmanifest', 'icon-128.png', 'icon-256.png', 'Velloran.htm', 'face-2x.bin',
+    'face-3x.bin', 'face-4x.bin'
+];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES))

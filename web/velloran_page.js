@@ -13,8 +13,15 @@
   const message = document.getElementById('message');
   const context = canvas.getContext('2d');
   // What the browser test reads: the first paint after the page's start, readiness, how long
-  // the last tap took to stop a run, and whether every change has been saved.
-  const page = {firstPaintMs: null, ready: false, lastStopMs: null, idle: () => false};
+  // the last tap took to stop a run, whether every change has been saved, and the picture's
+  // pixels per face pixel.
+  const page = {
+      firstPaintMs: null,
+      ready: false,
+      lastStopMs: null,
+      idle: () => false,
+      pictureScale: 1
+  };
   window.velloranPage = page;
 
   // Shared memory needs the isolation headers. A server that sends none gets them from the
@@ -63,21 +70,50 @@
     }
   }
 
-  // Integer device pixels per picture pixel keep the picture sharp at any pixel ratio.
+  // The face is drawn at the whole scale of the device's pixel ratio, as the desktop draws a
+  // larger window: scale 1 is built in, the larger ones' pictures and glyphs are fetched.
+  const artTaken = {
+      1: true
+  };
+  let artWanted = 1;
+  function artScale() {
+      return Math.min(4, Math.max(1, Math.ceil((window.devicePixelRatio || 1) - 0.001)));
+  }
+  async function sharpen() {
+      const wanted = artScale();
+      if (!api || wanted === artWanted) return;
+      artWanted = wanted;
+      if (artTaken[wanted]) {
+          api.drawAt(wanted);
+          return;
+      }
+      try {
+          const response = await fetch(`face-${wanted}x.bin`);
+          if (!response.ok) return;
+          const bytes = new Uint8Array(await response.arrayBuffer());
+          const at = Module._malloc(bytes.length);
+          Module.HEAPU8.set(bytes, at);
+          artTaken[wanted] = api.art(at, bytes.length) === wanted;
+          Module._free(at);
+          if (artTaken[wanted] && artWanted !== wanted) api.drawAt(artWanted);
+      } catch (e) { /* offline before the file was kept: the face stays at the scale it has */
+      }
+  }
+
+  // Integer device pixels per face pixel keep the picture sharp at any pixel ratio.
   function fit() {
     const ratio = window.devicePixelRatio || 1;
     portrait = window.innerHeight > window.innerWidth * 1.1;
     const w = portrait ? 240 : 294, h = portrait ? 294 : 240;
     const room = Math.min((window.innerWidth - 16) / w, (window.innerHeight - 90) / h);
     scale = Math.max(1, Math.floor(room * ratio)) / ratio;
-    canvas.width = w;
-    canvas.height = h;
     canvas.style.width = w * scale + 'px';
     canvas.style.height = h * scale + 'px';
     face.style.width = w * scale + 'px';
     if (api) {
       api.setPortrait(portrait ? 1 : 0);
       layoutShown = -1;
+      sharpen();
     }
   }
 
@@ -252,7 +288,12 @@
       // Shared memory cannot back an ImageData: the picture is copied out.
       const copy = Module.HEAPU8.slice(pixels, pixels + w * h * 4);
       const image = new ImageData(new Uint8ClampedArray(copy.buffer), w, h);
+      if (canvas.width !== w || canvas.height !== h) {
+          canvas.width = w;
+          canvas.height = h;
+      }
       context.putImageData(image, 0, 0);
+      page.pictureScale = w / (h > w ? 240 : 294);
       if (page.firstPaintMs === null) page.firstPaintMs = performance.now();
     }
     const layout = api.layout();
@@ -297,28 +338,30 @@
     onRuntimeInitialized: () => {
       const c = Module.cwrap;
       api = {
-        pointer: c('web_pointer', null, ['number', 'number', 'number']),
-        press: c('web_press', null, ['number', 'number']),
-        key: c('web_key', 'number', ['number', 'string']),
-        blur: c('web_blur', null, []),
-        showKeyMap: c('web_show_key_map', null, ['number']),
-        tick: c('web_tick', null, []),
-        frame: c('web_frame', 'number', ['number']),
-        setPortrait: c('web_set_portrait', null, ['number']),
-        displayText: c('web_display_text', 'string', []),
-        settled: c('web_settled', 'number', []),
-        running: c('web_running', 'number', []),
-        closed: c('web_closed', 'number', []),
-        save: c('web_save', 'number', []),
-        importState: c('web_import', 'number', ['string']),
-        copy: c('web_copy', 'string', []),
-        paste: c('web_paste', null, ['string']),
-        help: c('web_help', null, []),
-        keyCount: c('web_key_count', 'number', []),
-        keyToken: c('web_key_token', 'string', ['number']),
-        keyName: c('web_key_name', 'string', ['number']),
-        keyRect: c('web_key_rect', null, ['number', 'number']),
-        layout: c('web_layout', 'number', []),
+          pointer: c('web_pointer', null, ['number', 'number', 'number']),
+          press: c('web_press', null, ['number', 'number']),
+          key: c('web_key', 'number', ['number', 'string']),
+          blur: c('web_blur', null, []),
+          showKeyMap: c('web_show_key_map', null, ['number']),
+          tick: c('web_tick', null, []),
+          art: c('web_art', 'number', ['number', 'number']),
+          drawAt: c('web_draw_at', null, ['number']),
+          frame: c('web_frame', 'number', ['number']),
+          setPortrait: c('web_set_portrait', null, ['number']),
+          displayText: c('web_display_text', 'string', []),
+          settled: c('web_settled', 'number', []),
+          running: c('web_running', 'number', []),
+          closed: c('web_closed', 'number', []),
+          save: c('web_save', 'number', []),
+          importState: c('web_import', 'number', ['string']),
+          copy: c('web_copy', 'string', []),
+          paste: c('web_paste', null, ['string']),
+          help: c('web_help', null, []),
+          keyCount: c('web_key_count', 'number', []),
+          keyToken: c('web_key_token', 'string', ['number']),
+          keyName: c('web_key_name', 'string', ['number']),
+          keyRect: c('web_key_rect', null, ['number', 'number']),
+          layout: c('web_layout', 'number', []),
       };
     },
     postRun: [() => {
@@ -333,6 +376,7 @@
       requestAnimationFrame(draw);
       page.idle = () => !savePending && api.settled() === 1 && shownText === api.displayText();
       page.ready = true;
+      sharpen();
     }],
   };
   const script = document.createElement('script');

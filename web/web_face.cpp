@@ -20,6 +20,7 @@
 #include "platform/web_window.h"
 #include "program/background.h"
 #include "store/state_file.h"
+#include "web/web_art.h"
 
 namespace {
 
@@ -181,6 +182,22 @@ EMSCRIPTEN_KEEPALIVE void web_show_key_map(int shown) {
 }
 
 EMSCRIPTEN_KEEPALIVE void web_tick() { WebTick(); }
+
+// The pictures and glyphs of a larger scale, which the page fetched for the device's pixel
+// ratio: the face is drawn at that scale from here on, as the desktop draws a larger window.
+// Answers the scale, or 0 for a damaged file, which leaves the face as it was.
+EMSCRIPTEN_KEEPALIVE int web_art(const uint8_t* bytes, int size) {
+    int scale = 0;
+    {
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        if (size > 0) scale = TakeWebArt(bytes, static_cast<size_t>(size));
+    }
+    if (scale) WebSend(MsgScale, scale, 0, 0);
+    return scale;
+}
+
+// Back to a scale drawn before (1, or one whose file was taken in): the pixel ratio changed.
+EMSCRIPTEN_KEEPALIVE void web_draw_at(int scale) { WebSend(MsgScale, scale, 0, 0); }
 
 // The picture to draw when it changed, else 0; size holds its width and height.
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame(int* size) { return WebFrame(size[0], size[1]); }

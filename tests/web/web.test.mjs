@@ -202,7 +202,41 @@ for (const {script, by, display} of SEQUENCES) {
   });
 }
 
-// The page shows the picture at scale 1 enlarged; at scale 1 it is the desktop's own.
+// Two PNG pictures decoded by the browser and compared pixel by pixel: the count of pixels that
+// differ (or the two sizes when they differ), and how many pixels of the first differ from the
+// top left pixel of their block of `block` x `block`, which is 0 for a smaller picture enlarged.
+function comparePictures(page, a, b, block = 1) {
+  return page.evaluate(async ([a, b, block]) => {
+    const pixels = async (base64) => {
+      const bitmap = await createImageBitmap(
+          await (await fetch(`data:image/png;base64,${base64}`)).blob());
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(bitmap, 0, 0);
+      return {w: bitmap.width, h: bitmap.height,
+              data: context.getImageData(0, 0, bitmap.width, bitmap.height).data};
+    };
+    const [one, two] = [await pixels(a), await pixels(b)];
+    const same = (p, q) => one.data[p] === two.data[q] && one.data[p + 1] === two.data[q + 1] &&
+                           one.data[p + 2] === two.data[q + 2];
+    let unblocky = 0;
+    for (let y = 0; y < one.h; ++y) {
+      for (let x = 0; x < one.w; ++x) {
+        const p = (y * one.w + x) * 4, q = ((y - y % block) * one.w + x - x % block) * 4;
+        if (one.data[p] !== one.data[q] || one.data[p + 1] !== one.data[q + 1] ||
+            one.data[p + 2] !== one.data[q + 2]) ++unblocky;
+      }
+    }
+    if (one.w !== two.w || one.h !== two.h) {
+      return {differ: `sizes ${one.w}x${one.h}, ${two.w}x${two.h}`, unblocky};
+    }
+    let differ = 0;
+    for (let k = 0; k < one.data.length; k += 4) if (!same(k, k)) ++differ;
+    return {differ, unblocky};
+  }, [a.toString('base64'), b.toString('base64'), block]);
+}
+
+// At a pixel ratio of 1 the page shows the face at scale 1, the desktop's own picture.
 for (const script of [MORTGAGE, '12 RCL g f 2 ENTER', 'f 3 1 EEX 5 STO 2']) {
 test(`the canvas shows the desktop picture after ${script}`, async () => {
   const {context, page} = await openCalculator({width: 320, height: 340});
@@ -214,31 +248,70 @@ test(`the canvas shows the desktop picture after ${script}`, async () => {
   const shot = await canvas.screenshot();
   const desktopPng = join(work, 'desktop.png');
   batch(script, ['--screenshot', desktopPng, '--scale', String(scale)]);
-  const desktop = readFileSync(desktopPng);
-  // Both pictures decoded by the browser and compared pixel by pixel.
-  const differ = await page.evaluate(async ([a, b]) => {
-    const pixels = async (base64) => {
-      const bitmap = await createImageBitmap(
-          await (await fetch(`data:image/png;base64,${base64}`)).blob());
-      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-      const context = canvas.getContext('2d');
-      context.drawImage(bitmap, 0, 0);
-      return {w: bitmap.width, h: bitmap.height,
-              data: context.getImageData(0, 0, bitmap.width, bitmap.height).data};
-    };
-    const [one, two] = [await pixels(a), await pixels(b)];
-    if (one.w !== two.w || one.h !== two.h) return `sizes ${one.w}x${one.h}, ${two.w}x${two.h}`;
-    let count = 0;
-    for (let k = 0; k < one.data.length; k += 4)
-      if (one.data[k] !== two.data[k] || one.data[k + 1] !== two.data[k + 1] ||
-          one.data[k + 2] !== two.data[k + 2]) ++count;
-    return count;
-  }, [shot.toString('base64'), desktop.toString('base64')]);
+  const {differ} = await comparePictures(page, shot, readFileSync(desktopPng));
   if (differ !== 0) writeFileSync(join(work, 'browser.png'), shot);
   assert.equal(differ, 0, `pixels that differ (pictures in ${work})`);
   await context.close();
 });
 }
+
+// At a pixel ratio of 2 or 3 the face is drawn afresh at that scale, from the pictures and
+// glyphs the page fetches for it: the canvas's backing store is the desktop's picture at that
+// scale, pixel for pixel, and no scale-1 picture blown up. The keys are clicked through the
+// buttons, so the hit tests are those of scale 1.
+for (const [ratio, script] of [[2, MORTGAGE], [3, '12 RCL g f 2 ENTER'], [2, 'f 3 1 EEX 5 STO 2']]) {
+test(`at a pixel ratio of ${ratio} the canvas holds the desktop picture at scale ${ratio} ` +
+     `after ${script}`, async () => {
+  const context = await browser.newContext(
+      {viewport: {width: 320, height: 340}, deviceScaleFactor: ratio});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(server.address);
+  await ready(page);
+  await page.waitForFunction((k) => window.velloranPage.pictureScale === k, ratio);
+  await clickKeys(page, script);
+  await settle(page);
+  const shot = Buffer.from(await page.evaluate(
+      () => document.getElementById('canvas').toDataURL('image/png').split(',')[1]), 'base64');
+  const desktopPng = join(work, `desktop-${ratio}.png`);
+  batch(script, ['--screenshot', desktopPng, '--scale', String(ratio)]);
+  const {differ, unblocky} = await comparePictures(page, shot, readFileSync(desktopPng), ratio);
+  if (differ !== 0) writeFileSync(join(work, `browser-${ratio}.png`), shot);
+  assert.equal(differ, 0, `pixels that differ (pictures in ${work})`);
+  assert.ok(unblocky > 0, 'the picture is the scale-1 picture enlarged');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+}
+
+// A damaged scale file is refused and the face stays at the scale it has.
+test('a damaged file of a larger scale is refused', async () => {
+  const {context, page} = await openCalculator({width: 320, height: 340});
+  const answers = await page.evaluate(async () => {
+    const bytes = new Uint8Array(await (await fetch('face-2x.bin')).arrayBuffer());
+    const take = (file) => {
+      const at = Module._malloc(file.length);
+      Module.HEAPU8.set(file, at);
+      const scale = Module.ccall('web_art', 'number', ['number', 'number'], [at, file.length]);
+      Module._free(at);
+      return scale;
+    };
+    const wrongTag = bytes.slice();
+    wrongTag[0] = 0x58;
+    const hugeSize = bytes.slice();
+    hugeSize[7] = 0xFF;
+    return [take(bytes.slice(0, bytes.length >> 1)), take(wrongTag), take(hugeSize),
+            take(bytes.slice(0, 6))];
+  });
+  assert.deepEqual(answers, [0, 0, 0, 0]);
+  await page.waitForTimeout(100);
+  assert.equal(await page.evaluate(() => window.velloranPage.pictureScale), 1);
+  await clickKeys(page, '2 ENTER 3 +');
+  await settle(page);
+  assert.equal(await displayLine(page), '5.00');
+  await context.close();
+});
 
 test('a program runs, and a tap stops a long run', async () => {
   const {context, page} = await openCalculator();
