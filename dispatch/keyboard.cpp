@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "dispatch/service_commands.h"
 #include "engine/alg.h"
 #include "engine/arithmetic.h"
 #include "engine/display.h"
@@ -38,14 +39,6 @@ void RunFaceCommand(void (*command)()) {
 }
 
 void ToggleRegisterScreen() { RunFaceCommand(faceCommands.toggleRegisterScreen); }
-void ToggleStackWindow() { RunFaceCommand(faceCommands.toggleStackWindow); }
-void RotateCommand() { RunFaceCommand(faceCommands.rotate); }
-void SetColorsFromRegisters() { RunFaceCommand(faceCommands.setColorsFromRegisters); }
-void CopyX() { RunFaceCommand(faceCommands.copyX); }
-void PasteX() { RunFaceCommand(faceCommands.pasteX); }
-void StepBrightness(int step) {
-    if (faceCommands.stepBrightness) faceCommands.stepBrightness(step);
-}
 
 // [E]: complete the entry, in ALG also the pending operation; [e]: the entry only. Either
 // answers false when an error is shown, and the key's function is then not run.
@@ -580,6 +573,8 @@ void ClearRegisterKey() {
 }
 
 void SetFaceCommands(const FaceCommands& commands) { faceCommands = commands; }
+void FaceFollowRotation() { RunFaceCommand(faceCommands.followRotation); }
+void FaceFollowBrightness() { RunFaceCommand(faceCommands.followBrightness); }
 
 void StoreOrSolve(int reg) {
     if (!EntryAndAlgDone()) return;

@@ -49,16 +49,17 @@ void TurnOff();              // f CLx
 void ClearError();
 void ClearRegisterKey();  // f <-, CLEAR REG
 
-// The face's own commands that keys reach (the information screens, the look of the face, the
-// clipboard). The face sits above the dispatch and lends them at its start; until it does,
-// these keys only drop their prefix.
+// What the face lends the dispatch at its start: its own command g RCL (the register windows,
+// drawn by the face), and what it does after the state's look has changed (dispatch/
+// service_commands.h): after the turn (its geometry, fonts and a repaint) and after a brightness
+// step (its palettes rebuilt). Until it does, g RCL only drops its prefix and the look changes
+// on the state alone.
 struct FaceCommands {
-    void (*toggleRegisterScreen)();    // g RCL
-    void (*toggleStackWindow)();       // 12 RCL g /
-    void (*stepBrightness)(int step);  // 12 RCL g + and -
-    void (*rotate)();                  // 12 RCL g f
-    void (*setColorsFromRegisters)();  // 12 RCL g CHS
-    void (*copyX)();                   // STO g <-
-    void (*pasteX)();                  // RCL g <-
+    void (*toggleRegisterScreen)();  // g RCL
+    void (*followRotation)();        // after 12 RCL g f
+    void (*followBrightness)();      // after 12 RCL g + and -
 };
 void SetFaceCommands(const FaceCommands& commands);
+// The service commands' calls of those follow-ups; each does nothing when none was lent.
+void FaceFollowRotation();
+void FaceFollowBrightness();

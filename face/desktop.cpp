@@ -3,10 +3,10 @@
 // RCL g <- do, and closing the window ends the calculator as OFF does before the state is saved.
 #include <mutex>
 
+#include "dispatch/autosave.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/keymap.h"
-#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"

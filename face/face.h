@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dispatch/service_commands.h"  // ColorFromCode, ParseNumberText
 #include "engine/calc_state.h"
 #include "engine/info_texts.h"  // ValueText
 #include "platform/platform.h"
@@ -46,8 +47,9 @@ uint32_t BrightChannel(uint32_t c, double p);
 void CopyFaceRegion(const Image* image, int dx, int dy, int sx, int sy, int w, int h);
 // The same, but source pixels of pure red leave the surface unchanged.
 void DrawTransparent(const Image* image, int dx, int dy, int sx, int sy, int w, int h);
-// Turns the face by 180 degrees or back: geometry, fonts, then a full repaint.
-void ToggleRotation();
+// The face follows calc.rotated180 once 12 RCL g f has turned it: geometry, fonts, then a full
+// repaint.
+void FollowRotation();
 
 // ---------------------------------------------------------------- display (lcd.cpp)
 constexpr Color ERROR_COLOR = Rgb(200, 0, 0);
@@ -76,9 +78,6 @@ void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, C
                   Color backColor);
 void PaintDisplay();
 void PaintAnnunciators();
-// Whether v is a colour code, and its colour: v truncated towards zero must be 1 to 7, so
-// values from 0 to 1 and from 8 up are none.
-bool ColorFromCode(double v, Color& color);
 
 // ---------------------------------------------------------------- information screens
 // (info_screens.cpp)
@@ -131,21 +130,10 @@ void PaintKeyMap();
 // default.
 bool DesktopCommand(int command);
 
-// ---------------------------------------------------------------- clipboard and help
-// (clipboard_help.cpp)
-struct ParsedNumber {
-    bool found = false;   // at least one digit was seen
-    double mantissa = 0;  // signed value of the digits before the exponent letter
-    int exponent = 0;     // with its sign
-    int digitCount = 0;   // integer digits without leading zeros (at least one) plus decimals
-    int decimals = 0;     // fraction digits
-};
-
-ParsedNumber ParseNumberText(const std::u16string& text);
-// The help file's address: file://, the guide installed with the running program, else that of
-// the configured prefix or the source tree's copy, then the anchor.
+// ---------------------------------------------------------------- help (help.cpp)
+// The help file's address: file:// and the guide's file (HelpFilePath, platform.h), then the
+// anchor.
 std::string HelpAddress();
-std::string HelpFilePath();  // the guide's file itself
 // F1: the guide in the desktop's viewer; when it cannot be shown, a line on standard error
 // says where the guide is.
 void OpenHelp();

@@ -1,14 +1,10 @@
-// The face's own commands reached from keys: information screens, the look of the face,
-// and the clipboard.
+// The face's own commands reached from keys: the register windows and the program's clipboard.
+// The service and clipboard commands that change only the state are the dispatch's.
 #pragma once
 
-void ToggleRegisterScreen();    // g RCL; the RCL key clears the prefix
-void ToggleStackWindow();       // 12 RCL g /
-void StepBrightness(int step);  // 12 RCL g + (step +1) and - (step -1)
-void RotateCommand();           // 12 RCL g f
-void SetColorsFromRegisters();  // 12 RCL g CHS
-void CopyX();                   // STO g <-
-void PasteX();                  // RCL g <-
+#include "dispatch/service_commands.h"
+
+void ToggleRegisterScreen();  // g RCL; the RCL key clears the prefix
 // Ctrl+C and Ctrl+V in program mode: the program copied as a listing, or replaced by the listing
 // on the clipboard. False outside program mode, where Ctrl+C and Ctrl+V copy and paste X.
 bool ProgramCopyCommand();

@@ -5,7 +5,6 @@
 
 #include "engine/calc_state.h"
 #include "face/face.h"
-#include "face/face_commands.h"
 #include "face/window.h"
 #include "resources/resources.h"
 
@@ -147,39 +146,10 @@ void DrawTransparent(const Image* image, int dx, int dy, int sx, int sy, int w, 
                         h, image, sx, sy, TRANSPARENT_RED);
 }
 
-void ToggleRotation() {
-    calc.rotated180 = !calc.rotated180;
+void FollowRotation() {
     SetDisplayGeometry();
     SetInfoGeometry();
     SetAnnunciatorGeometry();
     CreateDisplayFonts();
     WindowInvalidate();
-}
-
-void RotateCommand() {
-    if (calc.X == SERVICE_CODE) {
-        ToggleRotation();
-        calc.lastKeyWasF = 0;
-        ShowX();
-        FinishOperation(1);
-        return;
-    }
-    // With another number RCL g f is a plain f.
-    ShowX();
-    FinishOperation(1);
-    calc.prefix = PrefixF;
-}
-
-void StepBrightness(int step) {
-    if (calc.X == SERVICE_CODE) {
-        if (step > 0) {
-            calc.brightness = calc.brightness >= 3.0 ? 1.0 : calc.brightness + 0.2;
-        } else {
-            calc.brightness = calc.brightness <= 0.6 ? 1.0 : calc.brightness - 0.2;
-        }
-        RebuildCalcFace();
-    }
-    // As after ENTER: a number keyed next replaces the 12.
-    ShowX();
-    FinishOperation(2);
 }

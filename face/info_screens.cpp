@@ -126,9 +126,3 @@ void ShowFaceScreen() {
     calc.keyDown = 0;
     calc.screen = FaceScreen;
 }
-
-void ToggleStackWindow() {
-    if (calc.X == SERVICE_CODE) calc.stackWindowOn = !calc.stackWindowOn;
-    ShowX();
-    FinishOperation(1);
-}

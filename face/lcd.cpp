@@ -1,5 +1,5 @@
 // The liquid-crystal display: the display line and the annunciator strip in both orientations,
-// their fonts and colours, and the service command that takes the colours from R0 to R2.
+// their fonts and colours.
 // All text reads along the long side of the screen: upwards unturned, downwards turned.
 #include <iterator>
 
@@ -7,7 +7,6 @@
 #include "engine/calc_state.h"
 #include "engine/text.h"
 #include "face/face.h"
-#include "face/face_commands.h"
 #include "face/window.h"
 
 AnnunciatorLayout annunciatorLayout = {};
@@ -44,21 +43,6 @@ constexpr int DISPLAY_FONT_HEIGHT = 19;  // cell height
 constexpr int SMALL_FONT_HEIGHT = 9;     // character height
 constexpr int ESCAPEMENT_UNTURNED = 900;
 constexpr int ESCAPEMENT_TURNED = 2700;
-
-// The colours of 12 RCL g CHS, by code 1 to 7.
-const Color COLOR_CODES[] = {
-    Rgb(200, 0, 0),      // 1 red
-    Rgb(0, 150, 0),      // 2 green
-    Rgb(0, 0, 200),      // 3 blue
-    Rgb(253, 116, 2),    // 4 orange
-    Rgb(200, 0, 200),    // 5 purple
-    Rgb(0, 0, 0),        // 6 black
-    Rgb(128, 128, 128),  // 7 grey
-};
-static_assert(std::size(COLOR_CODES) == 7);
-
-constexpr Color DEFAULT_DISPLAY_TEXT = Rgb(0, 0, 0);
-constexpr Color DEFAULT_GREY = Rgb(128, 128, 128);
 
 void DrawAnnunciator(int y, const char16_t* text, size_t size) {
     DrawCalcText(smallFont.get(), annunciatorLayout.x, y, text, size, calc.annunciatorColor,
@@ -139,23 +123,4 @@ void PaintAnnunciators() {
     if (!calc.mdyDates) DrawAnnunciator(a.dmyY, u"D.MY");
     if (!calc.simpleOddPeriod) DrawAnnunciator(a.cY, u"C");
     if (calc.programMode) DrawAnnunciator(a.prgmAlgY, u"PRGM");
-}
-
-bool ColorFromCode(double v, Color& color) {
-    if (!(v > 0 && v < 9)) return false;
-    const int code = static_cast<int>(v);    // truncated towards zero
-    if (code < 1 || code > 7) return false;  // 0 < v < 1 gives code 0, which names no colour
-    color = COLOR_CODES[code - 1];
-    return true;
-}
-
-void SetColorsFromRegisters() {
-    if (calc.X == SERVICE_CODE) {
-        Color c;
-        calc.displayTextColor = ColorFromCode(calc.registers[0], c) ? c : DEFAULT_DISPLAY_TEXT;
-        calc.annunciatorColor = ColorFromCode(calc.registers[1], c) ? c : DEFAULT_GREY;
-        calc.infoTextColor = ColorFromCode(calc.registers[2], c) ? c : DEFAULT_GREY;
-    }
-    ShowX();
-    FinishOperation(1);
 }

@@ -2,9 +2,9 @@
 // program with the listing on the clipboard. Run mode copies and pastes X instead.
 #include <mutex>
 
+#include "dispatch/autosave.h"
 #include "engine/calc_state.h"
 #include "engine/text.h"
-#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"

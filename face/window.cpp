@@ -6,10 +6,10 @@
 #include <iterator>
 #include <mutex>
 
+#include "dispatch/autosave.h"
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
 #include "engine/keys.h"
-#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "program/background.h"
@@ -178,8 +178,7 @@ bool FaceStartup(const FaceOptions& options) {
         CreateDisplayFonts();
         StartFaceImages();
         headlessWindow = options.headless;
-        SetFaceCommands({ToggleRegisterScreen, ToggleStackWindow, StepBrightness, RotateCommand,
-                         SetColorsFromRegisters, CopyX, PasteX});
+        SetFaceCommands({ToggleRegisterScreen, FollowRotation, RebuildCalcFace});
     }
     SetResetFollower(FaceAfterReset);
     WindowSetRepaintHook(MarkScreenChanged);

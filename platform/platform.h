@@ -208,6 +208,10 @@ std::string WindowTitle();
 bool ClipboardSetText(const std::u16string& text);
 bool ClipboardGetText(std::u16string& text);  // false when the clipboard holds no text
 
+// The user's guide: the one installed with this very program (PREFIX/share/doc/velloran beside
+// PREFIX/bin), else that of the configured prefix, else the source tree's copy.
+std::string HelpFilePath();
+
 // Opens the help file at the address given (file://...#anchor) with the desktop's viewer,
 // xdg-open, started with an argument vector, never through a shell, and not waited for. False
 // when it cannot be started (or the address is empty or looks like an option). failureNote is

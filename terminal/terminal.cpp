@@ -17,13 +17,13 @@
 #include <mutex>
 #include <thread>
 
+#include "dispatch/autosave.h"
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
-#include "face/autosave.h"
-#include "face/face_commands.h"
+#include "platform/platform.h"
 #include "platform/text_loop.h"
 #include "program/background.h"
 #include "store/state_file.h"
@@ -204,6 +204,15 @@ void HandleKey(int key) {
         Command(text.command);
         return;
     }
+    // F1, which opens the user's guide from the window, says on the title line where the guide
+    // is; the next key puts the title back.
+    const bool help = text.keysym == "F1";
+    if (help || TitleNoteShown()) {
+        Guard guard(CalcLock());
+        SetTitleNote(help ? "guide: " + HelpFilePath() : "");
+        Draw();
+        if (help) return;
+    }
     if (text.keysym.empty() || TooSmall()) return;
     int screenShown;
     {
@@ -337,9 +346,8 @@ int Run(const std::function<bool()>& afterLoad) {
     }
     SetResetFollower(TerminalAfterReset);
     // The look of the window (its brightness, its turn) is kept in the state as the window keeps
-    // it; the terminal draws neither.
-    SetFaceCommands({ToggleRegisterWindows, ToggleStackWindow, StepBrightness, RotateCommand,
-                     SetColorsFromRegisters, CopyX, PasteX});
+    // it; the terminal draws neither, so it follows neither.
+    SetFaceCommands({ToggleRegisterWindows, nullptr, nullptr});
     if (!StartCurses()) {
         std::fputs("velloran: the terminal cannot be used (is TERM set to a known terminal?)\n",
                    stderr);

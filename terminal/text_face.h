@@ -56,3 +56,7 @@ void SetUpDrawing();
 // shows it: the face, a register window or the hints, or, below the smallest size, a message
 // saying how large it must be. The caller holds CalcLock.
 void DrawScreen(int lines, int columns);
+// A note shown on the title line in place of the keys' reminder until it is set empty again
+// (the end kept when it is too long for the line). The caller holds CalcLock.
+void SetTitleNote(const std::string& note);
+bool TitleNoteShown();

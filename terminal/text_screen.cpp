@@ -22,6 +22,8 @@
 
 namespace {
 
+std::string titleNote;  // shown on the title line while not empty (under CalcLock)
+
 // ---------------------------------------------------------------- layout
 constexpr int TITLE_LINE = 0;
 constexpr int DISPLAY_TOP = 1;            // the display window's frame, five lines high
@@ -162,12 +164,17 @@ std::u16string FixedText(const char16_t* text, size_t size) {
 
 // ---------------------------------------------------------------- the face
 
-// The name, with what keeps the state from being saved when something does.
+// The name, with what keeps the state from being saved when something does, and the note (F1's)
+// when one is shown, else the reminder given.
 void DrawTitle(const char16_t* right) {
     const std::string problem = StateSaveProblem();
     Put(TITLE_LINE, 1, u"Velloran", LookHeading);
     if (!problem.empty()) Put(TITLE_LINE, 10, Utf8ToUtf16(problem).substr(0, 40), LookError);
-    const std::u16string text = right;
+    std::u16string text = titleNote.empty() ? std::u16string(right) : Utf8ToUtf16(titleNote);
+    if (!titleNote.empty()) {
+        const size_t room = MIN_COLUMNS - 1 - (problem.empty() ? 10 : 51);
+        if (text.size() > room) text = u"..." + text.substr(text.size() - (room - 3));
+    }
     Put(TITLE_LINE, MIN_COLUMNS - 1 - static_cast<int>(Width(text)), text, LookDim);
 }
 
@@ -399,3 +406,7 @@ void DrawScreen(int lines, int columns) {
     }
     refresh();
 }
+
+void SetTitleNote(const std::string& note) { titleNote = note; }
+
+bool TitleNoteShown() { return !titleNote.empty(); }

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/autosave.h"
 #include "engine/calc_state.h"
-#include "face/autosave.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
 #include "tests/engine_fixture.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/autosave.h"
 #include "engine/calc_state.h"
 #include "engine/text.h"
-#include "face/autosave.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "platform/platform.h"

@@ -123,8 +123,21 @@ expect_screen "Ctrl+Q quit" "the face is drawn"
 expect_screen "[Ret]" "the legend names the keyboard keys"
 step "360n6gi100000vp" "360 n 6 g i 100000 PV PMT" "-599.55"
 
+# --- F1 says on the title line where the user's guide is (the file the window's F1 opens),
+# presses no face key, and the next key puts the title back
+T send-keys -t calc F1
+expect_screen "guide: " "F1 tells where the user's guide is"
+guide=$(screen | sed -n 1p | sed 's/.*guide: //; s/ *$//')
+if [ -f "$guide" ] && [ "${guide##*/}" = "Velloran.htm" ]; then
+    pass "the guide named by F1 is there"
+else
+    fail "F1 names '$guide', not the user's guide"
+fi
+expect_display "-599.55" "F1 presses no face key"
+
 # --- an error and its clearing
 step "1 Enter 0/" "1 ENTER 0 /" "Error 0"
+expect_screen "Ctrl+Q quit" "the key after F1 puts the title back"
 if T capture-pane -e -p -t calc | sed -n 4p | grep -q '\[[0-9;]*31m'; then
     pass "the error is shown in red"
 else

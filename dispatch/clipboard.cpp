@@ -1,21 +1,20 @@
-// The clipboard and the help: X copied as text, a number read from the clipboard's text as if it
-// had been keyed, and the user's guide opened in the desktop's viewer.
+// The clipboard: X copied as text, and a number read from the clipboard's text as if it had been
+// keyed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
+#include "dispatch/service_commands.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/text.h"
-#include "face/face.h"
-#include "face/face_commands.h"
+#include "platform/platform.h"
 
 namespace {
 
-constexpr int EXPONENT_CEILING = 1000;        // an exponent read is held at this magnitude
-constexpr int KEYED_EXPONENT_MAX = 99;        // the two digits of the exponent field
+constexpr int EXPONENT_CEILING = 1000;  // an exponent read is held at this magnitude
+constexpr int KEYED_EXPONENT_MAX = 99;  // the two digits of the exponent field
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
@@ -35,27 +34,6 @@ int DigitValue(char16_t c) { return c - u'0'; }
 double Scaled(double mantissa, int exponent) {
     if (mantissa == 0) return 0;
     return mantissa / std::pow(10.0, -std::clamp(exponent, -300, 300));
-}
-
-// Characters that stand for themselves in a file:// address.
-bool PlainInAddress(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-           c == '-' || c == '_' || c == '.' || c == '~';
-}
-
-std::string FileAddress(const std::string& path) {
-    static const char HEX[] = "0123456789ABCDEF";
-    std::string address = "file://";
-    for (unsigned char c : path) {
-        if (PlainInAddress(static_cast<char>(c))) {
-            address += static_cast<char>(c);
-        } else {
-            address += '%';
-            address += HEX[c >> 4];
-            address += HEX[c & 15];
-        }
-    }
-    return address;
 }
 
 }  // namespace
@@ -201,35 +179,4 @@ void PasteX() {
     calc.X = RoundTo10Digits(s * m);
     ShowX();
     FinishOperation(1);
-}
-
-// The guide installed with this very program (PREFIX/share/doc/velloran beside PREFIX/bin, which
-// also holds when it was installed under another prefix than the build was set up for), then
-// the one of the configured prefix, then the source tree's copy.
-std::string HelpFilePath() {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    const fs::path candidates[] = {
-        error ? fs::path()
-              : program.parent_path().parent_path() / "share/doc/velloran/Velloran.htm",
-        fs::path(VELLORAN_HELP_DIR) / "Velloran.htm",
-    };
-    fs::path guide = fs::path(VELLORAN_SOURCE_DIR) / "resources" / "Velloran.htm";
-    for (const fs::path& candidate : candidates) {
-        if (!candidate.empty() && fs::is_regular_file(candidate, error)) {
-            guide = candidate;
-            break;
-        }
-    }
-    return guide.string();
-}
-
-std::string HelpAddress() { return FileAddress(HelpFilePath()) + "#Main_Contents"; }
-
-// When the guide cannot be shown the person is told where it is, to open it some other way.
-void OpenHelp() {
-    OpenHelpViewer(
-        HelpAddress(),
-        "velloran: the user's guide could not be opened with xdg-open; it is " + HelpFilePath());
 }

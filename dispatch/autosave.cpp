@@ -1,6 +1,6 @@
 // Continuous saving: a timer that runs only while the state may be unsaved, the atexit save,
 // and the window title that tells why the state is not saved.
-#include "face/autosave.h"
+#include "dispatch/autosave.h"
 
 #include <chrono>
 #include <cstdint>
