@@ -1,6 +1,6 @@
 // The two face pictures with the user's brightness applied to their palettes, the rectangle
 // copies that put them and the pressed keys on the window (turned by 180 degrees on request),
-// and the service commands that change the look: the turn and the brightness steps.
+// and the face following the turn and the brightness the service commands set on the state.
 #include <cmath>
 
 #include "engine/calc_state.h"
