@@ -1,7 +1,6 @@
 // End-to-end runs of `velloran --batch`: the output forms, the JSON state and the usage errors.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "engine/keymap.h"
 #include "platform/platform.h"
+#include "tests/run_command.h"
 
 namespace {
 
@@ -49,16 +49,8 @@ RunResult RunVelloranPiped(const std::string& args, const std::string& input) {
 }
 
 RunResult RunCommand(const std::string& command) {
-    RunResult result{"", -1};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer;
-    size_t count;
-    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.out.append(buffer.data(), count);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    CommandOutput run = RunShellCommand(command);
+    return RunResult{run.out, run.status};
 }
 
 TEST(Batch, PrintsTheDisplayLine) {

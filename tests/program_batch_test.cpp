@@ -1,12 +1,11 @@
 // Programs through `velloran --batch`: the runs of a script, a tap during a pause, the listing in
 // the JSON state, and a program kept in a state file between two scripts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
+
+#include "tests/run_command.h"
 
 namespace {
 
@@ -19,16 +18,8 @@ struct BatchRun {
 // would read them); standard error goes with the output.
 BatchRun Velloran(const std::string& args) {
     std::string command = std::string(VELLORAN_BINARY) + " --batch " + args + " < /dev/null 2>&1";
-    BatchRun run{"", -1};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer;
-    size_t count;
-    while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.out.append(buffer.data(), count);
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    CommandOutput run = RunShellCommand(command);
+    return BatchRun{run.out, run.status};
 }
 
 struct ScriptCase {

@@ -2,16 +2,15 @@
 // --list of a state file and of a batch run, the refusals that change nothing, and the example
 // programs run to the results their comments state.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "tests/run_command.h"
 
 namespace {
 
@@ -58,15 +57,10 @@ protected:
         for (const std::string& arg : args) command += ' ' + Quoted(arg);
         command += " < " + Quoted((dir_ / "input").string());
         command += " 2> " + Quoted((dir_ / "err").string());
+        CommandOutput shell = RunShellCommand(command);
         Outcome run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return run;
-        std::array<char, 4096> buffer;
-        size_t count;
-        while ((count = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-            run.out.append(buffer.data(), count);
-        int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = shell.out;
+        run.status = shell.status;
         run.err = ReadFile(dir_ / "err");
         return run;
     }
