@@ -42,6 +42,20 @@ void StopWatchingTerminationRequests();
 
 // Hands a message to the window procedure on the calling thread (nothing when none is set).
 void DeliverMessage(int code, int x, int y, int timerId);
+
+// Delivery on the caller's thread for the backends without a loop of their own (headless, the
+// web page), in inline_delivery.cpp. InlineOpen starts a new window; destroyed, called after its
+// destroy message, lets the backend drop its timers. InlineDeliver hands one message over
+// (nothing once destroyed) and, when no message is in hand after it, carries out a close asked
+// for meanwhile and turns pending invalidations into one MsgPaint.
+void InlineOpen(void (*destroyed)());
+void InlineDeliver(int code, int x, int y, int timerId);
+void InlineFlushPaint();
+void InlineInvalidate();
+void InlineRequestClose();
+bool InlineMessageInHand();
+bool InlineCloseRequested();
+bool InlineDestroyed();
 // The hook of PlatformRepaint, or null.
 void (*RepaintHook())();
 // The face's painter to call before the surface is shown, or null.

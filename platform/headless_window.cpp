@@ -3,7 +3,6 @@
 // only HeadlessAdvance moves through ticks (waits move it without ticks); invalidation as a
 // paint after the message at hand; the close request; the in-memory clipboard.
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <map>
@@ -24,33 +23,10 @@ int64_t clockMs = 0;
 uint64_t timersStarted = 0;
 std::map<int, VirtualTimer> timers;
 
-std::atomic<bool> closeRequested{false};
-std::atomic<bool> destroyed{false};
-std::atomic<bool> paintPending{false};
-thread_local int messagesInHand = 0;  // messages this thread is handling, nested ones counted
-// A close requested while a message was being handled: its destroy message follows that one.
-std::atomic<bool> destroyDue{false};
-
-void FlushPaint();
-void Destroy();
-
-void Deliver(int code, int x, int y, int timerId) {
-    if (destroyed) return;
-    ++messagesInHand;
-    DeliverMessage(code, x, y, timerId);
-    --messagesInHand;
-    if (messagesInHand == 0 && destroyDue.exchange(false)) Destroy();
-    if (messagesInHand == 0) FlushPaint();
-}
-
-// A pending invalidation becomes one MsgPaint once no message is being handled.
-void FlushPaint() {
-    // A plain read first: most messages leave nothing to paint, and it costs less than the swap.
-    while (paintPending.load() && paintPending.exchange(false) && !destroyed) {
-        ++messagesInHand;
-        DeliverMessage(MsgPaint, 0, 0, 0);
-        --messagesInHand;
-    }
+// After the destroy message no timer ticks.
+void DropTimers() {
+    std::lock_guard<std::mutex> guard(timerLock);
+    timers.clear();
 }
 
 bool Open(int, bool) {
@@ -58,20 +34,16 @@ bool Open(int, bool) {
     clockMs = 0;
     timersStarted = 0;
     timers.clear();
-    closeRequested = false;
-    destroyDue = false;
-    destroyed = false;
-    paintPending = false;
+    InlineOpen(DropTimers);
     return true;
 }
 
-void Show() { Deliver(MsgPaint, 0, 0, 0); }
+void Show() { InlineDeliver(MsgPaint, 0, 0, 0); }
 int RunLoop() { return 0; }
-void Invalidate() { paintPending = true; }
 
 void SetTimer(int id, int periodMs) {
     std::lock_guard<std::mutex> guard(timerLock);
-    if (destroyed) return;
+    if (InlineDestroyed()) return;
     periodMs = std::max(periodMs, 1);
     timers[id] = VirtualTimer{periodMs, clockMs + periodMs, ++timersStarted};
 }
@@ -89,27 +61,6 @@ void Sleep(int ms) {
 void Repaint() {
     std::lock_guard<CalcMutex> guard(CalcLock());
     if (void (*paint)() = RepaintHook()) paint();
-}
-
-// The destroy message is the window's last: no paint follows it, even one it asked for. Asked
-// for inside a message (the OFF key), whose handler holds CalcLock, it follows that message.
-void RequestClose() {
-    if (closeRequested.exchange(true)) return;
-    if (messagesInHand > 0) {
-        destroyDue = true;
-        return;
-    }
-    Destroy();
-}
-
-void Destroy() {
-    ++messagesInHand;
-    DeliverMessage(MsgDestroy, 0, 0, 0);
-    --messagesInHand;
-    destroyed = true;
-    paintPending = false;
-    std::lock_guard<std::mutex> guard(timerLock);
-    timers.clear();
 }
 
 void IconChanged() {}
@@ -130,12 +81,12 @@ const WindowBackend HEADLESS_BACKEND = {
     Open,               // open
     Show,               // show
     RunLoop,            // runLoop
-    Invalidate,         // invalidate
+    InlineInvalidate,   // invalidate
     SetTimer,           // setTimer
     KillTimer,          // killTimer
     Sleep,              // sleep
     Repaint,            // repaint
-    RequestClose,       // requestClose
+    InlineRequestClose, // requestClose
     MemoryClipboardSet, // clipboardSet
     MemoryClipboardGet, // clipboardGet
     IconChanged,        // iconChanged
@@ -143,15 +94,15 @@ const WindowBackend HEADLESS_BACKEND = {
 // clang-format on
 
 void HeadlessSend(int code, int x, int y, int timerId) {
-    if (messagesInHand == 0) FlushPaint();
-    Deliver(code, x, y, timerId);
+    if (!InlineMessageInHand()) InlineFlushPaint();
+    InlineDeliver(code, x, y, timerId);
 }
 
 // Each tick is taken from the timers under the lock and delivered without it, so that the
 // window procedure may start and stop timers; a timer stopped meanwhile does not tick. A tick
 // that a wait already passed by is delivered at once.
 void HeadlessAdvance(int ms) {
-    if (messagesInHand == 0) FlushPaint();
+    if (!InlineMessageInHand()) InlineFlushPaint();
     int64_t target;
     {
         std::lock_guard<std::mutex> guard(timerLock);
@@ -170,7 +121,7 @@ void HeadlessAdvance(int ms) {
             first->second.dueMs += first->second.periodMs;
             id = first->first;
         }
-        Deliver(MsgTimer, 0, 0, id);
+        InlineDeliver(MsgTimer, 0, 0, id);
     }
 }
 
@@ -186,4 +137,4 @@ bool HeadlessTimerArmed(int id) {
     return timers.count(id) != 0;
 }
 
-bool HeadlessCloseRequested() { return closeRequested; }
+bool HeadlessCloseRequested() { return InlineCloseRequested(); }

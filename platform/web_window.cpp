@@ -32,53 +32,36 @@ std::mutex timerLock;  // guards the timers, never held across a message
 uint64_t timersStarted = 0;
 std::map<int, PageTimer> timers;
 
-std::atomic<bool> paintPending{false};
 std::atomic<bool> surfaceChanged{true};
-std::atomic<bool> closed{false};
 std::atomic<bool> portrait{false};
-int messagesInHand = 0;  // on the page's thread only
-bool destroyDue = false;  // OFF was keyed: the destroy message follows the message at hand
 std::vector<uint8_t> frame;
 
-void Destroy();
-
-void FlushPaint() {
-    while (paintPending.exchange(false) && !closed) {
-        ++messagesInHand;
-        DeliverMessage(MsgPaint, 0, 0, 0);
-        --messagesInHand;
-    }
+// After the destroy message no timer ticks.
+void DropTimers() {
+    std::lock_guard<std::mutex> guard(timerLock);
+    timers.clear();
 }
 
+// Every message may change the surface: the page shows it at its next frame.
 void Deliver(int code, int x, int y, int timerId) {
-    if (closed) return;
-    ++messagesInHand;
-    DeliverMessage(code, x, y, timerId);
-    --messagesInHand;
+    InlineDeliver(code, x, y, timerId);
     surfaceChanged = true;
-    if (messagesInHand == 0 && destroyDue) {
-        destroyDue = false;
-        Destroy();
-    }
-    if (messagesInHand == 0) FlushPaint();
 }
 
 bool Open(int, bool shownPortrait) {
     std::lock_guard<std::mutex> guard(timerLock);
     timers.clear();
-    closed = false;
-    destroyDue = false;
+    InlineOpen(DropTimers);
     portrait = shownPortrait;
     return true;
 }
 
 void Show() { Deliver(MsgPaint, 0, 0, 0); }
 int RunLoop() { return 0; }  // the page's event loop runs the window
-void Invalidate() { paintPending = true; }
 
 void SetTimer(int id, int periodMs) {
     std::lock_guard<std::mutex> guard(timerLock);
-    if (closed) return;
+    if (InlineDestroyed()) return;
     periodMs = std::max(periodMs, 1);
     timers[id] = PageTimer{periodMs, emscripten_get_now() + periodMs, ++timersStarted};
 }
@@ -94,27 +77,6 @@ void Repaint() {
     std::lock_guard<CalcMutex> guard(CalcLock());
     if (void (*paint)() = RepaintHook()) paint();
     surfaceChanged = true;
-}
-
-// OFF: the state is saved by the destroy message; the page then shows the calculator as off.
-// Asked for inside a message (the OFF key), whose handler holds CalcLock, it follows that one.
-void RequestClose() {
-    if (closed) return;
-    if (messagesInHand > 0) {
-        destroyDue = true;
-        return;
-    }
-    Destroy();
-}
-
-void Destroy() {
-    ++messagesInHand;
-    DeliverMessage(MsgDestroy, 0, 0, 0);
-    --messagesInHand;
-    closed = true;
-    paintPending = false;
-    std::lock_guard<std::mutex> guard(timerLock);
-    timers.clear();
 }
 
 // Every copy goes on to the page's clipboard as well, as far as the browser allows it.
@@ -143,12 +105,12 @@ const WindowBackend WEB_BACKEND = {
     Open,               // open
     Show,               // show
     RunLoop,            // runLoop
-    Invalidate,         // invalidate
+    InlineInvalidate,   // invalidate
     SetTimer,           // setTimer
     KillTimer,          // killTimer
     Sleep,              // sleep
     Repaint,            // repaint
-    RequestClose,       // requestClose
+    InlineRequestClose, // requestClose
     ClipboardSet,       // clipboardSet
     MemoryClipboardGet, // clipboardGet
     IconChanged,        // iconChanged
@@ -156,15 +118,15 @@ const WindowBackend WEB_BACKEND = {
 // clang-format on
 
 void WebSend(int code, int x, int y, int timerId) {
-    if (messagesInHand == 0) FlushPaint();
+    if (!InlineMessageInHand()) InlineFlushPaint();
     Deliver(code, x, y, timerId);
 }
 
 // Each tick is taken from the timers under the lock and delivered without it, so that the
 // window procedure may start and stop timers; a timer stopped meanwhile does not tick.
 void WebTick() {
-    if (messagesInHand != 0) return;
-    FlushPaint();
+    if (InlineMessageInHand()) return;
+    InlineFlushPaint();
     const double now = emscripten_get_now();
     for (;;) {
         int id;
@@ -218,7 +180,7 @@ bool WebPortrait() { return portrait; }
 bool WebPointToSurface(int x, int y, int& surfaceX, int& surfaceY) {
     return WindowPointToSurface(x, y, 1, portrait, surfaceX, surfaceY);
 }
-bool WebClosed() { return closed; }
+bool WebClosed() { return InlineDestroyed(); }
 void WebClipboardReceived(const std::u16string& text) { MemoryClipboardSet(text); }
 
 // The guide lies beside the page; the anchor of the address is kept. A new tab that the browser

@@ -1,0 +1,71 @@
+// Delivery on the caller's thread, shared by the window backends that have no loop of their own
+// (the headless window and the web page): nested messages are counted, a close asked for inside
+// a message is carried out right after it, and invalidations become one MsgPaint once no message
+// is in hand. Only one backend is open at a time, so they share one such state.
+#include <atomic>
+
+#include "platform/backend.h"
+
+namespace {
+
+std::atomic<bool> closeRequested{false};
+std::atomic<bool> destroyed{false};
+std::atomic<bool> paintPending{false};
+thread_local int messagesInHand = 0;  // messages this thread is handling, nested ones counted
+// A close requested while a message was being handled: its destroy message follows that one.
+std::atomic<bool> destroyDue{false};
+void (*afterDestroy)() = nullptr;
+
+void Destroy() {
+    ++messagesInHand;
+    DeliverMessage(MsgDestroy, 0, 0, 0);
+    --messagesInHand;
+    destroyed = true;
+    paintPending = false;
+    if (afterDestroy) afterDestroy();
+}
+
+}  // namespace
+
+void InlineOpen(void (*destroyed_)()) {
+    afterDestroy = destroyed_;
+    closeRequested = false;
+    destroyDue = false;
+    destroyed = false;
+    paintPending = false;
+}
+
+void InlineDeliver(int code, int x, int y, int timerId) {
+    if (destroyed) return;
+    ++messagesInHand;
+    DeliverMessage(code, x, y, timerId);
+    --messagesInHand;
+    if (messagesInHand == 0 && destroyDue.exchange(false)) Destroy();
+    if (messagesInHand == 0) InlineFlushPaint();
+}
+
+void InlineFlushPaint() {
+    // A plain read first: most messages leave nothing to paint, and it costs less than the swap.
+    while (paintPending.load() && paintPending.exchange(false) && !destroyed) {
+        ++messagesInHand;
+        DeliverMessage(MsgPaint, 0, 0, 0);
+        --messagesInHand;
+    }
+}
+
+void InlineInvalidate() { paintPending = true; }
+
+// The destroy message is the window's last: no paint follows it, even one it asked for. Asked
+// for inside a message (the OFF key), whose handler holds CalcLock, it follows that message.
+void InlineRequestClose() {
+    if (closeRequested.exchange(true)) return;
+    if (messagesInHand > 0) {
+        destroyDue = true;
+        return;
+    }
+    Destroy();
+}
+
+bool InlineMessageInHand() { return messagesInHand > 0; }
+bool InlineCloseRequested() { return closeRequested; }
+bool InlineDestroyed() { return destroyed; }
