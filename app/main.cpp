@@ -80,9 +80,10 @@ int main(int argc, char** argv) {
     // One calculator per state file: a second start on it asks the first one to show itself (a
     // window is raised, a terminal flashes).
     if (!AcquireSingleInstance(StateFilePath())) {
-        std::fprintf(stderr,
-                     "velloran: a calculator on %s is running already; it was asked to show itself\n",
-                     StateFilePath().c_str());
+        std::fprintf(
+            stderr,
+            "velloran: a calculator on %s is running already; it was asked to show itself\n",
+            StateFilePath().c_str());
         if (line.programFile.empty()) return 0;
         std::fputs("velloran: the program was not loaded\n", stderr);
         return 1;
@@ -103,8 +104,10 @@ int main(int argc, char** argv) {
         WriteStateFile();
     }
     if (!started) {
-        std::fputs("velloran: no window can be opened here; reading keys from standard input\n",
-                   stderr);
+        std::fprintf(stderr,
+                     "velloran: no window can be opened here (%s); reading keys from standard "
+                     "input\n",
+                     WindowOpenFailure().c_str());
         if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO))
             std::fputs(
                 "velloran: to use the calculator in this terminal, start it with --terminal\n",

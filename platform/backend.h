@@ -24,12 +24,14 @@ struct WindowBackend {
 
 extern const WindowBackend HEADLESS_BACKEND;
 extern const WindowBackend SDL_BACKEND;
-extern const WindowBackend WEB_BACKEND;  // the page's canvas, in the browser build only
+extern const WindowBackend WEB_BACKEND;   // the page's canvas, in the browser build only
 extern const WindowBackend TEXT_BACKEND;  // text_loop.cpp
 
 // WindowOpen with the backend given: makes it the open one, sends MsgCreate, then shows it. On
 // false the headless backend serves again.
 bool OpenBackend(const WindowBackend& backend, WindowProcedure procedure, int scale, bool portrait);
+// A backend's open says why it failed (WindowOpenFailure then gives it).
+void SetWindowOpenFailure(std::string why);
 // The desktop window's title bar shows title (nothing when no window is open).
 void SdlShowTitle(const std::string& title);
 // The page's title in the browser build.

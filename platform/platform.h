@@ -138,6 +138,8 @@ using WindowProcedure = void (*)(int code, int x, int y, int timerId);
 // headless window may be opened again: the virtual clock, the timers and the close request
 // start afresh.
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait);
+// Why the last WindowOpen answered false, in a few words for the user ("" after a success).
+std::string WindowOpenFailure();
 // Runs the message loop until the window is destroyed; returns the quit code (0). Headless it
 // returns 0 at once: the caller drives that window with HeadlessSend and HeadlessAdvance.
 int WindowRunLoop();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -459,8 +460,20 @@ bool Open(int scale, bool portrait) {
     // graphics driver is loaded at all (without these hints SDL makes the window an OpenGL one).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) return false;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
+        SetWindowOpenFailure(std::string("SDL: ") + SDL_GetError());
+        return false;
+    }
     if (!ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
+        // SDL found no display that answers and fell back to one that draws into memory.
+        const char* x = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        std::string why = "no display is set";
+        if (x && *x)
+            why = std::string("the X display ") + x + " does not answer";
+        else if (wayland && *wayland)
+            why = std::string("the Wayland display ") + wayland + " does not answer";
+        SetWindowOpenFailure(why);
         SDL_Quit();
         return false;
     }
@@ -483,6 +496,7 @@ bool Open(int scale, bool portrait) {
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     frameWidth, frameHeight);
     if (!texture) {
+        SetWindowOpenFailure(std::string("SDL: ") + SDL_GetError());
         if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         renderer = nullptr;

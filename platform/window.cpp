@@ -2,6 +2,8 @@
 // window, headless for tests and batch mode (also when no window is open yet). Holds the state
 // both share: the guard of the machine state, the window procedure and the face's hooks.
 #include <atomic>
+#include <string>
+#include <utility>
 
 #include "platform/backend.h"
 #include "platform/image.h"
@@ -10,6 +12,7 @@ namespace {
 
 std::atomic<const WindowBackend*> activeBackend{&HEADLESS_BACKEND};
 std::atomic<WindowProcedure> windowProcedure{nullptr};
+std::string openFailure;  // written and read by the thread that opens windows
 std::atomic<void (*)()> repaintHook{nullptr};
 std::atomic<void (*)()> drawHook{nullptr};
 std::atomic<bool (*)(const char*, int&, int&)> keyHook{nullptr};
@@ -47,14 +50,19 @@ const Image* WindowIcon() { return windowIcon.get(); }
 
 bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
     // 0 asks the desktop window to fit the screen; the headless window has no screen.
-    if (scale < (headless ? 1 : 0) || scale > MAX_SURFACE_SCALE) return false;
+    if (scale < (headless ? 1 : 0) || scale > MAX_SURFACE_SCALE) {
+        openFailure = "scale " + std::to_string(scale) + " is out of range";
+        return false;
+    }
     return OpenBackend(headless ? HEADLESS_BACKEND : *SHOWN_BACKEND, procedure, scale, portrait);
 }
 
 bool OpenBackend(const WindowBackend& chosen, WindowProcedure procedure, int scale, bool portrait) {
     const WindowBackend* backend = &chosen;
     windowProcedure.store(procedure);
+    openFailure.clear();
     if (!backend->open(scale, portrait)) {
+        if (openFailure.empty()) openFailure = "the window could not be made";
         activeBackend.store(&HEADLESS_BACKEND);
         return false;
     }
@@ -63,6 +71,9 @@ bool OpenBackend(const WindowBackend& chosen, WindowProcedure procedure, int sca
     backend->show();
     return true;
 }
+
+void SetWindowOpenFailure(std::string why) { openFailure = std::move(why); }
+std::string WindowOpenFailure() { return openFailure; }
 
 int WindowRunLoop() {
     int code = Backend().runLoop();

@@ -192,7 +192,17 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "run");
         fs::permissions(dir_ / "run", fs::perms::owner_all);
-        // Xvfb picks a free display and writes its number to the pipe.
+        // Many of these tests start their X servers side by side; one that gave its number
+        // but takes no client (seen once in a loaded CI run) is replaced by a new one.
+        for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) StartXvfb();
+        ASSERT_FALSE(display_.empty()) << "no X server could be started";
+    }
+
+    // Starts Xvfb, which picks a free display and writes its number to the pipe, and waits
+    // until the display answers a client; display_ stays empty when it does not.
+    void StartXvfb() {
+        Stop(xvfb_);
+        xvfb_ = -1;
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         // The screen is kept in a file as well (-fbdir), for the tests that look at it.
@@ -204,9 +214,14 @@ protected:
         char c;
         while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        ASSERT_GT(xvfb_, 0);
-        ASSERT_FALSE(number.empty()) << "Xvfb gave no display";
+        if (xvfb_ <= 0 || number.empty()) return;
         display_ = ":" + number;
+        for (int tries = 0; tries < 100; ++tries) {
+            if (!Xdotool({"getdisplaygeometry"}).empty()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        std::fprintf(stderr, "Xvfb on %s does not answer; starting another\n", display_.c_str());
+        display_.clear();
     }
 
     void TearDown() override {
@@ -235,6 +250,13 @@ protected:
     // The calculator's window, once it is shown.
     std::string FindWindow() {
         for (int tries = 0; tries < 200; ++tries) {
+            // A calculator that has ended shows no window.
+            if (calculator_ > 0) {
+                siginfo_t info{};
+                if (waitid(P_PID, calculator_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                    info.si_pid == calculator_)
+                    return "";
+            }
             std::string found = Xdotool({"search", "--onlyvisible", "--name", "^Velloran$"});
             if (!found.empty()) return found.substr(0, found.find('\n'));
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -250,8 +272,19 @@ protected:
         std::vector<std::string> args = {program, "--state", StatePath().string(), "--scale",
                                          std::to_string(scale)};
         if (portrait) args.push_back("--portrait");
-        calculator_ = Spawn(args, XEnvironment());
-        return calculator_ > 0 ? FindWindow() : "";
+        // A calculator that ended before its window showed (the loaded X server refused it; it
+        // says why) is started once more, on a display seen to answer.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            calculator_ = Spawn(args, XEnvironment());
+            if (calculator_ <= 0) return "";
+            std::string window = FindWindow();
+            if (!window.empty() || WaitExit(calculator_, 0) == -1) return window;
+            calculator_ = -1;
+            std::fprintf(stderr, "the calculator ended before its window showed (display %s %s)\n",
+                         display_.c_str(),
+                         Xdotool({"getdisplaygeometry"}).empty() ? "gone" : "answers");
+        }
+        return "";
     }
 
     fs::path StatePath() const { return dir_ / "velloran150"; }
