@@ -1,8 +1,8 @@
 // The option table of both programs. A row names the option, the value it takes and what that
 // value must be, where it may be used, what it means (one line of --help) and the procedure
-// that reads it. Options may be written "--name VALUE" or "--name=VALUE"; --batch may stand
-// anywhere; in batch mode the first argument that is no option starts the key tokens, and "--"
-// ends the options.
+// that reads it. Options may be written "--name VALUE" or "--name=VALUE" and may stand
+// anywhere, also among a batch run's key tokens (no key token starts with "--"); "--" ends the
+// options, and every argument after it is a key token.
 #include "app/options.h"
 
 #include <charconv>
@@ -163,7 +163,6 @@ int ReadCommandLine(int argc, char** argv, CommandLine& line) {
             if (!line.batch)
                 return UsageError("unknown option " + Shown(arg) +
                                   "; key tokens need --batch (velloran --help lists the options)");
-            tokens = true;
             line.tokens.push_back(arg);
             continue;
         }

@@ -275,6 +275,20 @@ TEST(CommandLine, BadOptionValuesSayWhatTheyNeed) {
     }
 }
 
+// Options are read wherever they stand among the key tokens, as most command-line programs
+// read them; after "--" every argument is a key token.
+TEST(CommandLine, OptionsStandAnywhereAmongTheKeys) {
+    RunResult r = RunVelloran("--batch 2 ENTER 3 + --value");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "5\n");
+    r = RunVelloran("--batch f R/S 1 + f R/S --list");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "001  1\n002  +\n");
+    r = RunVelloran("--batch 2 -- --value");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("unknown key '--value'"), std::string::npos) << r.out;
+}
+
 TEST(CommandLine, OptionsTakeTheirValueAfterAnEqualsSign) {
     RunResult r = RunVelloran("--batch --max-run=5 --value 2 ENTER 3 +");
     EXPECT_EQ(r.status, 0);
