@@ -193,7 +193,7 @@ protected:
         fs::create_directories(dir_ / "run");
         fs::permissions(dir_ / "run", fs::perms::owner_all);
         // Many of these tests start their X servers side by side; one that gave its number
-        // but takes no client (seen once in a loaded CI run) is replaced by a new one.
+        // but takes no client is replaced by a new one.
         for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) StartXvfb();
         ASSERT_FALSE(display_.empty()) << "no X server could be started";
     }
@@ -205,9 +205,12 @@ protected:
         xvfb_ = -1;
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        // The screen is kept in a file as well (-fbdir), for the tests that look at it.
+        // The screen is kept in a file as well (-fbdir), for the tests that look at it. Without
+        // -noreset the server starts afresh whenever its last client leaves, and drops a client
+        // that connects meanwhile: a calculator starting while an xdotool call ends would find
+        // no display.
         xvfb_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen_, "-nolisten", "tcp",
-                       "-fbdir", dir_.string()},
+                       "-noreset", "-fbdir", dir_.string()},
                       Environment({}), fds[1], 3);
         close(fds[1]);
         std::string number;
@@ -272,19 +275,8 @@ protected:
         std::vector<std::string> args = {program, "--state", StatePath().string(), "--scale",
                                          std::to_string(scale)};
         if (portrait) args.push_back("--portrait");
-        // A calculator that ended before its window showed (the loaded X server refused it; it
-        // says why) is started once more, on a display seen to answer.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            calculator_ = Spawn(args, XEnvironment());
-            if (calculator_ <= 0) return "";
-            std::string window = FindWindow();
-            if (!window.empty() || WaitExit(calculator_, 0) == -1) return window;
-            calculator_ = -1;
-            std::fprintf(stderr, "the calculator ended before its window showed (display %s %s)\n",
-                         display_.c_str(),
-                         Xdotool({"getdisplaygeometry"}).empty() ? "gone" : "answers");
-        }
-        return "";
+        calculator_ = Spawn(args, XEnvironment());
+        return calculator_ > 0 ? FindWindow() : "";
     }
 
     fs::path StatePath() const { return dir_ / "velloran150"; }
