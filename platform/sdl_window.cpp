@@ -456,6 +456,10 @@ int FittingScale() {
 bool Open(int scale, bool portrait) {
     if (window) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    // A click that gives the window the focus presses its key too. SDL drops a click that it
+    // handles within 10 ms of the focus, which also drops the first clicks on a window that
+    // was busy when they came (both are handled together then).
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The software renderer draws into the display's own framebuffer: no OpenGL window and no
     // graphics driver is loaded at all (without these hints SDL makes the window an OpenGL one).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
