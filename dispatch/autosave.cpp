@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/calc_state.h"
@@ -112,12 +111,9 @@ void AutosaveTick() {
 bool SaveStateIfChanged() {
     // The process may be ending inside Xlib's error handler, which holds the display's lock: a
     // wait for CalcLock there could meet a thread that holds CalcLock and wants the display.
-    // So the lock is only tried, for a moment, before the state is given up.
-    std::unique_lock<CalcMutex> guard(CalcLock(), std::try_to_lock);
-    for (int tries = 0; !guard.owns_lock() && tries < 200; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        guard.try_lock();
-    }
+    // So the lock is only tried, for a moment, before the state is given up. A running program
+    // hands it over between two lines, as to any waiter.
+    std::unique_lock<CalcMutex> guard(CalcLock(), std::chrono::seconds(1));
     if (!guard.owns_lock()) return false;
     const std::vector<uint8_t> image = StateImage();
     guard.unlock();

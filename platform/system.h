@@ -4,7 +4,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 // A plain mutex that knows whether a thread is waiting for it, so that the thread holding it
 // can step aside only when someone wants it (a program run gives the window its turn so).
@@ -17,6 +19,19 @@ public:
         waiting_.fetch_sub(1, std::memory_order_relaxed);
     }
     bool try_lock() { return mutex_.try_lock(); }
+    // Takes the lock if it comes free within wait, counted as a waiter meanwhile so that a
+    // program run steps aside as it does for lock(); false when it does not come free.
+    template <class Rep, class Period>
+    bool try_lock_for(const std::chrono::duration<Rep, Period>& wait) {
+        if (mutex_.try_lock()) return true;
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        const auto until = std::chrono::steady_clock::now() + wait;
+        bool taken = false;
+        while (!(taken = mutex_.try_lock()) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        return taken;
+    }
     void unlock() { mutex_.unlock(); }
     // True while another thread waits in lock().
     bool Wanted() const { return waiting_.load(std::memory_order_relaxed) > 0; }

@@ -275,6 +275,7 @@ protected:
         std::vector<std::string> args = {program, "--state", StatePath().string(), "--scale",
                                          std::to_string(scale)};
         if (portrait) args.push_back("--portrait");
+        args.insert(args.end(), extraArguments_.begin(), extraArguments_.end());
         calculator_ = Spawn(args, XEnvironment());
         return calculator_ > 0 ? FindWindow() : "";
     }
@@ -416,6 +417,7 @@ protected:
     int scale_ = 2;
     bool portrait_ = false;
     std::vector<std::string> extraEnvironment_;  // for the calculator and xdotool
+    std::vector<std::string> extraArguments_;    // for the calculator started by StartCalculator
     std::string screen_ = "800x600x24";          // the virtual screen's size
 };
 
@@ -676,13 +678,16 @@ TEST_F(FaceDesktop, F1OpensTheGuideInstalledBesideTheProgram) {
 namespace {
 
 // X as the state file holds it, or -1 when the file is not complete.
-double SavedX(const fs::path& file) {
+// A number of a saved state: X at 104, R1 at 416 (-1 without a whole file).
+double SavedNumber(const fs::path& file, size_t offset) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     double x = -1;
-    if (bytes.size() >= 656) std::memcpy(&x, &bytes[104], sizeof x);
+    if (bytes.size() >= 656) std::memcpy(&x, &bytes[offset], sizeof x);
     return x;
 }
+double SavedX(const fs::path& file) { return SavedNumber(file, 104); }
+double SavedR1(const fs::path& file) { return SavedNumber(file, 416); }
 
 class FaceDesktopSaving : public FaceDesktop {
 protected:
@@ -696,6 +701,33 @@ protected:
         for (int waited = 0; waited < 5000 && SavedX(StatePath()) != 15; waited += 50)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return window;
+    }
+    // Loads a program that adds X to R1 over and over (STO + 1, GTO 001), for StartAndAdd.
+    void LoadAddingProgram() {
+        const fs::path listing = dir_ / "adding.txt";
+        std::ofstream(listing) << "001  STO + 1\n002  GTO 001\n";
+        extraArguments_ = {"--load-program", listing.string()};
+    }
+    // R/S starts the loaded program; waits until the display has changed from X to the run's
+    // "Running" (the display lies at the left edge of the unturned face, beside the keys).
+    // Nothing is saved while a run goes on, so what the file holds of the run afterwards was
+    // saved at the end.
+    void StartRun(const std::string& window) {
+        auto display = [&] {
+            const Screen screen = ReadScreen();
+            int left = 0, top = 0;
+            WindowPosition(window, left, top);
+            std::vector<uint32_t> pixels;
+            for (int y = 14; y < 278; ++y)
+                for (int x = 8; x <= 48; ++x) pixels.push_back(screen.Pixel(left + x, top + y));
+            return pixels;
+        };
+        const std::vector<uint32_t> before = display();
+        ClickKey(window, "R/S");
+        for (int waited = 0; waited < 5000 && display() == before; waited += 50)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_NE(display(), before) << "the run did not start";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     // The calculator has ended by itself within a few seconds, by exit and not by an abort.
     void ExpectEnded() {
@@ -721,8 +753,10 @@ TEST_F(FaceDesktopSaving, AWindowKilledTwoSecondsAfterItsLastKeyComesBackWithIts
     EXPECT_EQ(CloseAndReadX(again), 30);
 }
 
-// The endings a window can meet: each keeps the saved state and ends by exit, not by an abort.
+// The endings a window can meet, each in the middle of a run: each saves the state as the run
+// left it and ends by exit, not by an abort.
 TEST_F(FaceDesktopSaving, SignalsAndAWindowTakenAwaySaveBeforeTheEnd) {
+    LoadAddingProgram();
     struct Ending {
         const char* name;
         int signal;           // sent to the calculator, or 0
@@ -743,6 +777,8 @@ TEST_F(FaceDesktopSaving, SignalsAndAWindowTakenAwaySaveBeforeTheEnd) {
         fs::remove(StatePath());
         const std::string window = StartAndAdd();
         ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+        ASSERT_EQ(SavedR1(StatePath()), 0);
+        StartRun(window);
         if (ending.signal) {
             kill(calculator_, ending.signal);
         } else {
@@ -750,17 +786,21 @@ TEST_F(FaceDesktopSaving, SignalsAndAWindowTakenAwaySaveBeforeTheEnd) {
         }
         ExpectEnded();
         EXPECT_EQ(SavedX(StatePath()), 15);
+        EXPECT_GT(SavedR1(StatePath()), 0) << "the run's state was not saved at the end";
     }
 }
 
 TEST_F(FaceDesktopSaving, ALostDisplaySavesBeforeTheEnd) {
+    LoadAddingProgram();
     const std::string window = StartAndAdd();
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    StartRun(window);
     kill(xvfb_, SIGKILL);
     waitpid(xvfb_, nullptr, 0);
     xvfb_ = -1;
     ExpectEnded();
     EXPECT_EQ(SavedX(StatePath()), 15);
+    EXPECT_GT(SavedR1(StatePath()), 0) << "the run's state was not saved at the end";
 }
 
 TEST_F(FaceDesktopSaving, TheTitleTellsWhenTheStateCannotBeSaved) {
