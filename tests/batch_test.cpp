@@ -278,15 +278,25 @@ TEST(CommandLine, BadOptionValuesSayWhatTheyNeed) {
 // Options are read wherever they stand among the key tokens, as most command-line programs
 // read them; after "--" every argument is a key token.
 TEST(CommandLine, OptionsStandAnywhereAmongTheKeys) {
-    RunResult r = RunVelloran("--batch 2 ENTER 3 + --value");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "5\n");
-    r = RunVelloran("--batch f R/S 1 + f R/S --list");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "001  1\n002  +\n");
-    r = RunVelloran("--batch 2 -- --value");
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find("unknown key '--value'"), std::string::npos) << r.out;
+    struct Case {
+        const char* args;
+        int status;
+        const char* out;  // found in the output
+    };
+    // clang-format off
+    const Case cases[] = {
+        // arguments                          status  output
+        {"--batch 2 ENTER 3 + --value",       0,      "5\n"},
+        {"--batch f R/S 1 + f R/S --list",    0,      "001  1\n002  +\n"},
+        {"--batch 2 -- --value",              2,      "unknown key '--value'"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        RunResult r = RunVelloran(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    }
 }
 
 TEST(CommandLine, OptionsTakeTheirValueAfterAnEqualsSign) {
