@@ -464,6 +464,11 @@ bool Open(int scale, bool portrait) {
     // graphics driver is loaded at all (without these hints SDL makes the window an OpenGL one).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Outside a Wayland session SDL's Wayland probe can only fail, and it says so on standard
+    // error ("XDG_RUNTIME_DIR is invalid", over SSH): it is left out then. SDL_VIDEODRIVER in
+    // the environment still decides when it is set.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!wayland || !*wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm,offscreen,dummy");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER) != 0) {
         SetWindowOpenFailure(std::string("SDL: ") + SDL_GetError());
         return false;

@@ -184,6 +184,29 @@ TEST(DesktopWithoutDisplay, ReadsKeysFromStandardInputAndEnds) {
     fs::remove_all(dir);
 }
 
+// As in an SSH session: no display and no runtime directory. Standard error holds the
+// calculator's own line and nothing from the display probes.
+TEST(DesktopWithoutDisplay, SaysWhyInOneLineOfItsOwn) {
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("velloran_nodisplay_ssh_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e, name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
+            name != "VELLORAN_STATE" && name != "XDG_RUNTIME_DIR")
+            env.push_back(entry);
+    }
+    Finished run = RunWithInput({VELLORAN_BINARY, "--state", (dir / "state").string()}, env,
+                                "7 ENTER\n", 20000);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "7.00\n");
+    EXPECT_EQ(run.err,
+              "velloran: no window can be opened here (no display is set); reading keys from "
+              "standard input\n");
+    fs::remove_all(dir);
+}
+
 class FaceDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
