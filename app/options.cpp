@@ -148,6 +148,8 @@ int ReadCommandLine(int argc, char** argv, CommandLine& line) {
         const char* arg = argv[k];
         if (k == batchAt) continue;
         if (tokens) {
+            if (!line.batch)
+                return UsageError(Shown(arg) + " is a key token; key tokens need --batch");
             line.tokens.push_back(arg);
             continue;
         }

@@ -264,6 +264,7 @@ TEST(CommandLine, BadOptionValuesSayWhatTheyNeed) {
         {"--batch --terminal 1",       "--terminal cannot be used with --batch"},
         {"--colour",                   "unknown option '--colour'"},
         {"2 ENTER",                    "unknown option '2'; key tokens need --batch"},
+        {"-- 2 ENTER",                 "'2' is a key token; key tokens need --batch"},
         {"--batch --json --value 1",   "--json and --value cannot both be printed"},
     };
     // clang-format on
