@@ -159,6 +159,19 @@ Finished RunWithInput(const std::vector<std::string>& args, const std::vector<st
     return finished;
 }
 
+// This process's environment without a display, a video driver, a state file or a runtime
+// directory.
+std::vector<std::string> EnvironmentWithoutDisplay() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e, name = entry.substr(0, entry.find('='));
+        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
+            name != "VELLORAN_STATE" && name != "XDG_RUNTIME_DIR")
+            env.push_back(entry);
+    }
+    return env;
+}
+
 // Without a display the program says so and reads its keys from standard input, also where
 // SDL would fall back to a window in memory that nobody sees.
 TEST(DesktopWithoutDisplay, ReadsKeysFromStandardInputAndEnds) {
@@ -166,13 +179,7 @@ TEST(DesktopWithoutDisplay, ReadsKeysFromStandardInputAndEnds) {
         fs::path(testing::TempDir()) / ("velloran_nodisplay_" + std::to_string(getpid()));
     fs::create_directories(dir / "run");
     for (const char* driver : {"", "offscreen", "dummy"}) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) {
-            std::string entry = *e, name = entry.substr(0, entry.find('='));
-            if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
-                name != "VELLORAN_STATE" && name != "XDG_RUNTIME_DIR")
-                env.push_back(entry);
-        }
+        std::vector<std::string> env = EnvironmentWithoutDisplay();
         env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
         if (driver[0]) env.push_back(std::string("SDL_VIDEODRIVER=") + driver);
         Finished run = RunWithInput({VELLORAN_BINARY, "--state", (dir / "state").string()}, env,
@@ -190,13 +197,7 @@ TEST(DesktopWithoutDisplay, SaysWhyInOneLineOfItsOwn) {
     const fs::path dir =
         fs::path(testing::TempDir()) / ("velloran_nodisplay_ssh_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e, name = entry.substr(0, entry.find('='));
-        if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "SDL_VIDEODRIVER" &&
-            name != "VELLORAN_STATE" && name != "XDG_RUNTIME_DIR")
-            env.push_back(entry);
-    }
+    const std::vector<std::string> env = EnvironmentWithoutDisplay();
     Finished run = RunWithInput({VELLORAN_BINARY, "--state", (dir / "state").string()}, env,
                                 "7 ENTER\n", 20000);
     EXPECT_EQ(run.status, 0);
