@@ -18,25 +18,18 @@
 #include "platform/platform.h"
 #include "store/state_file.h"
 #include "tests/engine_fixture.h"
+#include "tests/state_dir_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class Autosave : public testing::Test {
+class Autosave : public StateDirTest {
 protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "velloran_autosave_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        path = dir + "/velloran150";
-    }
     void TearDown() override {
         StopAutosave();
         SetStateWriteLimit(-1);
-        SetStateFilePath("");
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        StateDirTest::TearDown();
     }
     // The calculator started on the state file at statePath with continuous saving.
     void Start(const std::string& statePath) {
@@ -61,7 +54,6 @@ protected:
         struct stat st;
         return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
     }
-    std::string dir, path;
 };
 
 TEST_F(Autosave, AChangeIsSavedOnceItSettlesAndThenTheTimerStops) {

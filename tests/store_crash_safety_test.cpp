@@ -22,6 +22,7 @@
 #include "engine/calc_state.h"
 #include "program/program_memory.h"
 #include "store/state_file.h"
+#include "tests/state_dir_fixture.h"
 
 namespace {
 
@@ -55,13 +56,10 @@ std::vector<std::string> Temporaries(const std::string& dir) {
     return names;
 }
 
-class CrashSafety : public testing::Test {
+class CrashSafety : public StateDirTest {
 protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "velloran_crash_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        path = dir + "/velloran150";
+        StateDirTest::SetUp();
         InitProgramMemory();
         SetStateFilePath(path);
         MakeState(false);
@@ -73,12 +71,9 @@ protected:
         ASSERT_EQ(stateB.size(), STATE_FIXED_SIZE + 4 * MAX_PROGRAM_LINES);
     }
     void TearDown() override {
-        SetStateFilePath("");
+        StateDirTest::TearDown();
         ClearProgram();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
-    std::string dir, path;
     Bytes stateA, stateB;
 };
 

@@ -12,6 +12,7 @@
 #include "keys.h"
 #include "program/program_memory.h"
 #include "store/state_file.h"
+#include "tests/state_dir_fixture.h"
 
 namespace {
 
@@ -24,22 +25,13 @@ void RecordFollower() {
     followerSawDefaults = calc.rotated180 == 0 && calc.brightness == 1.0;
 }
 
-class StoreReset : public testing::Test {
+class StoreReset : public StateDirTest {
 protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "velloran_reset_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        path = dir + "/velloran150";
+        StateDirTest::SetUp();
         SetStateFilePath(path);
         FreshCalculator();
     }
-    void TearDown() override {
-        SetStateFilePath("");
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    std::string dir, path;
 };
 
 TEST_F(StoreReset, ResetRestoresTheDefaultsAndKeepsTheFinancialRegisters) {

@@ -19,6 +19,7 @@
 #include "engine/calc_state.h"
 #include "program/program_memory.h"
 #include "store/state_file.h"
+#include "tests/state_dir_fixture.h"
 
 namespace {
 
@@ -48,22 +49,16 @@ void MakeOld(const std::string& path, int seconds) {
     ASSERT_EQ(lutimes(path.c_str(), times), 0) << path;
 }
 
-class SaveSafety : public testing::Test {
+class SaveSafety : public StateDirTest {
 protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "velloran_safety_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        path = dir + "/velloran150";
+        StateDirTest::SetUp();
         SetStateFilePath(path);
         InitProgramMemory();
     }
     void TearDown() override {
-        SetStateFilePath("");
+        StateDirTest::TearDown();
         ClearProgram();
-        std::error_code ignored;
-        fs::permissions(dir, fs::perms::owner_all, ignored);
-        fs::remove_all(dir, ignored);
     }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
@@ -72,7 +67,6 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    std::string dir, path;
 };
 
 // A link that someone else put at the state path, to a file of ours: it is neither read nor

@@ -18,6 +18,7 @@
 #include "engine/calc_state.h"
 #include "program/program_memory.h"
 #include "store/state_file.h"
+#include "tests/state_dir_fixture.h"
 
 namespace {
 
@@ -108,22 +109,17 @@ Bytes DefaultFile() {
     return b;
 }
 
-class StoreFile : public testing::Test {
+class StoreFile : public StateDirTest {
 protected:
     void SetUp() override {
-        std::string pattern = testing::TempDir() + "velloran_store_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        path = dir + "/velloran150";
+        StateDirTest::SetUp();
         SetStateFilePath(path);
         InitProgramMemory();
     }
     void TearDown() override {
-        SetStateFilePath("");
+        StateDirTest::TearDown();
         SetStateWriteLimit(-1);
         ClearProgram();
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
     // Every name in the directory but the state file itself.
     std::vector<std::string> OtherFiles() {
@@ -132,7 +128,6 @@ protected:
             if (entry.path().filename() != "velloran150") names.push_back(entry.path().filename());
         return names;
     }
-    std::string dir, path;
 };
 
 TEST_F(StoreFile, ThreeLinesGiveA668ByteFileEndingInTheKeycodes) {
