@@ -27,14 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
 
 constexpr int KILLS = 300;
-
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // State A: X = 1 and no program; state B: X = 2 and 999 program lines, a file six times longer.
 void MakeState(bool b) {
