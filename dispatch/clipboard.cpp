@@ -51,15 +51,18 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
     ParsedNumber r;
     size_t k = 0;
     auto at = [&]() -> char16_t { return k < text.size() ? text[k] : u'\0'; };
+    // Reads an optional sign; true for '-'.
+    auto minus = [&] {
+        if (at() == u'-') {
+            ++k;
+            return true;
+        }
+        if (at() == u'+') ++k;
+        return false;
+    };
 
     while (IsBlank(at())) ++k;
-    bool negative = false;
-    if (at() == u'-') {
-        negative = true;
-        ++k;
-    } else if (at() == u'+') {
-        ++k;
-    }
+    const bool negative = minus();
     // Leading zeros are seen but not counted.
     bool zeros = false;
     while (at() == u'0') {
@@ -111,13 +114,7 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
     const char16_t letter = at();
     if (letter == u'E' || letter == u'e' || letter == u'D' || letter == u'd') {
         ++k;
-        bool exponentNegative = false;
-        if (at() == u'-') {
-            exponentNegative = true;
-            ++k;
-        } else if (at() == u'+') {
-            ++k;
-        }
+        const bool exponentNegative = minus();
         while (IsDigit(at())) {
             r.exponent = std::min(r.exponent * 10 + DigitValue(at()), EXPONENT_CEILING);
             ++k;
