@@ -22,7 +22,7 @@ cmake -S . -B build/release-check -G Ninja -DVELLORAN_WERROR=ON -DCMAKE_BUILD_TY
 cmake --build build/release-check -j "$JOBS"
 # The web app, built with Emscripten and tested in headless Chromium against the desktop
 # program's batch mode.
-tools/web.sh build/webapp
+VELLORAN_HOST_BUILD=build/release-check tools/web.sh build/webapp
 (cd tests/web && VELLORAN_WEBAPP="$OLDPWD/build/webapp" VELLORAN_BINARY="$OLDPWD/build/ci/velloran" \
     node --test web.test.mjs)
 # The fuzz targets, half a minute each, under AddressSanitizer and UndefinedBehaviorSanitizer.

@@ -2,7 +2,8 @@
 # Builds the web app into OUTDIR: index.html at its root, the calculator as velloran.wasm with
 # its loaders, the page's script, the service worker, the manifest, the icons, the guide and
 # the pictures and glyphs of the larger scales (face-2x.bin to face-4x.bin). The pictures and
-# the glyph atlas come from the native face generator, built first.
+# the glyph atlas are the native build's own (its velloran_art target), from the build folder
+# in VELLORAN_HOST_BUILD (build/web-host, made here, when it is not set).
 #   tools/web.sh OUTDIR
 set -e
 [ $# -eq 1 ] || { echo "usage: tools/web.sh OUTDIR" >&2; exit 2; }
@@ -11,13 +12,10 @@ mkdir -p "$1"
 OUT=$(cd "$1" && pwd)
 # Debian's Emscripten finds its JavaScript tools (acorn) among Debian's node modules.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
-HOST=build/web-host
-ART=$PWD/build/web-art
-cmake -S . -B "$HOST" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$HOST" --target velloran_make_face
-mkdir -p "$ART"
-"$HOST/velloran_make_face" --fonts /usr/share/fonts/truetype/dejavu \
-    --out "$ART"
+HOST=${VELLORAN_HOST_BUILD:-build/web-host}
+[ -f "$HOST/CMakeCache.txt" ] || cmake -S . -B "$HOST" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$HOST" --target velloran_art
+ART=$(cd "$HOST/art" && pwd)
 emcmake cmake -S web -B build/web-wasm -G Ninja -DVELLORAN_ART_DIR="$ART" >/dev/null
 cmake --build build/web-wasm
 cp build/web-wasm/velloran.js build/web-wasm/velloran.wasm build/web-wasm/velloran.worker.js \
