@@ -52,14 +52,13 @@ print(f"  dc                {dc['mean']:8.3f} s ± {dc['stddev']:.3f}"
 print(f"  velloran takes {ours['mean'] / dc['mean']:.2f} of dc's time")
 EOF
 
-measure() {  # peak resident memory in MiB of a command reading a file on standard input
+measure() {  # peak resident memory in MiB of a command reading its standard input
     /usr/bin/time -f "%M" -o "$work/rss" "$@" >/dev/null
     echo $(( $(cat "$work/rss") / 1024 ))
 }
 small=$(measure "$velloran" --batch < "$work/add.keys")
 large=$(measure "$velloran" --batch < "$work/long.keys")
-piped=$(cat "$work/long.keys" | /usr/bin/time -f "%M" -o "$work/rss" "$velloran" --batch >/dev/null &&
-    echo $(( $(cat "$work/rss") / 1024 )))
+piped=$(cat "$work/long.keys" | measure "$velloran" --batch)
 dcsmall=$(measure dc "$work/add.dc")
 echo "peak memory:"
 echo "  velloran --batch, $((2 * additions + 2)) keys:         $small MiB"
