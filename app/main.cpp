@@ -89,20 +89,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (line.terminal) {
-        return RunTerminal([&] {
-            if (line.programFile.empty()) return true;
-            if (!LoadProgram(program)) return false;
-            WriteStateFile();
-            return true;
-        });
+        return RunTerminal([&] { return line.programFile.empty() || LoadProgramAndSave(program); });
     }
     bool started = FaceStartup(options);
     // The loaded program replaces the saved one and is saved at once, as the start saves state.
-    if (!line.programFile.empty()) {
-        if (!LoadProgram(program)) return 2;
-        std::lock_guard<CalcMutex> guard(CalcLock());
-        WriteStateFile();
-    }
+    if (!line.programFile.empty() && !LoadProgramAndSave(program)) return 2;
     if (!started) {
         std::fprintf(stderr,
                      "velloran: no window can be opened here (%s); reading keys from standard "

@@ -9,6 +9,7 @@
 
 #include "engine/calc_state.h"
 #include "program/listing.h"
+#include "store/state_file.h"
 
 namespace {
 
@@ -30,6 +31,12 @@ bool ReadWhole(std::FILE* file, std::string& text, std::string& why) {
         return false;
     }
     return true;
+}
+
+bool Replace(const std::vector<Keycode>& keycodes) {
+    if (ReplaceProgram(keycodes)) return true;
+    std::fputs("velloran: no memory for the program; the program was not loaded\n", stderr);
+    return false;
 }
 
 }  // namespace
@@ -61,9 +68,14 @@ bool ReadProgramFile(const std::string& path, std::vector<Keycode>& keycodes) {
 
 bool LoadProgram(const std::vector<Keycode>& keycodes) {
     std::lock_guard<CalcMutex> guard(CalcLock());
-    if (ReplaceProgram(keycodes)) return true;
-    std::fputs("velloran: no memory for the program; the program was not loaded\n", stderr);
-    return false;
+    return Replace(keycodes);
+}
+
+bool LoadProgramAndSave(const std::vector<Keycode>& keycodes) {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    if (!Replace(keycodes)) return false;
+    WriteStateFile();
+    return true;
 }
 
 void PrintProgram() {

@@ -270,13 +270,11 @@ void Sleep(int ms) {
 // The face draws on the loop's thread only: a repaint is a paint request.
 void Repaint() { Invalidate(); }
 
+// The destroy comes from the loop once the message in hand is handled: asked for inside one (the
+// OFF key), it would otherwise run while that message's handler holds CalcLock, which the
+// destroy takes too.
 void RequestClose() {
     if (closeRequested.exchange(true)) return;
-    if (OnLoopThread()) {
-        Deliver(MsgDestroy);
-        quit = true;
-        return;
-    }
     closePosted = true;
     Wake();
 }

@@ -341,7 +341,10 @@ int Run(const std::function<bool()>& afterLoad) {
         Guard guard(CalcLock());
         ResetTransientFlags();
         LoadState();
-        if (!afterLoad()) return 2;
+    }
+    if (!afterLoad()) return 2;
+    {
+        Guard guard(CalcLock());
         ShowX();
     }
     SetResetFollower(TerminalAfterReset);

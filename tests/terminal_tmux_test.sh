@@ -20,17 +20,18 @@ PASSED=0
 T() { tmux -L "$SOCKET" -f /dev/null "$@"; }
 
 # Starts the calculator in a pane of the given size (80 x 24 unless told), in the terminal
-# $TERMINAL_TYPE and the locale $LOCALE; the pane stays after the calculator ends and shows its
-# exit code.
+# $TERMINAL_TYPE and the locale $LOCALE, with the further options in $OPTIONS; the pane stays
+# after the calculator ends and shows its exit code.
 TERMINAL_TYPE=screen
 LOCALE=C.UTF-8
+OPTIONS=""
 start() {
     T kill-server 2>/dev/null
     # A server of its own each time: a client may not reach a server that is still going away.
     STARTS=$((STARTS + 1))
     SOCKET="velloran-test-$$-$STARTS"
     T new-session -d -x "${1:-80}" -y "${2:-24}" -s calc \
-        "env TERM=$TERMINAL_TYPE LC_ALL=$LOCALE XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $STATE; echo EXIT=\$?; sleep 600"
+        "env TERM=$TERMINAL_TYPE LC_ALL=$LOCALE XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $STATE $OPTIONS; echo EXIT=\$?; sleep 600"
     T set-option -s escape-time 0
 }
 
@@ -286,6 +287,29 @@ step "2 KPEnter 3 KP+ KP7 KP*" "2 ENTER 3 + 7 *" "35.00"
 T send-keys -t calc C-q
 TERMINAL_TYPE=screen
 STATE=$SAVED_STATE
+
+# --- the OFF key (f CLx) ends the calculator as Ctrl+Q does
+start
+T send-keys -t calc -l "42"
+T send-keys -t calc Enter
+expect_display "42.00" "a number entered before OFF"
+T send-keys -t calc -l "f"
+T send-keys -t calc Escape
+expect_screen "EXIT=0" "OFF ends the calculator"
+expect_put_back "OFF"
+start
+expect_display "42.00" "the number entered before OFF was saved"
+T send-keys -t calc C-q
+
+# --- a program loaded at the start is there and runs
+printf '001  2\n002  ×\n' >"$WORK/double.txt"
+OPTIONS="--load-program $WORK/double.txt"
+start
+expect_screen "Ctrl+Q quit" "the face is drawn with --load-program"
+T send-keys -t calc -l "21r"
+expect_display "42.00" "the loaded program runs"
+T send-keys -t calc C-q
+OPTIONS=""
 
 # --- readable without UTF-8 and without colours
 LOCALE=C
