@@ -31,7 +31,7 @@ char16_t GroupingMarkOf(const DisplayFormat& format) {
 // Prints |v| with ten decimals into work and answers the position of the point. The sign has
 // been taken off by the caller; a negative zero prints as zero.
 int PrintTenDecimals(double v, char* work, size_t size) {
-    if (v == 0) v = 0.0;  // -0 has no sign on the display
+    if (v == 0) v = 0.0;            // -0 has no sign on the display
     PrintFixed(v, 10, work, size);  // the same in every locale: the point is always "."
     const char* point = std::strchr(work, '.');
     return point ? static_cast<int>(point - work) : static_cast<int>(std::strlen(work));

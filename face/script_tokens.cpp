@@ -187,8 +187,8 @@ int ScriptKeyIndex(std::string_view token) {
         table.fill(-1);
         for (int index = 0; index < KEY_COUNT; ++index) {
             std::string name = KeyToken(index);
-            if (name.size() == 1) table[static_cast<unsigned char>(Folded(name[0]))] =
-                static_cast<int8_t>(index);
+            if (name.size() == 1)
+                table[static_cast<unsigned char>(Folded(name[0]))] = static_cast<int8_t>(index);
         }
         return table;
     }();
@@ -202,8 +202,7 @@ int ScriptKeyIndex(std::string_view token) {
     auto found = tokens.find(std::string(folded, token.size()));
     if (found != tokens.end()) return found->second;
     // The spellings with the label's own characters ("÷", "R↓"), exactly or with capitals.
-    if (std::all_of(token.begin(), token.end(), [](char c) { return (c & 0x80) == 0; }))
-        return -1;
+    if (std::all_of(token.begin(), token.end(), [](char c) { return (c & 0x80) == 0; })) return -1;
     std::string text(token);
     if (int index = KeyIndexFromToken(text); index >= 0) return index;
     for (char& c : text)

@@ -73,10 +73,10 @@ public:
         const BondPeriods& s = periods_;
         if (s.DSM <= s.DSC) {
             double coupon = calc.PMT;
-            closed_ = ((((coupon * 50 + s.RV * 100) / ((((s.A / s.E) * coupon) * 0.5) + calc.PV)) -
-                        100) /
-                       s.DSM) *
-                      s.E * 2;
+            closed_ =
+                ((((coupon * 50 + s.RV * 100) / ((((s.A / s.E) * coupon) * 0.5) + calc.PV)) - 100) /
+                 s.DSM) *
+                s.E * 2;
             status_ = Converged;
         } else {
             solve_ = true;

@@ -18,7 +18,8 @@ constexpr int MsgRaiseRequest = 32801;
 // thread), MsgPaint (after WindowInvalidate or a worker's PlatformRepaint: the face draws on the
 // loop's thread only) and last MsgDestroy, after which WindowRunLoop returns. SIGINT, SIGTERM and
 // SIGHUP, and the input closing (a terminal hung up), end the loop as a close request does;
-// SIGWINCH brings MsgInput; a raise request of a second start brings MsgRaiseRequest. These signals are blocked in the calling thread, and so in every
-// thread it starts afterwards, and are taken only while the loop waits; the handlers and the
-// mask in place before are put back when the loop ends.
+// SIGWINCH brings MsgInput; a raise request of a second start brings MsgRaiseRequest. These signals
+// are blocked in the calling thread, and so in every thread it starts afterwards, and are taken
+// only while the loop waits; the handlers and the mask in place before are put back when the loop
+// ends.
 bool TextLoopOpen(WindowProcedure procedure, int inputFd);

@@ -10,7 +10,6 @@
 
 namespace {
 
-
 // Both tests: the next line runs when the condition holds and is skipped when it fails; after
 // the last line comes line 000. A test keyed in run mode moves the pointer as well.
 void TestAndSkip(bool fails) {

@@ -31,13 +31,13 @@ constexpr size_t FINANCIAL_OFFSET = 120;                         // n, i, PV, PM
 constexpr size_t FIVE_REGISTERS_END = FINANCIAL_OFFSET + 5 * 8;  // n, i, PV, PMT, FV
 constexpr size_t MAX_STATE_SIZE = STATE_FIXED_SIZE + 4 * MAX_PROGRAM_LINES;
 
-std::string statePath;       // "" : no state file
-bool makeDirectory = false;  // the default location: its directory is made when missing
-bool fileProtected = false;  // a file that did not load stays as it is: nothing is written
-long writeLimit = -1;        // test seam: bytes the writer may store
-std::string saveProblem;     // why the state is not saved at present, "" when it is
-std::string reportedProblem;            // the last problem written to standard error
-std::vector<uint8_t> savedImage;        // the bytes the file was last given by this process
+std::string statePath;            // "" : no state file
+bool makeDirectory = false;       // the default location: its directory is made when missing
+bool fileProtected = false;       // a file that did not load stays as it is: nothing is written
+long writeLimit = -1;             // test seam: bytes the writer may store
+std::string saveProblem;          // why the state is not saved at present, "" when it is
+std::string reportedProblem;      // the last problem written to standard error
+std::vector<uint8_t> savedImage;  // the bytes the file was last given by this process
 ResetFollower resetFollower = nullptr;  // the face's part of a reset
 
 // ------------------------------------------------------------------ the byte image

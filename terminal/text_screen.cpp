@@ -132,9 +132,9 @@ attr_t ColourAttributes(Color colour) {
     if (strongest - weakest < 64) return strongest >= 96 ? A_DIM : A_NORMAL;
     if (!colours) return A_BOLD;
     const int half = (strongest + weakest) / 2;
-    const short terminalColour = static_cast<short>((red > half ? COLOR_RED : 0) |
-                                                    (green > half ? COLOR_GREEN : 0) |
-                                                    (blue > half ? COLOR_BLUE : 0));
+    const short terminalColour =
+        static_cast<short>((red > half ? COLOR_RED : 0) | (green > half ? COLOR_GREEN : 0) |
+                           (blue > half ? COLOR_BLUE : 0));
     return COLOR_PAIR(COLOUR_PAIR_BASE + terminalColour);
 }
 
@@ -206,8 +206,7 @@ void DrawDisplay() {
     const attr_t look = calc.entryState == ErrorShown ? Attributes(LookError)
                                                       : ColourAttributes(calc.displayTextColor);
     PutWith(lineX, DISPLAY_LEFT, FixedText(d.mantissaText, MANTISSA_SIZE), look);
-    PutWith(lineX, DISPLAY_LEFT + EXPONENT_COLUMN, FixedText(d.exponentText, EXPONENT_SIZE),
-            look);
+    PutWith(lineX, DISPLAY_LEFT + EXPONENT_COLUMN, FixedText(d.exponentText, EXPONENT_SIZE), look);
     for (const std::u16string& text : AnnunciatorTexts())
         PutWith(lineStrip, DISPLAY_LEFT + AnnunciatorColumn(text), text,
                 ColourAttributes(calc.annunciatorColor));

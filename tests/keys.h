@@ -19,8 +19,8 @@ inline void PressKeys(const std::string& sequence) {
     std::istringstream in(sequence);
     std::string token;
     while (in >> token) {
-        bool number = token.find_first_not_of("0123456789.") == std::string::npos &&
-                      token.size() > 1;
+        bool number =
+            token.find_first_not_of("0123456789.") == std::string::npos && token.size() > 1;
         std::string keys = number ? token : std::string();
         if (!number) {
             int index = KeyIndexFromToken(token);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/utf.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 
 namespace {
 

@@ -210,8 +210,7 @@ int main(int argc, char** argv) {
     // The browser build shows the pictures at scale 1 alone, which keeps the page small.
     std::vector<Resource> unscaled;
     for (const Resource& resource : resources)
-        if (resource.id < ScaledResourceId(0, 2))
-            unscaled.push_back(resource);
+        if (resource.id < ScaledResourceId(0, 2)) unscaled.push_back(resource);
     if (!WriteText(out + "/resource_data_1x.cpp", SourceText(unscaled)))
         return Fail("cannot write", out + "/resource_data_1x.cpp");
     if (!WriteFontAtlas(fonts, out + "/font_atlas.cpp"))
