@@ -10,6 +10,10 @@ constexpr int KEY_COUNT = KEY_ROWS * KEY_COLUMNS;
 
 // The index of the key at (row, column); index 19 is the lower half of ENTER.
 constexpr int KeyIndex(int row, int column) { return KEY_COLUMNS * row + column; }
+// ENTER stands in two places of the key grid; the upper one is the key, the lower one is never
+// hit and never recorded.
+constexpr int ENTER_INDEX = KeyIndex(4, 2);
+constexpr int ENTER_LOWER_INDEX = KeyIndex(4, 3);
 constexpr bool IsKeyPlace(int row, int column) {
     return row >= 0 && row < KEY_ROWS && column >= 0 && column < KEY_COLUMNS;
 }

@@ -223,8 +223,6 @@ double ImpliedFV(const TvmInputs& in, double x) {
     return -((t.K * growth) * in.PV) - ((t.S * t.r + 1) * (in.PMT / t.r)) * (growth - 1);
 }
 
-double ImpliedFV(double x) { return ImpliedFV(TvmInputsNow(), x); }
-
 void StoreFinancial(int reg) {
     Register(reg) = calc.X;
     ShowXAndFinish(LiftDisabled);

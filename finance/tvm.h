@@ -34,5 +34,3 @@ struct TvmInputs {
 TvmInputs TvmInputsNow();  // from the machine state
 // The FV that satisfies the equation at the rate x with the given n, PV, PMT and modes.
 double ImpliedFV(const TvmInputs& in, double x);
-// The same with the current registers and modes.
-double ImpliedFV(double x);

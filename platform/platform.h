@@ -231,4 +231,3 @@ bool AcquireSingleInstance(const std::string& stateFile);
 // that a watcher thread of the desktop window reads, and the window then closes as Ctrl+Q does
 // (the state is saved). Headless, nothing reads it.
 void CatchTerminationSignals();
-bool TerminationRequested();

@@ -75,7 +75,8 @@ Image* ImageFromPalettePng(const uint8_t* bytes, size_t size) {
     if (!IsPng(bytes, size)) return nullptr;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    Image* image = nullptr;
+    // Set after setjmp and read after its longjmp: volatile, or its value there is not defined.
+    Image* volatile image = nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
         ImageFree(image);

@@ -476,7 +476,6 @@ bool Open(int scale, bool portrait) {
     if (!ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
         // SDL found no display that answers and fell back to one that draws into memory.
         const char* x = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
         std::string why = "no display is set";
         if (x && *x)
             why = std::string("the X display ") + x + " does not answer";

@@ -53,8 +53,8 @@ void Watch(void (*notify)()) {
         if (requested.load()) notify();
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
         if (fds[1].revents) {
-            char byte;
-            if (read(stopPipe[0], &byte, 1) < 0) return;
+            char byte;  // taken, so that a watcher started later does not stop at once
+            [[maybe_unused]] const ssize_t taken = read(stopPipe[0], &byte, 1);
             return;
         }
         char bytes[16];
@@ -73,8 +73,6 @@ void CatchTerminationSignals() {
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 }
-
-bool TerminationRequested() { return requested.load(); }
 
 void WatchTerminationRequests(void (*notify)()) {
     MakePipes();

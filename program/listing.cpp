@@ -23,7 +23,6 @@ struct ListingKey {
     const char* g;    // the g function; "" where the key has none
 };
 
-constexpr int ENTER_LOWER_HALF = 19;  // never hit, never recorded: ENTER records as index 18
 constexpr int POINT_KEY = 11;
 
 // clang-format off
@@ -187,12 +186,12 @@ int KeyOfTokenInAnyCase(const std::string& text) {
 // the key's own name, then a batch token in any case. -1 when no key has that name.
 int KeyNamed(const std::string& text, int selector) {
     for (int index = 0; index < KEY_COUNT; ++index) {
-        if (index == ENTER_LOWER_HALF) continue;
+        if (index == ENTER_LOWER_INDEX) continue;
         const char* label = LabelOf(index, selector);
         if (*label && text == label) return index;
     }
     for (int index = 0; index < KEY_COUNT; ++index) {
-        if (index != ENTER_LOWER_HALF && text == LISTING_KEYS[index].key) return index;
+        if (index != ENTER_LOWER_INDEX && text == LISTING_KEYS[index].key) return index;
     }
     return KeyOfTokenInAnyCase(text);
 }
@@ -218,7 +217,7 @@ int TypeOfWords(const std::string& words) {
 std::string FunctionHint(const std::string& text) {
     for (int selector = 1; selector <= 2; ++selector) {
         for (int index = 0; index < KEY_COUNT; ++index) {
-            if (index == ENTER_LOWER_HALF) continue;
+            if (index == ENTER_LOWER_INDEX) continue;
             if (*LabelOf(index, selector) && text == LabelOf(index, selector))
                 return "; it is " + std::string(selector == 1 ? "f " : "g ") + text;
         }
@@ -287,7 +286,7 @@ std::string ListingLineText(Keycode keycode) {
         return std::string(GTO_WORD) + " " + ThreeDigits(keycode - GTO_KEYCODE_BASE);
     KeycodeFields f = SplitKeycode(keycode);
     int index = KeyIndex(f.row, f.column);
-    if (index == ENTER_LOWER_HALF || f.selector != SelectorOfType(f.type) || !PREFIX_WORDS[f.type])
+    if (index == ENTER_LOWER_INDEX || f.selector != SelectorOfType(f.type) || !PREFIX_WORDS[f.type])
         return std::string(RAW_WORD) + " " + std::to_string(keycode);
     std::string text = PREFIX_WORDS[f.type];
     if (f.dot) text += text.empty() ? "." : " .";
@@ -332,7 +331,7 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
             index = KeyNamed(name.substr(point), SelectorOfType(type));
             dot = index >= 0;
         }
-        if (index >= 0 && index != ENTER_LOWER_HALF) {
+        if (index >= 0 && index != ENTER_LOWER_INDEX) {
             keycode = EncodeKeycode(
                 {type, index / KEY_COLUMNS, index % KEY_COLUMNS, SelectorOfType(type), dot, 0});
             return true;

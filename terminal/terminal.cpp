@@ -34,7 +34,6 @@ namespace {
 using Guard = std::lock_guard<CalcMutex>;
 
 constexpr int RUN_STOP_INDEX = 38;  // R/S: what a key with no face key presses during a run
-constexpr int ENTER_LOWER_INDEX = 19;
 // A touch that changed the display (SST showing the line it will execute, BST the line before)
 // stays in view this long before the release, about as long as a key is held on the window.
 constexpr auto TOUCH_SHOWN = std::chrono::milliseconds(250);
@@ -111,7 +110,6 @@ std::u16string ShownText() {
 // A tap on a face key: the touch, drawn, then the release, drawn. The release first waits,
 // without the lock, for a financial job that the touch has stopped, as the window does.
 void PressKey(int index) {
-    if (index == ENTER_LOWER_INDEX) index = ENTER_LOWER_INDEX - 1;
     const int row = index / 4, column = index % 4;
     bool touchShown = false;
     {

@@ -81,8 +81,6 @@ const PictureLabel PICTURE_LABELS[] = {
 // clang-format on
 static_assert(std::size(PICTURE_LABELS) == 4);
 
-constexpr int ENTER_INDEX = 18;
-constexpr int ENTER_LOWER_INDEX = 19;
 constexpr int F_KEY_INDEX = 35;
 constexpr int G_KEY_INDEX = 31;
 
