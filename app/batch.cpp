@@ -223,19 +223,14 @@ std::string JsonArray(const CalcNumber* values, int count) {
     return out + "]";
 }
 
-// The text held in a fixed-size, zero-padded buffer.
-std::u16string BufferedText(const char16_t* text, size_t size) {
-    return std::u16string(text, TextLength(text, size));
-}
-
 void PrintJson() {
     std::lock_guard<CalcMutex> guard(CalcLock());
     const CalcState& c = calc;
     std::string out = "{";
-    out += "\"display\": {\"mantissa\": " +
-           JsonString(BufferedText(c.display.mantissaText, MANTISSA_SIZE)) +
-           ", \"exponent\": " + JsonString(BufferedText(c.display.exponentText, EXPONENT_SIZE)) +
-           ", \"annunciators\": [";
+    out +=
+        "\"display\": {\"mantissa\": " + JsonString(TextOf(c.display.mantissaText, MANTISSA_SIZE)) +
+        ", \"exponent\": " + JsonString(TextOf(c.display.exponentText, EXPONENT_SIZE)) +
+        ", \"annunciators\": [";
     std::vector<std::u16string> annunciators = AnnunciatorTexts();
     for (size_t k = 0; k < annunciators.size(); ++k)
         out += (k ? ", " : "") + JsonString(annunciators[k]);

@@ -12,13 +12,6 @@
 
 const char16_t SEPARATOR_MARKS[5] = u".,,.";
 
-char16_t DecimalMark() { return SEPARATOR_MARKS[calc.decimalComma ? 1 : 0]; }
-char16_t GroupingMark() { return SEPARATOR_MARKS[calc.decimalComma ? 3 : 2]; }
-
-DisplayFormat CurrentDisplayFormat() {
-    return {calc.fixFormat, calc.displayDigits, calc.decimalComma};
-}
-
 namespace {
 
 char16_t DecimalMarkOf(const DisplayFormat& format) {
@@ -27,6 +20,17 @@ char16_t DecimalMarkOf(const DisplayFormat& format) {
 char16_t GroupingMarkOf(const DisplayFormat& format) {
     return SEPARATOR_MARKS[format.decimalComma ? 3 : 2];
 }
+
+}  // namespace
+
+DisplayFormat CurrentDisplayFormat() {
+    return {calc.fixFormat, calc.displayDigits, calc.decimalComma};
+}
+
+char16_t DecimalMark() { return DecimalMarkOf(CurrentDisplayFormat()); }
+char16_t GroupingMark() { return GroupingMarkOf(CurrentDisplayFormat()); }
+
+namespace {
 
 // Prints |v| with ten decimals into work and answers the position of the point. The sign has
 // been taken off by the caller; a negative zero prints as zero.

@@ -10,11 +10,6 @@ namespace {
 
 constexpr size_t VALUE_WIDTH = 6;
 
-// A fixed-size text of the display line up to its terminator.
-std::u16string TextOf(const char16_t* text, size_t size) {
-    return std::u16string(text, TextLength(text, size));
-}
-
 }  // namespace
 
 const char16_t* const HINT_TEXTS[HINT_COUNT] = {

@@ -33,6 +33,10 @@ size_t TextLength(const char16_t* text, size_t size) {
     return n;
 }
 
+std::u16string TextOf(const char16_t* text, size_t size) {
+    return std::u16string(text, TextLength(text, size));
+}
+
 // The C++ library of the web build has no floating-point charconv; there the C library's
 // printf and strtod serve, which no locale can change because that library has only "C".
 #if defined(__cpp_lib_to_chars)

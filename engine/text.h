@@ -10,6 +10,8 @@
 void CopyText(char16_t* dst, size_t size, const char16_t* src);
 void CopyAscii(char16_t* dst, size_t size, const char* src);
 size_t TextLength(const char16_t* text, size_t size);
+// The text of a fixed-size, zero-padded buffer, up to its terminator.
+std::u16string TextOf(const char16_t* text, size_t size);
 
 // Numbers in ASCII, written and read the same in every locale: "." is always the point.
 // ReadNumber reads the longest number at the start of text as strtod does (without leading

@@ -103,7 +103,7 @@ std::u16string LineText(int line, int type, int dot, int target, const char16_t*
     text += u"  ";
     if (type == PrefixGto) return text + ThreeDigits(target);
     if (ShowsRegisterDot(type) && dot) text += u".";
-    return text + std::u16string(label, TextLength(label, TEXT_SIZE));
+    return text + TextOf(label, TEXT_SIZE);
 }
 
 // Links a new line after the current one and makes it current. The caller has already advanced

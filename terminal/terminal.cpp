@@ -103,8 +103,7 @@ void ShowHints() {
 
 std::u16string ShownText() {
     const DisplayLine& d = calc.display;
-    return std::u16string(d.mantissaText, TextLength(d.mantissaText, MANTISSA_SIZE)) + u"|" +
-           std::u16string(d.exponentText, TextLength(d.exponentText, EXPONENT_SIZE));
+    return TextOf(d.mantissaText, MANTISSA_SIZE) + u"|" + TextOf(d.exponentText, EXPONENT_SIZE);
 }
 
 // A tap on a face key: the touch, drawn, then the release, drawn. The release first waits,

@@ -156,10 +156,6 @@ void PutCentred(int line, int column, int width, std::u16string text, int look) 
     Put(line, column, field, look);
 }
 
-std::u16string FixedText(const char16_t* text, size_t size) {
-    return std::u16string(text, TextLength(text, size));
-}
-
 // ---------------------------------------------------------------- the face
 
 // The name, with what keeps the state from being saved when something does, and the note (F1's)
@@ -203,8 +199,8 @@ void DrawDisplay() {
     const DisplayLine& d = calc.display;
     const attr_t look = calc.entryState == ErrorShown ? Attributes(LookError)
                                                       : ColourAttributes(calc.displayTextColor);
-    PutWith(lineX, DISPLAY_LEFT, FixedText(d.mantissaText, MANTISSA_SIZE), look);
-    PutWith(lineX, DISPLAY_LEFT + EXPONENT_COLUMN, FixedText(d.exponentText, EXPONENT_SIZE), look);
+    PutWith(lineX, DISPLAY_LEFT, TextOf(d.mantissaText, MANTISSA_SIZE), look);
+    PutWith(lineX, DISPLAY_LEFT + EXPONENT_COLUMN, TextOf(d.exponentText, EXPONENT_SIZE), look);
     for (const std::u16string& text : AnnunciatorTexts())
         PutWith(lineStrip, DISPLAY_LEFT + AnnunciatorColumn(text), text,
                 ColourAttributes(calc.annunciatorColor));
@@ -220,7 +216,7 @@ void DrawDisplay() {
 std::u16string KeyLabelText(int index) {
     for (const PictureLabel& picture : PICTURE_LABELS)
         if (picture.index == index) return picture.label;
-    return FixedText(KEY_TABLE[index].label, TEXT_SIZE);
+    return TextOf(KEY_TABLE[index].label, TEXT_SIZE);
 }
 
 // The first keyboard key of a face key, as its key cap names it.
@@ -238,7 +234,7 @@ void DrawKey(int index) {
     const int width = CELL_WIDTH - 1;
     const int keyLook = index == F_KEY_INDEX ? LookF : index == G_KEY_INDEX ? LookG : LookPlain;
     // The digits' f label is the digit itself (f and a digit set FIX): shown once is enough.
-    const std::u16string fLabel = FixedText(key.fLabel, TEXT_SIZE);
+    const std::u16string fLabel = TextOf(key.fLabel, TEXT_SIZE);
     if (fLabel != KeyLabelText(index)) PutCentred(line, column, width, fLabel, LookF);
     PutCentred(line + 1, column, width, KeyLabelText(index), LookKey);
     if (keyLook != LookPlain) {
@@ -252,7 +248,7 @@ void DrawKey(int index) {
         for (int k = 2; k < LINES_PER_ROW + 2; ++k)
             PutCentred(line + k, column, width, u"", LookKey);
     }
-    PutCentred(line + lower + 2, column, width, FixedText(key.gLabel, TEXT_SIZE), LookG);
+    PutCentred(line + lower + 2, column, width, TextOf(key.gLabel, TEXT_SIZE), LookG);
     PutCentred(line + lower + 3, column, width, KeyboardKeyText(index), LookDim);
 }
 
