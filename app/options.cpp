@@ -11,7 +11,9 @@
 #include <iterator>
 #include <string_view>
 
+#include "engine/key_names.h"
 #include "engine/keymap.h"
+#include "engine/keys.h"
 #include "face/script_tokens.h"
 
 #ifndef VELLORAN_VERSION
@@ -214,17 +216,11 @@ std::string HelpText() {
         "Key tokens of a script, in any letter case (f and F are the same key), or a number\n"
         "typed digit by digit, down:KEY and up, tap:X,Y; '#' starts a comment. Each token with\n"
         "the keyboard keys that press it in the window:\n";
-    std::string listing = KeyboardMapListing();
-    size_t start = 0;
-    while (start < listing.size()) {
-        size_t end = listing.find('\n', start);
-        if (end == std::string::npos) end = listing.size();
-        std::string entry = listing.substr(start, end - start);
-        size_t tab = entry.find('\t');
-        std::string token = entry.substr(0, tab);
+    for (int index = 0; index < KEY_COUNT; ++index) {
+        std::string token = KeyToken(index);
+        if (token.empty()) continue;
         token.resize(std::max<size_t>(token.size() + 1, 8), ' ');
-        text += "  " + token + (tab == std::string::npos ? "" : entry.substr(tab + 1)) + "\n";
-        start = end + 1;
+        text += "  " + token + std::string(KeyboardKeysOf(index)) + "\n";
     }
     text +=
         "\n"
