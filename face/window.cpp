@@ -135,9 +135,7 @@ static_assert(std::size(SCREEN_PAINTERS) == 3);
 // The key held down drawn pressed over the face.
 void PaintPressedKey() {
     const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
-    if (!calc.keyDown || calc.screen != FaceScreen || row < 0 || row > 9 || column < 0 ||
-        column > 3)
-        return;
+    if (!calc.keyDown || calc.screen != FaceScreen || !IsKeyPlace(row, column)) return;
     const KeyDef& key = KEY_TABLE[KeyIndex(row, column)];
     if (ImagePtr pressed = LoadScaledBitmap(key.bitmapId))
         DrawTransparent(pressed.get(), key.x, key.y, 0, 0, key.width, key.height);
@@ -157,10 +155,7 @@ void DrawChangedScreen() {
 // After a calculator reset: layout and fonts for the unturned face, and the face picture at the
 // normal brightness, repainted whole. The information panel keeps its brightness.
 void FaceAfterReset() {
-    SetDisplayGeometry();
-    SetInfoGeometry();
-    SetAnnunciatorGeometry();
-    CreateDisplayFonts();
+    FollowRotation();
     RebuildCalcFace();
 }
 

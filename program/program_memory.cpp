@@ -82,9 +82,8 @@ ProgramStep* StepAt(int line) {
 ProgramKeys programKeys = {};
 
 const char16_t* KeyLabel(int row, int column, int selector) {
-    int index = KeyIndex(row, column);
-    if (row < 0 || column < 0 || column > 3 || index >= KEY_COUNT || !programKeys.label) return u"";
-    return programKeys.label(index, selector);
+    if (!IsKeyPlace(row, column) || !programKeys.label) return u"";
+    return programKeys.label(KeyIndex(row, column), selector);
 }
 
 std::u16string ThreeDigits(int value) {

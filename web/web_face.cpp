@@ -125,10 +125,7 @@ void Press(int index, bool down) {
 
 // The face after a state was taken in: its layout, fonts and picture for the new settings.
 void FaceAfterLoad() {
-    SetDisplayGeometry();
-    SetInfoGeometry();
-    SetAnnunciatorGeometry();
-    CreateDisplayFonts();
+    FollowRotation();
     RebuildCalcFace();
     PaintWholeWindow();
 }
