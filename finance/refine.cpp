@@ -221,10 +221,6 @@ bool WholeCount(double count, double limit) {
 
 }  // namespace
 
-TvmEquation TvmEquationOf(const CalcState& state) {
-    return {state.n, state.PV, state.PMT, state.FV, state.endMode == 0, state.simpleOddPeriod != 0};
-}
-
 double RefineRate(const TvmEquation& e, double x, RefineStop stop) {
     if (!(e.n >= 0 && e.n < 1e10)) return x;
     bool discounted = x >= 0;

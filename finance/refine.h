@@ -38,9 +38,6 @@ struct BondEquation {
     double coupon;
 };
 
-// n, PV, PMT, FV and the two modes of the state.
-TvmEquation TvmEquationOf(const CalcState& state);
-
 // The refined root near the accepted rate x, or x itself when the refinement cannot improve it
 // (a flat or non-finite residual, a step out of the range of rates, steps that do not settle)
 // or when stop answers true. Each stops once a step moves the rate by less than

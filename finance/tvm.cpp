@@ -145,7 +145,7 @@ bool RateAccepted(const TvmInputs& in, double x) {
 // not accepted; "Error 5" then covers it. A touch during the first solve stores it silently.
 class RateJob : public BackgroundJob {
 public:
-    RateJob() : in_(TvmInputsNow()), equation_(TvmEquationOf(calc)), guess_(calc.solverGuess) {}
+    RateJob() : in_(TvmInputsNow()), guess_(calc.solverGuess) {}
 
     void Compute() override {
         const TvmInputs& in = in_;
@@ -155,7 +155,9 @@ public:
         if (!result_.firstInterrupted)
             status_ = RateAccepted(in, result_.x) ? int{Converged} : int{StatusError5};
         // The accepted root, polished to its last digits, is what Commit stores.
-        if (status_ == Converged) result_.x = RefineRate(equation_, result_.x, JobStopRequested);
+        const bool begin = in.endMode == 0, simpleOdd = in.simpleOddPeriod != 0;
+        const TvmEquation equation = {in.n, in.PV, in.PMT, in.FV, begin, simpleOdd};
+        if (status_ == Converged) result_.x = RefineRate(equation, result_.x, JobStopRequested);
     }
 
     void Commit() override {
@@ -170,7 +172,6 @@ public:
 
 private:
     TvmInputs in_;
-    TvmEquation equation_;
     double guess_;
     SolverResult result_{};
     int status_ = Interrupted;
