@@ -3,8 +3,8 @@
 // ticks arrive on the loop's thread and do not pile up behind a busy face; invalidation and a
 // worker's repaint as one MsgPaint on the loop's thread; the close request from any thread;
 // SIGINT, SIGTERM, SIGHUP and a hung-up input as a close; SIGWINCH as MsgInput; real waits; the
-// in-memory clipboard; the raise request of a second start as MsgRaiseRequest, looked at once a
-// second.
+// in-memory clipboard; the raise request of a second start as MsgRaiseRequest, brought by the
+// single-instance watcher, so that an idle loop sleeps until something comes.
 #include "platform/text_loop.h"
 
 #include <fcntl.h>
@@ -62,6 +62,7 @@ std::atomic<int> wakeWriter{-1};
 std::atomic<std::thread::id> loopThread{};
 std::atomic<bool> paintPending{false};
 std::atomic<bool> closePosted{false};
+std::atomic<bool> raisePosted{false};  // a second start asked; set by the watcher
 std::atomic<bool> closeRequested{false};
 bool quit = false;  // the loop's thread only
 
@@ -139,16 +140,23 @@ void Close() {
     quit = true;
 }
 
-// Milliseconds until the next tick, at most a second (the raise requests are looked at then).
+// Milliseconds until the next tick; -1 without timers (the loop then waits for input or a wake).
 int WaitMs() {
     std::lock_guard<std::mutex> guard(timerLock);
-    auto wait = std::chrono::milliseconds(1000);
+    if (timers.empty()) return -1;
+    auto wait = std::chrono::milliseconds::max();
     const auto now = Clock::now();
     for (const auto& [id, timer] : timers) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timer.due - now);
         wait = std::min(wait, std::max(left, std::chrono::milliseconds(0)));
     }
-    return static_cast<int>(wait.count());
+    return static_cast<int>(std::min<std::chrono::milliseconds::rep>(wait.count(), 1 << 30));
+}
+
+// The watcher's thread: the request is handed to the loop.
+void PostRaise() {
+    raisePosted = true;
+    Wake();
 }
 
 // Delivers each timer that is due once; one that fell behind starts its period afresh rather
@@ -191,13 +199,16 @@ bool Open(int, bool) {
     closePosted = false;
     closeRequested = false;
     quit = false;
+    raisePosted = false;
     TakeSignals();
+    WatchRaiseRequests(PostRaise);
     return true;
 }
 
 void Show() { Deliver(MsgPaint); }
 
 void Shut() {
+    StopWatchingRaiseRequests();
     {
         std::lock_guard<std::mutex> guard(timerLock);
         timersOpen = false;
@@ -218,7 +229,7 @@ int RunLoop() {
         pollfd fds[2] = {{inputFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
         const int ms = WaitMs();
         const timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
-        const int ready = ppoll(fds, 2, &wait, &waitMask);
+        const int ready = ppoll(fds, 2, ms < 0 ? nullptr : &wait, &waitMask);
         if (ready > 0 && (fds[1].revents & POLLIN)) DrainWakePipe();
         if (closeSignal || closePosted) {
             Close();
@@ -237,7 +248,7 @@ int RunLoop() {
         }
         if (!quit) DeliverDueTicks();
         if (!quit && paintPending.exchange(false)) Deliver(MsgPaint);
-        if (!quit && SingleInstanceRaiseRequested()) Deliver(MsgRaiseRequest);
+        if (!quit && raisePosted.exchange(false)) Deliver(MsgRaiseRequest);
     }
     Shut();
     return 0;

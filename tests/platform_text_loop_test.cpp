@@ -9,10 +9,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/text_loop.h"
 
 namespace {
@@ -157,6 +161,58 @@ TEST_F(TextLoop, InputThatHangsUpIsReadThenCloses) {
     ASSERT_GE(codes.size(), 2u);
     EXPECT_EQ(codes[codes.size() - 2], MsgInput);
     EXPECT_EQ(codes.back(), MsgDestroy);
+}
+
+// A close asked for inside a message (the OFF key, whose handler holds CalcLock) is carried out
+// after that message: the destroy never runs inside another message's handler.
+TEST_F(TextLoop, ACloseAskedForInsideAMessageFollowsIt) {
+    static std::atomic<bool> destroyInside{false};
+    static std::atomic<bool> inInput{false};
+    destroyInside = false;
+    reaction = [](int code, int) {
+        if (code == MsgDestroy && inInput) destroyInside = true;
+        if (code != MsgInput) return;
+        inInput = true;
+        PlatformRequestClose();
+        inInput = false;
+    };
+    ASSERT_EQ(write(input[1], "q", 1), 1);
+    EXPECT_EQ(WindowRunLoop(), 0);
+    EXPECT_FALSE(destroyInside);
+    EXPECT_EQ(Seen().back(), MsgDestroy);
+}
+
+// A second start on the same state file reaches the loop as MsgRaiseRequest, brought by the
+// watcher of raise requests while the loop sleeps.
+TEST(TextLoopRaise, ASecondStartBringsARaiseRequest) {
+    const std::string directory =
+        testing::TempDir() + "/velloran-textraise-" + std::to_string(getpid());
+    std::filesystem::remove_all(directory);
+    ASSERT_TRUE(std::filesystem::create_directory(directory));
+    std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
+    const std::string file = directory + "/velloran150";
+    ASSERT_TRUE(AcquireSingleInstance(file));
+    seen.clear();
+    reaction = nullptr;
+    int pipeFds[2];
+    ASSERT_EQ(pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC), 0);
+    inputRead = pipeFds[0];
+    loopThread = std::this_thread::get_id();
+    ASSERT_TRUE(TextLoopOpen(Procedure, pipeFds[0]));
+    std::thread second([&] {
+        WaitFor(MsgPaint);
+        InstanceLock other;
+        EXPECT_FALSE(AcquireInstanceLock(directory, file, other));
+        WaitFor(MsgRaiseRequest);
+        PlatformRequestClose();
+    });
+    EXPECT_EQ(WindowRunLoop(), 0);
+    second.join();
+    EXPECT_TRUE(Saw(MsgRaiseRequest));
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    std::filesystem::remove_all(directory);
 }
 
 }  // namespace
