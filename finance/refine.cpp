@@ -111,7 +111,8 @@ double Secant(Residual residual, double x0, RateRange range, RefineStop stop) {
     // Near 0 the residual's rounding outweighs the rate itself: 0 wins when its residual (the
     // sum of the flows, exact) is no larger.
     auto settled = [&]() {
-        if (!(std::fabs(best) < 1e-12) || stop()) return best;
+        if (!(std::fabs(best) < 1e-12)) return best;
+        if (stop()) return start;
         double atZero = residual(0);
         return std::fabs(atZero) <= bestValue ? 0.0 : best;
     };

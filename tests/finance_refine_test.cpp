@@ -155,6 +155,24 @@ TEST(Refinement, TouchKeepsTheAcceptedRate) {
     EXPECT_EQ(polls, 2);  // the second poll came before the second evaluation
 }
 
+// A touch at the last poll, the one that weighs a tiny rate against 0, keeps the accepted rate.
+int pollsToGo = 0;
+bool Counted() { return --pollsToGo < 0; }
+bool Counting() {
+    ++polls;
+    return false;
+}
+
+TEST(Refinement, TouchAtTheLastPollKeepsTheAcceptedRate) {
+    const double even[] = {-100, 100};
+    const double ones[] = {1, 1};
+    const CashFlowEquation nearZero{even, ones};
+    polls = 0;
+    ASSERT_EQ(RefineRateOfReturn(nearZero, 3e-9, Counting), 0);
+    pollsToGo = polls - 1;  // every poll but the last answers false
+    EXPECT_EQ(RefineRateOfReturn(nearZero, 3e-9, Counted), 3e-9);
+}
+
 TEST(Refinement, KeepsWhatCannotBeImproved) {
     // An exact root stays bit for bit.
     const double half[] = {-10000, 5000};
