@@ -26,6 +26,7 @@
 #include "face/scripted_input.h"
 #include "face/window.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 #include "program/background.h"
 #include "program/program_memory.h"
 #include "store/state_file.h"

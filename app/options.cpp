@@ -15,6 +15,7 @@
 #include "engine/keymap.h"
 #include "engine/keys.h"
 #include "face/script_tokens.h"
+#include "platform/utf.h"
 
 #ifndef VELLORAN_VERSION
 #define VELLORAN_VERSION "unknown"

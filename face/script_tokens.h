@@ -51,7 +51,3 @@ std::string NearestKeyTokens(std::string_view token);
 // The usage message for a token that is no token: "unknown key 'PVV' (token 7); did you mean
 // PV?". The token is shown whole up to a length, with bytes that are not printable escaped.
 std::string UnknownTokenMessage(std::string_view token, size_t number);
-// The text with every byte that could disturb a terminal or hide from a reader written as \xNN
-// (controls, DEL, bytes that are no UTF-8, the C1 controls), the backslash as \\ and the quote
-// as \'; at most limit bytes of the text are shown, "..." standing for the rest.
-std::string EscapedText(std::string_view text, size_t limit = 64);

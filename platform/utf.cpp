@@ -78,3 +78,50 @@ std::u16string Utf8ToUtf16(const std::string& text) {
     }
     return out;
 }
+
+namespace {
+
+// Length in bytes of the UTF-8 character at the start of text that may be shown as it is, or 0.
+size_t ShowableUtf8(std::string_view text) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(0);
+    size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || text.size() < length) return 0;
+    char32_t code = lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(k) & 0x3F);
+    }
+    const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code <= 0x9F) return 0;  // the C1 controls
+    return length;
+}
+
+}  // namespace
+
+std::string EscapedText(std::string_view text, size_t limit) {
+    std::string shown;
+    size_t at = 0;
+    while (at < text.size() && at < limit) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (c >= 0x20 && c < 0x7F) {
+            if (c == '\\' || c == '\'') shown += '\\';
+            shown += static_cast<char>(c);
+            ++at;
+            continue;
+        }
+        if (size_t length = c >= 0x80 ? ShowableUtf8(text.substr(at)) : 0) {
+            shown.append(text.substr(at, length));
+            at += length;
+            continue;
+        }
+        const char digits[] = "0123456789abcdef";
+        shown += "\\x";
+        shown += digits[c >> 4];
+        shown += digits[c & 0xF];
+        ++at;
+    }
+    if (at < text.size()) shown += "...";
+    return shown;
+}

@@ -14,6 +14,7 @@
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
 #include "engine/keys.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -225,13 +226,14 @@ std::string FunctionHint(const std::string& text) {
     return {};
 }
 
-// At most 40 bytes of a text for a message, cut before a UTF-8 character, not inside it.
+// At most 40 bytes of a text for a message, cut before a UTF-8 character, not inside it, with
+// the bytes that could disturb a terminal escaped.
 std::string Shortened(std::string_view text) {
     constexpr size_t MOST = 40;
-    if (text.size() <= MOST) return std::string(text);
+    if (text.size() <= MOST) return EscapedText(text, MOST);
     size_t end = MOST;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return std::string(text.substr(0, end)) + "…";
+    return EscapedText(text.substr(0, end), end) + "…";
 }
 
 // "." or the face's "•": the point key, which after STO or RCL names a register R.0 to R.9.

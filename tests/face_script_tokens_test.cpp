@@ -10,6 +10,7 @@
 #include "engine/key_names.h"
 #include "engine/keys.h"
 #include "face/script_tokens.h"
+#include "platform/utf.h"
 
 namespace {
 

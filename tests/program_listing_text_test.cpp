@@ -207,6 +207,9 @@ const RefusedCase REFUSED_CASES[] = {
     {LONG_WORD,                           1,    "unknown key 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…'"},
     {LONG_LINE,                           1,    "'a x≷y x≷y x≷y x≷y x≷y x≷y x…' is more keys than "
                                                "one program line holds"},
+    // Bytes that would drive the terminal reading the message are shown escaped.
+    {"+\n\x1b[2J\x07\n",                   2,    "unknown key '\\x1b[2J\\x07'"},
+    {"STO \xff\x9b" "1\n",                 1,    "unknown key '\\xff\\x9b1'"},
 };
 // clang-format on
 
