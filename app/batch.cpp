@@ -284,15 +284,26 @@ void PrintJson() {
     std::fputs(out.c_str(), stdout);
 }
 
-}  // namespace
-
-int RunBatch(const CommandLine& line) {
+// The outputs a run can print, of which only one at a time; 0 or the usage error's code.
+int CheckOutputs(const CommandLine& line) {
     if (line.json && line.value) return UsageError("--json and --value cannot both be printed");
     if (line.list && line.json) return UsageError("--list and --json: give one of them");
     if (line.list && line.value) return UsageError("--list and --value: give one of them");
+    return 0;
+}
+
+}  // namespace
+
+int RunBatch(const CommandLine& line) {
+    if (int code = CheckOutputs(line)) return code;
     // The listing is read whole before anything runs: one that does not read changes nothing.
     std::vector<Keycode> loadedProgram;
     if (!line.programFile.empty() && !ReadProgramFile(line.programFile, loadedProgram)) return 2;
+    return RunBatch(line, loadedProgram);
+}
+
+int RunBatch(const CommandLine& line, const std::vector<Keycode>& loadedProgram) {
+    if (int code = CheckOutputs(line)) return code;
     // With "--load-program -" standard input held the program: the keys are the arguments'.
     Script script;
     if (line.tokens.empty() && line.programFile == "-") {

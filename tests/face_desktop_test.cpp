@@ -23,6 +23,7 @@
 #include "engine/key_names.h"
 #include "engine/keymap.h"
 #include "store/state_file.h"
+#include "tests/state_dir_fixture.h"
 
 extern char** environ;
 
@@ -205,6 +206,29 @@ TEST(DesktopWithoutDisplay, SaysWhyInOneLineOfItsOwn) {
     EXPECT_EQ(run.err,
               "velloran: no window can be opened here (no display is set); reading keys from "
               "standard input\n");
+    fs::remove_all(dir);
+}
+
+// A program given to load runs with the keys read in its place; the state file, which the keys
+// do not use when no window opens, is left as it was.
+TEST(DesktopWithoutDisplay, KeysRunTheProgramGivenToLoad) {
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("velloran_nodisplay_load_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream listing(dir / "square.txt");
+        listing << "001  ENTER\n002  ×\n";
+    }
+    const std::vector<std::string> env = EnvironmentWithoutDisplay();
+    const std::string state = (dir / "state").string();
+    ASSERT_EQ(RunWithInput({VELLORAN_BINARY, "--state", state}, env, "", 20000).status, 0);
+    const Bytes before = ReadBytes(state);
+    Finished run = RunWithInput(
+        {VELLORAN_BINARY, "--state", state, "--load-program", (dir / "square.txt").string()}, env,
+        "7 R/S\n", 20000);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "49.00\n");
+    EXPECT_EQ(ReadBytes(state), before);
     fs::remove_all(dir);
 }
 
