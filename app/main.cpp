@@ -91,7 +91,10 @@ int main(int argc, char** argv) {
     if (line.terminal) {
         return RunTerminal([&] { return line.programFile.empty() || LoadProgramAndSave(program); });
     }
-    if (!FaceStartup(options)) {
+    bool started = FaceStartup(options);
+    // The loaded program replaces the saved one and is saved at once, as the start saves state.
+    if (!line.programFile.empty() && !LoadProgramAndSave(program)) return 2;
+    if (!started) {
         std::fprintf(stderr,
                      "velloran: no window can be opened here (%s); reading keys from standard "
                      "input\n",
@@ -100,14 +103,12 @@ int main(int argc, char** argv) {
             std::fputs(
                 "velloran: to use the calculator in this terminal, start it with --terminal\n",
                 stderr);
-        // The keys run on the default machine, the saved state neither used nor changed; a
-        // program given to load is loaded there before the first key.
+        // The keys run on the default machine, without the saved state; the program given to
+        // load, now saved, is put there before the first key.
         CommandLine keysOnly;
         keysOnly.programFile = line.programFile;
         return RunBatch(keysOnly, program);
     }
-    // The loaded program replaces the saved one and is saved at once, as the start saves state.
-    if (!line.programFile.empty() && !LoadProgramAndSave(program)) return 2;
     // From here SIGTERM, SIGINT and SIGHUP close the window as Ctrl+Q does: the state is saved.
     CatchTerminationSignals();
     StartAutosave();

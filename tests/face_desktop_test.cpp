@@ -209,8 +209,8 @@ TEST(DesktopWithoutDisplay, SaysWhyInOneLineOfItsOwn) {
     fs::remove_all(dir);
 }
 
-// A program given to load runs with the keys read in its place; the state file, which the keys
-// do not use when no window opens, is left as it was.
+// A program given to load is saved in the state file, as a window would save it, and the keys
+// read in the window's place run it; what they do is not saved.
 TEST(DesktopWithoutDisplay, KeysRunTheProgramGivenToLoad) {
     const fs::path dir =
         fs::path(testing::TempDir()) / ("velloran_nodisplay_load_" + std::to_string(getpid()));
@@ -221,14 +221,16 @@ TEST(DesktopWithoutDisplay, KeysRunTheProgramGivenToLoad) {
     }
     const std::vector<std::string> env = EnvironmentWithoutDisplay();
     const std::string state = (dir / "state").string();
-    ASSERT_EQ(RunWithInput({VELLORAN_BINARY, "--state", state}, env, "", 20000).status, 0);
-    const Bytes before = ReadBytes(state);
     Finished run = RunWithInput(
         {VELLORAN_BINARY, "--state", state, "--load-program", (dir / "square.txt").string()}, env,
-        "7 R/S\n", 20000);
+        "7 STO 1 R/S\n", 20000);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "49.00\n");
-    EXPECT_EQ(ReadBytes(state), before);
+    run = RunWithInput({VELLORAN_BINARY, "--batch", "--state", state, "--value", "RCL", "1"}, env,
+                       "", 20000);
+    EXPECT_EQ(run.out, "0\n");  // R1 as the default machine has it
+    run = RunWithInput({VELLORAN_BINARY, "--batch", "--state", state, "--list"}, env, "", 20000);
+    EXPECT_EQ(run.out, "001  ENTER\n002  ×\n");
     fs::remove_all(dir);
 }
 
