@@ -2,7 +2,6 @@
 // keyed.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "dispatch/service_commands.h"
@@ -41,10 +40,10 @@ double Scaled(double mantissa, int exponent) {
 void CopyX() {
     calc.prefix = PrefixNone;
     char text[TEXT_SIZE + 8] = {};
-    std::snprintf(text, sizeof text, "%.10G", calc.X);
+    PrintGeneral(calc.X, 10, text, sizeof text);
     ClipboardSetText(Utf8ToUtf16(text));
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 ParsedNumber ParseNumberText(const std::u16string& text) {
@@ -156,7 +155,7 @@ void PasteX() {
         calc.display.exponentNegative = 0;
         calc.display.displayDirty = 1;
         char buffer[ENTRY_SIZE + 8] = {};
-        std::snprintf(buffer, sizeof buffer, "%.*f", p.decimals, std::fabs(p.mantissa));
+        PrintFixed(std::fabs(p.mantissa), p.decimals, buffer, sizeof buffer);
         CopyAscii(calc.display.entryBuffer, ENTRY_SIZE, buffer);
         ShowEntry(calc.entryPointPos);
         if (p.exponent != 0) {
@@ -175,5 +174,5 @@ void PasteX() {
     calc.entryState = Complete;
     calc.X = RoundTo10Digits(s * m);
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }

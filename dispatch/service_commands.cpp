@@ -43,13 +43,13 @@ void SetColorsFromRegisters() {
         calc.infoTextColor = ColorFromCode(calc.registers[2], c) ? c : DEFAULT_GREY;
     }
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void ToggleStackWindow() {
     if (calc.X == SERVICE_CODE) calc.stackWindowOn = !calc.stackWindowOn;
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
 }
 
 void RotateCommand() {
@@ -58,12 +58,12 @@ void RotateCommand() {
         FaceFollowRotation();
         calc.lastKeyWasF = 0;
         ShowX();
-        FinishOperation(1);
+        FinishOperation(LiftEnabled);
         return;
     }
     // With another number RCL g f is a plain f.
     ShowX();
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
     calc.prefix = PrefixF;
 }
 
@@ -78,5 +78,5 @@ void StepBrightness(int step) {
     }
     // As after ENTER: a number keyed next replaces the 12.
     ShowX();
-    FinishOperation(2);
+    FinishOperation(LiftDisabled);
 }

@@ -79,6 +79,12 @@ void PrintFixed(double v, int decimals, char* text, size_t size) {
     PrintFormatted(v, std::chars_format::fixed, decimals, text, size);
 }
 
+void PrintGeneral(double v, int digits, char* text, size_t size) {
+    PrintFormatted(v, std::chars_format::general, digits, text, size);
+    for (char* c = text; size && *c; ++c)
+        if (*c == 'e') *c = 'E';
+}
+
 #else
 
 double ReadNumber(const char* text) {
@@ -93,6 +99,10 @@ void PrintScientific(double v, int digits, char* text, size_t size) {
 
 void PrintFixed(double v, int decimals, char* text, size_t size) {
     if (size) std::snprintf(text, size, "%.*f", decimals, v);
+}
+
+void PrintGeneral(double v, int digits, char* text, size_t size) {
+    if (size) std::snprintf(text, size, "%.*G", digits, v);
 }
 
 #endif

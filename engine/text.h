@@ -22,3 +22,6 @@ int ReadInteger(const char* text);
 void PrintScientific(double v, int digits, char* text, size_t size);
 // v with `decimals` digits after the point, as printf's "%.*f" gives it.
 void PrintFixed(double v, int decimals, char* text, size_t size);
+// v with `digits` significant digits, as printf's "%.*G" gives it: fixed or with an exponent
+// (E+XX), whichever is shorter, without trailing zeros.
+void PrintGeneral(double v, int digits, char* text, size_t size);

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckMachineInvariants("paste");
     CheckEntry();
     TerminateEntry(false);
-    FinishOperation(1);
+    FinishOperation(LiftEnabled);
     CheckMachineInvariants("entry ended");
     return 0;
 }

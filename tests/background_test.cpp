@@ -35,7 +35,7 @@ public:
     void Commit() override {
         calc.X = 42;
         ShowX();
-        FinishOperation(1);
+        FinishOperation(LiftEnabled);
     }
 };
 

@@ -42,4 +42,31 @@ TEST(Text, MalformedUtf8BecomesReplacement) {
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, u'\xd800')), "\xef\xbf\xbd");  // lone surrogate
 }
 
+// Ten significant digits the way a copied X reads, the same whatever the locale.
+TEST(Text, GeneralFormKeepsTenDigitsAndTheShorterForm) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {0.6666666667,    "0.6666666667"},
+        {-0.5,            "-0.5"},
+        {123456789.5,     "123456789.5"},
+        {1e10,            "1E+10"},
+        {1.23456789e10,   "1.23456789E+10"},
+        {1e-5,            "1E-05"},
+        {0.0001,          "0.0001"},
+        {-9.999999999e99, "-9.999999999E+99"},
+        {9.99999999e-100, "9.99999999E-100"},
+        {0,               "0"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        char text[32];
+        PrintGeneral(c.value, 10, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+}
+
 }  // namespace

@@ -314,7 +314,7 @@ TEST(FacePasteFuzz, RandomTextNeverBreaksTheMachine) {
             TerminateEntry(false);
             ASSERT_TRUE(std::isfinite(calc.X)) << round;
             ASSERT_LE(std::fabs(calc.X), CALC_MAX) << round;
-            FinishOperation(1);
+            FinishOperation(LiftEnabled);
         }
     }
 }
