@@ -52,10 +52,11 @@ void RestoreTerminal() {
     endwin();
 }
 
-// The signals of a crash: the terminal is put back, then the handler that was there before (the
-// default one ends the process) gets the signal again. endwin is not safe in a signal handler,
-// but the process ends anyway, and a shell left without echo would be the worse outcome.
-const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// The signals of a crash, and SIGQUIT, which ends a process as a crash does: the terminal is put
+// back, then the handler that was there before (the default one ends the process) gets the
+// signal again. endwin is not safe in a signal handler, but the process ends anyway, and a shell
+// left without echo would be the worse outcome.
+const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 struct sigaction fatalBefore[std::size(FATAL_SIGNALS)];
 
 void OnFatalSignal(int number) {

@@ -146,6 +146,21 @@ else
 fi
 step "Escape" "CLx" "0.00"
 
+# --- the stack window: T, Z and Y beside the display, on and off with 12 RCL g divide
+for key in 3 Enter 4 Enter 5 Enter 1 2 l g /; do
+    case $key in
+    Enter) T send-keys -t calc Enter ;;
+    *) T send-keys -t calc -l "$key" ;;
+    esac
+done
+expect_screen "T 3.00" "the stack window shows T"
+expect_screen "Z 4.00" "the stack window shows Z"
+expect_screen "Y 5.00" "the stack window shows Y"
+T send-keys -t calc -l "12lg/"
+BATCH="$BATCH 3 ENTER 4 ENTER 5 ENTER 12 RCL g / 12 RCL g /"
+expect_display "12.00" "the stack window is off again"
+step "Escape" "CLx" "0.00"
+
 # --- a program recorded and run
 step "f r" "f R/S"
 expect_screen "PRGM" "program mode shows PRGM"
@@ -262,6 +277,11 @@ pid=$(T display-message -p -t calc '#{pane_pid}')
 kill -SEGV "$(pgrep -P "$pid" -f -- "--terminal")"
 expect_screen "EXIT=" "SIGSEGV ends the calculator"
 expect_put_back "SIGSEGV"
+start
+pid=$(T display-message -p -t calc '#{pane_pid}')
+kill -QUIT "$(pgrep -P "$pid" -f -- "--terminal")"
+expect_screen "EXIT=" "SIGQUIT ends the calculator"
+expect_put_back "SIGQUIT"
 
 # --- without a display, in a terminal, the window's start tells of --terminal
 T new-window -t calc "env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR=$WORK/run $VELLORAN --state $WORK/other; echo EXIT=\$?; sleep 600"
