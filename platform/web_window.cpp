@@ -151,14 +151,14 @@ const uint8_t* WebFrame(int& width, int& height) {
     if (void (*draw)() = DrawHook()) draw();  // the face's changes since the last frame
     // The surface at the scale the face draws at: the picture has that many pixels per face
     // pixel.
-    Image* shown = ImageAsShown(WindowSurface(), portrait, 1);
+    const ImagePtr shown(ImageAsShown(WindowSurface(), portrait, 1));
     if (!shown) return nullptr;
-    width = ImageWidth(shown);
-    height = ImageHeight(shown);
+    width = ImageWidth(shown.get());
+    height = ImageHeight(shown.get());
     frame.resize(static_cast<size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const PixelColor c = ImagePixel(shown, x, y);
+            const PixelColor c = ImagePixel(shown.get(), x, y);
             uint8_t* out = &frame[(static_cast<size_t>(y) * width + x) * 4];
             out[0] = static_cast<uint8_t>(RedOf(c));
             out[1] = static_cast<uint8_t>(GreenOf(c));
@@ -166,7 +166,6 @@ const uint8_t* WebFrame(int& width, int& height) {
             out[3] = 255;
         }
     }
-    ImageFree(shown);
     return frame.data();
 }
 

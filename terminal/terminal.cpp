@@ -22,6 +22,7 @@
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/keymap.h"
+#include "engine/keys.h"
 #include "engine/text.h"
 #include "platform/platform.h"
 #include "platform/text_loop.h"
@@ -110,7 +111,7 @@ std::u16string ShownText() {
 // A tap on a face key: the touch, drawn, then the release, drawn. The release first waits,
 // without the lock, for a financial job that the touch has stopped, as the window does.
 void PressKey(int index) {
-    const int row = index / 4, column = index % 4;
+    const int row = index / KEY_COLUMNS, column = index % KEY_COLUMNS;
     bool touchShown = false;
     {
         Guard guard(CalcLock());
