@@ -63,6 +63,8 @@ const LimitCase LIMIT_CASES[] = {
     {"--max-run 3000000 f R/S 1 + f R/S 5 ENTER R/S",                0,    "6.00\n"},      // about 35 days
     {"--max-run 1 0.5 i 100000 PV 599.55 CHS PMT 1 EEX 9 f n",      3,    "was stopped"},  // a job
     {"--max-run 1 50000 PV 8000 FV 1 EEX 9 n 1 EEX 9 f %T",          3,    "1,000,000,000.\n"},
+    // An AMORT that a program line started ends at a quick tap, long before the limit.
+    {"--max-run 30 f R/S 1 EEX 31 f n f R/S R/S down:CLx up",          0,    "0.00\n"},
 };
 // clang-format on
 
