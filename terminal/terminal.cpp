@@ -108,11 +108,13 @@ std::u16string ShownText() {
     return TextOf(d.mantissaText, MANTISSA_SIZE) + u"|" + TextOf(d.exponentText, EXPONENT_SIZE);
 }
 
-// A tap on a face key: the touch, drawn, then the release, drawn. The release first waits,
-// without the lock, for a financial job that the touch has stopped, as the window does.
+// A tap on a face key: the touch, drawn, then the release, drawn. As in the window, a key
+// typed while the display holds a text (the full mantissa) acts after the hold, and the release
+// first waits, without the lock, for a financial job that the touch has stopped.
 void PressKey(int index) {
     const int row = index / KEY_COLUMNS, column = index % KEY_COLUMNS;
     bool touchShown = false;
+    WaitForDisplayHold();
     {
         Guard guard(CalcLock());
         if (calc.screen != FaceScreen) return;
