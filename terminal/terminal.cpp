@@ -34,7 +34,6 @@ namespace {
 
 using Guard = std::lock_guard<CalcMutex>;
 
-constexpr int RUN_STOP_INDEX = 38;  // R/S: what a key with no face key presses during a run
 // A touch that changed the display (SST showing the line it will execute, BST the line before)
 // stays in view this long before the release, about as long as a key is held on the window.
 constexpr auto TOUCH_SHOWN = std::chrono::milliseconds(250);
@@ -147,10 +146,19 @@ void InformationKey(const std::string& keysym) {
 }
 
 void FaceKey(const std::string& keysym) {
-    int index = KeyIndexFromKeyboard(keysym);
-    // Any key stops a run, as a tap anywhere on the keys does.
-    if (index < 0 && SomethingRuns()) index = RUN_STOP_INDEX;
-    if (index >= 0) PressKey(index);
+    const int index = KeyIndexFromKeyboard(keysym);
+    if (index >= 0) {
+        PressKey(index);
+        return;
+    }
+    // A key with no face key stops a run, a pause or a job and does nothing else: pressing a
+    // face key for it would also do that key's function after a job, as R/S starting the
+    // program.
+    if (SomethingRuns()) {
+        StopBackgroundWork();
+        Guard guard(CalcLock());
+        Draw();
+    }
 }
 
 void Click(const MEVENT& event) {

@@ -243,6 +243,22 @@ else
 fi
 T kill-window -t calc:1
 
+# --- a key with no face key stops a long calculation and does nothing else: the program in
+# memory, a loop, does not start
+T send-keys -t calc -l "50000v8000F1e9n1e9ft"
+expect_screen "Running" "straight-line depreciation over 10^9 years shows Running"
+T send-keys -t calc Tab
+stopped=0
+tries=0
+while [ $tries -lt 100 ] && [ $stopped -lt 25 ]; do
+    if display | grep -q '^[0-9,.-][0-9,.-]*$'; then stopped=$((stopped + 1)); else stopped=0; fi
+    sleep 0.1
+    tries=$((tries + 1))
+done
+if [ $stopped -ge 25 ]; then pass "Tab stops the job and starts no run"; else fail "Tab did not stop the job alone"; fi
+T send-keys -t calc Escape
+expect_display "0.00" "CLx after the stopped job"
+
 # --- a closing signal saves and puts the terminal back
 click 8 51  # the middle line of the 7 key's cell, in the top row of the legend
 expect_display "$("$VELLORAN" --batch 7)" "a click on the 7 key"
