@@ -25,13 +25,19 @@
   window.velloranPage = page;
 
   // Shared memory needs the isolation headers. A server that sends none gets them from the
-  // service worker, which serves the page from its second load on.
+  // service worker, which serves the page from its second load on: the first load, once the
+  // worker is ready, loads the page again, marked in its address so that a load that still
+  // finds no isolation does not go on loading. The mark goes once the calculator has started,
+  // so that a later load past the worker (a reload that skips the cache) loads it once more.
+  // (Session storage cannot hold the mark: an isolated page has a session storage of its own.)
+  const address = new URL(location.href);
+  const AGAIN = 'isolated';
   if ('serviceWorker' in navigator) {
     navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready)
         .then(() => {
-          if (!self.crossOriginIsolated && !sessionStorage.getItem('velloran.reloaded')) {
-            sessionStorage.setItem('velloran.reloaded', '1');
-            location.reload();
+          if (!self.crossOriginIsolated && !address.searchParams.has(AGAIN)) {
+            address.searchParams.set(AGAIN, '1');
+            location.replace(address.href);
           }
         }).catch(() => {});
   }
@@ -157,22 +163,24 @@
     face.setPointerCapture(event.pointerId);
     page.lastPressMs = performance.now();
     const [x, y] = picturepoint(event);
+    // Watched from the press: a financial job stops at the touch, often before the lift, and a
+    // program run at the lift.
+    const wasRunning = api.running();
     api.pointer(1, x, y);
+    if (wasRunning) watchStop();
     event.preventDefault();
   });
   function lift(event) {
     if (event.pointerId !== pointerHeld) return;
     pointerHeld = null;
     const [x, y] = picturepoint(event);
-    const wasRunning = api.running();
     api.pointer(0, x, y);
     savePending = true;
-    if (wasRunning) watchStop();
   }
   face.addEventListener('pointerup', lift);
   face.addEventListener('pointercancel', lift);
 
-  // A run stopped by a tap: how long from the press until the calculator stood still.
+  // A run or a job stopped by a tap: how long from the press until the calculator stood still.
   function watchStop() {
     const channel = new MessageChannel();
     channel.port1.onmessage = () => {
@@ -264,9 +272,12 @@
     Module.FS.writeFile(IMPORT_PATH, bytes);
     const taken = api.importState(IMPORT_PATH);
     try { Module.FS.unlink(IMPORT_PATH); } catch (e) { /* taken in: already moved */ }
-    if (taken) {
+    if (taken === 1) {
       save();
       say('The state of ' + file.name + ' was imported.');
+    } else if (taken === 2) {
+      say(file.name + ' was not imported while the calculator runs; nothing was changed. ' +
+          'Stop the run, then import it again.');
     } else {
       say(file.name + ' is no state file this calculator can read; nothing was changed.');
     }
@@ -376,6 +387,10 @@
       requestAnimationFrame(draw);
       page.idle = () => !savePending && api.settled() === 1 && shownText === api.displayText();
       page.ready = true;
+      if (address.searchParams.has(AGAIN)) {
+        address.searchParams.delete(AGAIN);
+        history.replaceState(history.state, '', address.href);
+      }
       sharpen();
     }],
   };

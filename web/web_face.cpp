@@ -233,12 +233,13 @@ EMSCRIPTEN_KEEPALIVE int web_save() {
     return WriteStateFile();
 }
 
-// Takes in the state file at path, as the desktop would read it at its start. A file that does
-// not load is refused and the machine keeps its state, the financial registers included.
-// Refused too while a run or a pause goes on.
+// Takes in the state file at path, as the desktop would read it at its start: 1 when it was
+// taken in. A file that does not load is refused (0) and the machine keeps its state, the
+// financial registers included. While a run or a pause goes on nothing is read (2).
 EMSCRIPTEN_KEEPALIVE int web_import(const char* path) {
     std::lock_guard<CalcMutex> guard(CalcLock());
-    if (Busy() || !WriteStateFile()) return 0;
+    if (Busy()) return 2;
+    if (!WriteStateFile()) return 0;
     SetStateFilePath(path);
     const bool loaded = ReadStateFile();
     SetStateFilePath(STATE_PATH);

@@ -1,6 +1,7 @@
 // A small static web server on 127.0.0.1 for the browser test: serves the files of one folder
-// with the cross-origin isolation headers that the calculator's shared memory needs. Paths are
-// resolved inside the folder; anything that leads outside it is refused.
+// with the cross-origin isolation headers that the calculator's shared memory needs, or, with
+// {isolation: false}, without them, as a plain web host serves the page. Paths are resolved
+// inside the folder; anything that leads outside it is refused.
 import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
 import {extname, join, normalize, resolve, sep} from 'node:path';
@@ -14,14 +15,14 @@ const TYPES = {
   '.png': 'image/png',
 };
 
-export async function startServer(folder) {
+export async function startServer(folder, {isolation = true} = {}) {
   const root = resolve(folder);
   const server = createServer(async (request, response) => {
-    const headers = {
-      'Cross-Origin-Opener-Policy': 'same-origin',
-      'Cross-Origin-Embedder-Policy': 'require-corp',
-      'Cache-Control': 'no-cache',
-    };
+    const headers = {'Cache-Control': 'no-cache'};
+    if (isolation) {
+      headers['Cross-Origin-Opener-Policy'] = 'same-origin';
+      headers['Cross-Origin-Embedder-Policy'] = 'require-corp';
+    }
     let path;
     try {
       path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
@@ -54,8 +55,10 @@ export async function startServer(folder) {
   };
 }
 
-// Serves a folder by hand: node server.mjs FOLDER
+// Serves a folder by hand: node server.mjs [--no-isolation] FOLDER
 if (import.meta.url === `file://${process.argv[1]}`) {
-  const {address} = await startServer(process.argv[2] || '.');
-  console.log(`serving ${process.argv[2] || '.'} at ${address}`);
+  const isolation = process.argv[2] !== '--no-isolation';
+  const folder = process.argv[isolation ? 2 : 3] || '.';
+  const {address} = await startServer(folder, {isolation});
+  console.log(`serving ${folder} at ${address}${isolation ? '' : ' without the isolation headers'}`);
 }

@@ -5,7 +5,7 @@
 //   VELLORAN_WEBAPP=DIR VELLORAN_BINARY=velloran node --test web.test.mjs
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import {mkdtempSync, readFileSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
@@ -83,11 +83,42 @@ function stored(page) {
       .then((text) => Buffer.from(text, 'base64'));
 }
 
-// The desktop program on the same keys: its display text and its state file.
-function batch(script, extra = []) {
+// The desktop program on the same keys: its display text and its state file. A script whose
+// job batch mode stopped at --max-run ends with exit code 3.
+function batch(script, extra = [], exitCode = 0) {
   const state = join(work, `state-${Math.random().toString(36).slice(2)}`);
-  const out = execFileSync(VELLORAN, ['--batch', '--state', state, ...extra, script]).toString();
-  return {display: out.trim(), state: readFileSync(state), statePath: state};
+  const args = ['--batch', '--state', state, ...extra, script];
+  const run = spawnSync(VELLORAN, args);
+  assert.equal(run.status, exitCode, `velloran ${args.join(' ')}: ${run.stderr}`);
+  return {display: run.stdout.toString().trim(), state: readFileSync(state), statePath: state};
+}
+
+// The numbers of a state file by name: the stack follows the 80 bytes of settings, the five
+// financial registers follow LSTx.
+const NUMBER_AT = {T: 80, Z: 88, Y: 96, X: 104, LSTx: 112, n: 120, i: 128, PV: 136, PMT: 144,
+                   FV: 152};
+function numbers(state) {
+  return Object.fromEntries(Object.entries(NUMBER_AT).map(([name, at]) =>
+      [name, state.readDoubleLE(at)]));
+}
+
+// Records each change of the live region from now on: the time, the display line and the whole
+// region's text, in window.shownTexts.
+function recordDisplay(page) {
+  return page.evaluate(() => {
+    const region = document.getElementById('display');
+    const line = document.getElementById('display-line');
+    const shown = window.shownTexts = [];
+    const note = () => {
+      const last = shown[shown.length - 1];
+      if (!last || last[1] !== line.textContent || last[2] !== region.textContent) {
+        shown.push([performance.now(), line.textContent, region.textContent]);
+      }
+    };
+    note();
+    new MutationObserver(note).observe(region, {childList: true, characterData: true,
+                                                subtree: true});
+  });
 }
 
 const MORTGAGE = '360 n 0.5 i 100000 PV 0 FV PMT';
@@ -344,6 +375,142 @@ test('a program runs, and a tap stops a long run', async () => {
   await context.close();
 });
 
+// Long financial jobs started by a key. The job computes on a worker while the display blinks
+// "Running", a second shown and a second blank, and the page goes on drawing frames; a tap on
+// x<>y stops the job and then exchanges X and Y. The desktop's batch mode stops the same job
+// after a second (--max-run 1) and takes the same key: the state files agree but for the
+// numbers that depend on how far the job came (`counted`), and those agree with each other.
+// Each number is held to ten digits, whose last bit may differ from the exact sum.
+const near = (actual, expected, what) => assert.ok(
+    Math.abs(actual - expected) <= 1e-12 * Math.abs(expected), `${what}: ${actual}, ${expected}`);
+const JOBS = [
+  {name: 'AMORT', script: '0.5 i 100000 PV 500 CHS PMT 1 EEX 9 f n', counted: ['n', 'Y'],
+   // Interest only: each payment is 500 of interest and no principal, so the balance stays.
+   consistent: ({n, X, Y, Z, PV}) => {
+     assert.ok(n >= 1000 && n < 1e9, `stopped after ${n} payments`);
+     near(Y, -500 * n, 'the interest of the payments made');
+     assert.equal(X, 0, 'no principal');
+     assert.equal(PV, 100000, 'the balance');
+     assert.equal(Z, 1e9, 'the payments keyed');
+   }},
+  {name: 'AMORT', script: '0 i 1 EEX 9 PV 1 CHS PMT 1 EEX 9 f n', counted: ['n', 'X', 'PV'],
+   // No interest: each payment repays 1.
+   consistent: ({n, X, Y, PV}) => {
+     assert.ok(n >= 1000 && n < 1e9, `stopped after ${n} payments`);
+     near(X, -n, 'the principal of the payments made');
+     assert.equal(Y, 0, 'no interest');
+     near(PV, 1e9 - n, 'the balance');
+   }},
+  // Straight line in year 10^9 of as long a life: a stopped job leaves the machine as it was
+  // before the key, so x<>y then acts on the year keyed.
+  {name: 'SL', script: '50000 PV 8000 FV 1 EEX 9 n 1 EEX 9 f %T', counted: [],
+   before: '50000 PV 8000 FV 1 EEX 9 n 1 EEX 9'},
+];
+
+for (const {name, script, counted, consistent, before} of JOBS) {
+test(`a tap stops a long ${name}: ${script}`, async () => {
+  const {context, page, errors} = await openCalculator();
+  await recordDisplay(page);
+  // The gaps between the page's frames while the job goes on.
+  await page.evaluate(() => {
+    const gaps = window.frameGaps = [];
+    let last = performance.now();
+    const frame = (now) => {
+      gaps.push(now - last);
+      last = now;
+      if (!window.framesDone) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });
+  await clickKeys(page, script);
+  // Both phases of the blink: "Running", then the blank line a second later.
+  await page.waitForFunction(() => {
+    const lines = window.shownTexts.map(([, line]) => line);
+    const on = lines.indexOf('Running');
+    return on >= 0 && lines.indexOf('', on) > on;
+  }, null, {timeout: 5000});
+  const {shown, gaps, running} = await page.evaluate(() => {
+    window.framesDone = true;
+    return {shown: window.shownTexts, gaps: window.frameGaps,
+            running: !window.velloranPage.idle() && Module.ccall('web_running', 'number', [], [])};
+  });
+  assert.ok(running, 'the job goes on');
+  const on = shown.find(([, line]) => line === 'Running');
+  const off = shown.find(([at, line]) => line === '' && at > on[0]);
+  assert.match(on[2], /^Running\n/, 'the live region says "Running"');
+  const blink = off[0] - on[0];
+  assert.ok(blink > 700 && blink < 1500, `"Running" shown for ${blink.toFixed(0)} ms`);
+  const longest = Math.max(...gaps);
+  assert.ok(longest < 250, `a frame came ${longest.toFixed(0)} ms after the one before`);
+
+  // The press stops the job, which often ends before the lift: the page times it from the press.
+  await page.click('[data-key="x<>y"]');
+  await page.waitForFunction(() => window.velloranPage.lastStopMs !== null);
+  const stopMs = await page.evaluate(() => window.velloranPage.lastStopMs);
+  console.log(`a tap stopped the ${name} ${stopMs.toFixed(1)} ms after the press`);
+  assert.ok(stopMs < 1000, `stopped ${stopMs} ms after the press`);
+  await settle(page);
+
+  const state = await stored(page);
+  const desktop = batch(`${script} x<>y`, ['--max-run', '1'], 3);
+  const mine = numbers(state);
+  if (consistent) {
+    consistent(mine);
+    consistent(numbers(desktop.state));
+  }
+  const expected = Buffer.from(desktop.state);
+  for (const number of counted) expected.writeDoubleLE(mine[number], NUMBER_AT[number]);
+  assert.deepEqual(state, expected, 'the state file as the desktop leaves it');
+  if (before) assert.deepEqual(state, batch(`${before} x<>y`).state, 'the state before the key');
+  const line = await displayLine(page);
+  if (counted.includes('X')) near(Number(line.replace(/,/g, '')), mine.X, 'X shown');
+  else assert.equal(line, desktop.display);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+}
+
+// A PSE line (g R/S) shows X for a second, without the blink, and the run goes on; a tap in
+// that second stops the program there, and R/S goes on with the line after the pause.
+test('a PSE line shows X for a second and the program goes on', async () => {
+  const {context, page, errors} = await openCalculator();
+  await clickKeys(page, 'f R/S 7 g R/S');
+  await settle(page);
+  assert.equal(await displayLine(page), batch('f R/S 7 g R/S').display, 'the line recorded');
+  await clickKeys(page, '+ f R/S 5');
+  await recordDisplay(page);
+  await clickKeys(page, 'R/S');
+  await page.waitForFunction(() => document.getElementById('display-line').textContent === '7.00');
+  assert.equal(await page.evaluate(() => window.velloranPage.idle()), false, 'paused');
+  await settle(page);
+  const once = batch('f R/S 7 g R/S + f R/S 5 R/S');
+  assert.equal(once.display, '12.00', 'the desktop program');
+  assert.equal(await displayLine(page), once.display);
+  const shown = await page.evaluate(() => window.shownTexts);
+  const paused = shown.findIndex(([, line]) => line === '7.00');
+  const pauseMs = shown[paused + 1][0] - shown[paused][0];
+  console.log(`PSE showed 7.00 for ${pauseMs.toFixed(0)} ms`);
+  assert.ok(pauseMs > 900 && pauseMs < 1500, `7.00 shown for ${pauseMs.toFixed(0)} ms`);
+  assert.deepEqual(await stored(page), once.state);
+
+  // Again, with a tap in the pause: the program stands at the pause, past its second too.
+  await clickKeys(page, 'R/S');
+  await page.waitForFunction(() => document.getElementById('display-line').textContent === '7.00');
+  await page.click('[data-key="CLx"]');
+  await settle(page);
+  await page.waitForTimeout(1200);
+  assert.equal(await displayLine(page), '7.00', 'the tap only stopped the program');
+  assert.equal(await page.evaluate(() => window.velloranPage.idle()), true, 'stopped');
+  await clickKeys(page, 'R/S');
+  await settle(page);
+  const twice = batch('f R/S 7 g R/S + f R/S 5 R/S R/S');
+  assert.equal(twice.display, '19.00', 'the desktop program');
+  assert.equal(await displayLine(page), twice.display);
+  assert.deepEqual(await stored(page), twice.state);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('the state is kept over a reload, exported and imported', async () => {
   const {context, page} = await openCalculator();
   await clickKeys(page, MORTGAGE);
@@ -380,6 +547,24 @@ test('the state is kept over a reload, exported and imported', async () => {
   assert.equal(await displayLine(page), '7.00', 'n as it was');
   const after = await stored(page);
   assert.deepEqual(after.subarray(120, 160), before.subarray(120, 160), 'the five registers');
+  await context.close();
+});
+
+// A state file imported while a program runs is not read: the page says why, and the run and
+// the state go on as they were.
+test('an import while a program runs is refused and says why', async () => {
+  const {context, page} = await openCalculator();
+  await clickKeys(page, 'f R/S 1 + g RDN 001 f R/S 0 R/S');
+  await page.waitForFunction(() => !window.velloranPage.idle());
+  await page.setInputFiles('#import', batch('42 STO 1 7 n').statePath);
+  await page.waitForFunction(() => /while the calculator runs; nothing was changed/.test(
+      document.getElementById('message').textContent));
+  assert.equal(await page.evaluate(() => Module.ccall('web_running', 'number', [], [])), 1);
+  await page.click('[data-key="CLx"]');
+  await settle(page);
+  await clickKeys(page, 'RCL n');
+  await settle(page);
+  assert.equal(await displayLine(page), '0.00', 'n as it was');
   await context.close();
 });
 
@@ -431,4 +616,90 @@ test('after a first visit the calculator opens without the server', async () => 
     server = await startServer(WEBAPP).catch(() => null);
   }
   await context.close();
+});
+
+// From a server that sends no cross-origin isolation headers the first load has no shared
+// memory: the page says why the calculator does not start, registers its service worker and,
+// once the worker is ready, reloads itself. From then on the worker serves the page's files
+// with the headers, and the calculator works, over a reload and in a new tab as well. Without
+// a service worker the page stays at its message.
+test('from a server without the isolation headers the service worker isolates the page',
+     async () => {
+  const plain = await startServer(WEBAPP, {isolation: false});
+  const contexts = [];
+  const errors = [];
+  // Each page of such a context notes in its tab's session what every load found once the
+  // page script had run, and counts its loads.
+  const plainContext = async (options = {}) => {
+    const context = await browser.newContext(options);
+    contexts.push(context);
+    await context.addInitScript(() => document.addEventListener('DOMContentLoaded', () => {
+      const loads = JSON.parse(sessionStorage.getItem('test.loads') || '[]');
+      loads.push({isolated: self.crossOriginIsolated,
+                  controlled: Boolean(navigator.serviceWorker?.controller),
+                  message: document.getElementById('message').textContent});
+      sessionStorage.setItem('test.loads', JSON.stringify(loads));
+    }));
+    return context;
+  };
+  const openPlain = async (context) => {
+    const page = await context.newPage();
+    page.on('pageerror', (error) => errors.push(error.message));
+    page.loads = 0;
+    page.on('load', () => ++page.loads);
+    await page.goto(plain.address);
+    return page;
+  };
+  const loadsOf = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem('test.loads')));
+  const NOT_STARTED = {isolated: false, controlled: false,
+                       message: 'Starting the calculator needs its service worker or a server ' +
+                                'that sends the cross-origin isolation headers.'};
+  const STARTED = {isolated: true, controlled: true, message: ''};
+  try {
+    const context = await plainContext();
+    const page = await openPlain(context);
+    for (const until = Date.now() + 10000; page.loads < 2 && Date.now() < until;) {
+      await new Promise((done) => setTimeout(done, 20));
+    }
+    await ready(page);
+    assert.deepEqual(await loadsOf(page), [NOT_STARTED, STARTED], 'the page reloaded itself');
+    await clickKeys(page, MORTGAGE);
+    await settle(page);
+    assert.equal(await displayLine(page), '-599.55');
+    assert.deepEqual(await stored(page), batch(MORTGAGE).state);
+
+    await page.reload();
+    await ready(page);
+    assert.deepEqual(await loadsOf(page), [NOT_STARTED, STARTED, STARTED]);
+    assert.equal(await displayLine(page), '-599.55');
+
+    const tab = await openPlain(context);
+    await ready(tab);
+    assert.deepEqual(await loadsOf(tab), [STARTED], 'a new tab is served by the worker at once');
+    assert.equal(await displayLine(tab), '-599.55');
+
+    // A reload that skips the cache also skips the worker: the page reloads itself once more.
+    const cdp = await context.newCDPSession(page);
+    const loadsBefore = page.loads;
+    await cdp.send('Page.reload', {ignoreCache: true});
+    for (const until = Date.now() + 10000; page.loads < loadsBefore + 2 && Date.now() < until;) {
+      await new Promise((done) => setTimeout(done, 20));
+    }
+    await ready(page);
+    assert.deepEqual((await loadsOf(page)).slice(-2), [NOT_STARTED, STARTED],
+                     'a reload past the worker reloads itself again');
+    assert.equal(await displayLine(page), '-599.55');
+
+    const blocked = await openPlain(await plainContext({serviceWorkers: 'block'}));
+    await blocked.waitForTimeout(1000);
+    assert.deepEqual(await loadsOf(blocked), [NOT_STARTED]);
+    assert.equal(blocked.loads, 1, 'no reload without a service worker');
+    assert.equal(await blocked.evaluate(() => window.velloranPage.ready), false);
+    assert.equal(await blocked.locator('#keys button').count(), 0);
+    assert.equal(page.loads + tab.loads, 6, 'no further reloads');
+    assert.deepEqual(errors, []);
+  } finally {
+    for (const context of contexts) await context.close();
+    await plain.stop();
+  }
 });
