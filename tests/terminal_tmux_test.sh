@@ -80,6 +80,18 @@ expect_display() {
 
 # The pane as it was before the calculator took it: the normal screen, no mouse reports, the
 # cursor shown.
+# Stopped, the display shows X, a number, for good: twice the blink's period without Running.
+expect_stopped() {
+    stopped=0
+    tries=0
+    while [ $tries -lt 100 ] && [ $stopped -lt 25 ]; do
+        if display | grep -q '^[0-9,.-][0-9,.-]*$'; then stopped=$((stopped + 1)); else stopped=0; fi
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    if [ $stopped -ge 25 ]; then pass "$1"; else fail "$2"; fi
+}
+
 expect_put_back() {
     flags=$(T display-message -p -t calc '#{alternate_on} #{mouse_any_flag} #{cursor_flag}')
     if [ "$flags" = "0 0 1" ]; then
@@ -189,15 +201,7 @@ while [ $tries -lt 30 ]; do
 done
 if [ $blank = 1 ]; then pass "Running blinks"; else fail "Running does not blink"; fi
 T send-keys -t calc -l "q"
-# Stopped, the display shows X, a number, for good: twice the blink's period without Running.
-stopped=0
-tries=0
-while [ $tries -lt 100 ] && [ $stopped -lt 25 ]; do
-    if display | grep -q '^[0-9,.-][0-9,.-]*$'; then stopped=$((stopped + 1)); else stopped=0; fi
-    sleep 0.1
-    tries=$((tries + 1))
-done
-if [ $stopped -ge 25 ]; then pass "a key stops the run"; else fail "the run did not stop"; fi
+expect_stopped "a key stops the run" "the run did not stop"
 BATCH=""  # where a run is stopped is the machine's own: no batch run compares after it
 
 # --- the register window and the hints
@@ -248,14 +252,7 @@ T kill-window -t calc:1
 T send-keys -t calc -l "50000v8000F1e9n1e9ft"
 expect_screen "Running" "straight-line depreciation over 10^9 years shows Running"
 T send-keys -t calc Tab
-stopped=0
-tries=0
-while [ $tries -lt 100 ] && [ $stopped -lt 25 ]; do
-    if display | grep -q '^[0-9,.-][0-9,.-]*$'; then stopped=$((stopped + 1)); else stopped=0; fi
-    sleep 0.1
-    tries=$((tries + 1))
-done
-if [ $stopped -ge 25 ]; then pass "Tab stops the job and starts no run"; else fail "Tab did not stop the job alone"; fi
+expect_stopped "Tab stops the job and starts no run" "Tab did not stop the job alone"
 T send-keys -t calc Escape
 expect_display "0.00" "CLx after the stopped job"
 
