@@ -292,18 +292,8 @@ int CheckOutputs(const CommandLine& line) {
     return 0;
 }
 
-}  // namespace
-
-int RunBatch(const CommandLine& line) {
-    if (int code = CheckOutputs(line)) return code;
-    // The listing is read whole before anything runs: one that does not read changes nothing.
-    std::vector<Keycode> loadedProgram;
-    if (!line.programFile.empty() && !ReadProgramFile(line.programFile, loadedProgram)) return 2;
-    return RunBatch(line, loadedProgram);
-}
-
-int RunBatch(const CommandLine& line, const std::vector<Keycode>& loadedProgram) {
-    if (int code = CheckOutputs(line)) return code;
+// The run itself, once the options are known to go together and the program is read.
+int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgram) {
     // With "--load-program -" standard input held the program: the keys are the arguments'.
     Script script;
     if (line.tokens.empty() && line.programFile == "-") {
@@ -360,4 +350,19 @@ int RunBatch(const CommandLine& line, const std::vector<Keycode>& loadedProgram)
     if (outcome.runStopped) return 3;
     if (outcome.strictStop) return 4;
     return screenshotFailed || outcome.unreadable || StateSaveFailed() ? 1 : 0;
+}
+
+}  // namespace
+
+int RunBatch(const CommandLine& line) {
+    if (int code = CheckOutputs(line)) return code;
+    // The listing is read whole before anything runs: one that does not read changes nothing.
+    std::vector<Keycode> loadedProgram;
+    if (!line.programFile.empty() && !ReadProgramFile(line.programFile, loadedProgram)) return 2;
+    return RunChecked(line, loadedProgram);
+}
+
+int RunBatch(const CommandLine& line, const std::vector<Keycode>& program) {
+    if (int code = CheckOutputs(line)) return code;
+    return RunChecked(line, program);
 }

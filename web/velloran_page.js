@@ -6,6 +6,7 @@
   const STORAGE_KEY = 'velloran.state';
   const STATE_PATH = '/state/velloran150';
   const IMPORT_PATH = '/state/import';
+  const IMPORT_TAKEN = 1, IMPORT_BUSY = 2;  // what web_import answers (else refused)
 
   const canvas = document.getElementById('canvas');
   const face = document.getElementById('face');
@@ -272,10 +273,10 @@
     Module.FS.writeFile(IMPORT_PATH, bytes);
     const taken = api.importState(IMPORT_PATH);
     try { Module.FS.unlink(IMPORT_PATH); } catch (e) { /* taken in: already moved */ }
-    if (taken === 1) {
+    if (taken === IMPORT_TAKEN) {
       save();
       say('The state of ' + file.name + ' was imported.');
-    } else if (taken === 2) {
+    } else if (taken === IMPORT_BUSY) {
       say(file.name + ' was not imported while the calculator runs; nothing was changed. ' +
           'Stop the run, then import it again.');
     } else {

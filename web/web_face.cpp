@@ -233,13 +233,18 @@ EMSCRIPTEN_KEEPALIVE int web_save() {
     return WriteStateFile();
 }
 
-// Takes in the state file at path, as the desktop would read it at its start: 1 when it was
-// taken in. A file that does not load is refused (0) and the machine keeps its state, the
-// financial registers included. While a run or a pause goes on nothing is read (2).
+// What web_import answers; the page reads the same numbers.
+constexpr int IMPORT_REFUSED = 0;
+constexpr int IMPORT_TAKEN = 1;
+constexpr int IMPORT_BUSY = 2;
+
+// Takes in the state file at path, as the desktop would read it at its start. A file that does
+// not load is refused and the machine keeps its state, the financial registers included. While
+// a run or a pause goes on nothing is read.
 EMSCRIPTEN_KEEPALIVE int web_import(const char* path) {
     std::lock_guard<CalcMutex> guard(CalcLock());
-    if (Busy()) return 2;
-    if (!WriteStateFile()) return 0;
+    if (Busy()) return IMPORT_BUSY;
+    if (!WriteStateFile()) return IMPORT_REFUSED;
     SetStateFilePath(path);
     const bool loaded = ReadStateFile();
     SetStateFilePath(STATE_PATH);
@@ -249,7 +254,7 @@ EMSCRIPTEN_KEEPALIVE int web_import(const char* path) {
         ReadStateFile();
         PaintWholeWindow();
         WebSurfaceChanged();
-        return 0;
+        return IMPORT_REFUSED;
     }
     // Taken in as a start would take it: read, then written back whole.
     std::rename(path, STATE_PATH);
@@ -257,7 +262,7 @@ EMSCRIPTEN_KEEPALIVE int web_import(const char* path) {
     LoadState();
     FaceAfterLoad();
     WebSurfaceChanged();
-    return 1;
+    return IMPORT_TAKEN;
 }
 
 // Copy and paste of X, as Ctrl+C and Ctrl+V on the desktop. The copy answers the text copied
