@@ -25,6 +25,7 @@
 #include "face/script_tokens.h"
 #include "face/scripted_input.h"
 #include "face/window.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "program/background.h"
@@ -225,7 +226,7 @@ std::string JsonArray(const CalcNumber* values, int count) {
 }
 
 void PrintJson() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     const CalcState& c = calc;
     std::string out = "{";
     out +=

@@ -188,9 +188,9 @@ extern CalcState calc;
 // Number model and shared operations.
 CalcNumber RoundTo10Digits(double v);
 
-// A job computing off CalcLock on a copy of its inputs (see program/background.h) lives inside
-// one of these: meanwhile RoundTo10Digits records a clamp in a flag of the calling thread's own
-// instead of calc.overflowFlag, so that the computation writes nothing of the machine state.
+// A job computing off the machine's guard on a copy of its inputs (see program/background.h) lives
+// inside one of these: meanwhile RoundTo10Digits records a clamp in a flag of the calling thread's
+// own instead of calc.overflowFlag, so that the computation writes nothing of the machine state.
 class OffLockComputation {
 public:
     OffLockComputation();

@@ -7,6 +7,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/text.h"
 #include "face/scripted_input.h"
+#include "machine/machine.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -229,7 +230,7 @@ TEST_F(EngineTest, FullMantissaWhileEnterIsHeld) {
 TEST_F(EngineTest, BothEnterRowsAreEnter) {
     PressKeys("5");
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         KeyTouch(4, 3);
         KeyRelease(4, 3);
     }
