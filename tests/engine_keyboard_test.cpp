@@ -229,12 +229,9 @@ TEST_F(EngineTest, FullMantissaWhileEnterIsHeld) {
 
 TEST_F(EngineTest, BothEnterRowsAreEnter) {
     PressKeys("5");
-    {
-        MachineAccess access;
-        KeyTouch(4, 3);
-        KeyRelease(4, 3);
-    }
+    MachineTap(KeyIndex(4, 3));  // the lower half of ENTER, which no hit test gives
     EXPECT_EQ(calc.Y, 5);
+
     EXPECT_EQ(calc.liftState, LiftDisabled);
 }
 

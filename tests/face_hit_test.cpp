@@ -93,7 +93,7 @@ TEST(FaceHitTestMirror, TurnedPointsHitTheSameKeys) {
 
 // The physical keyboard presses a key at the point the window is given for each of its
 // keyboard keys; a key outside the map has no point.
-TEST(FaceDesktopKeyPoint, EveryKeyboardKeyPointsAtItsFaceKey) {
+TEST(FaceDesktopKeyIndex, EveryKeyboardKeyNamesItsFaceKey) {
     FreshFace();
     for (int turned = 0; turned < 2; ++turned) {
         calc.rotated180 = turned;

@@ -94,8 +94,9 @@ TEST_F(SaveSafety, ALinkOfOurOwnIsStillFollowed) {
 }
 
 // What killed saves leave behind goes at the next save; anything that merely looks like it, is
-// young, is not ours or is no plain file stays.
-TEST_F(SaveSafety, LeftoverTemporaryFilesGoAtTheNextSave) {
+// young, is not ours or is no plain file stays. The user's own files beside the state file stay
+// whatever their names and ages, the window's kept scale among them.
+TEST_F(SaveSafety, OnlyLeftoversOfKilledSavesGoAtTheNextSave) {
     struct Case {
         const char* name;
         int age;         // seconds since its last change
@@ -105,16 +106,27 @@ TEST_F(SaveSafety, LeftoverTemporaryFilesGoAtTheNextSave) {
     };
     // clang-format off
     const Case cases[] = {
-        // name                   age  other  link   removed
-        {"velloran150.a1B2c3",    120, false, false, true},   // 0
-        {"velloran150.ZZZZZZ",   3600, false, false, true},   // 1
-        {"velloran150.young1",     10, false, false, false},  // 2
-        {"velloran150.abc",       120, false, false, false},  // 3 not six characters
-        {"velloran150.a-b_c.",    120, false, false, false},  // 4 not letters or digits
-        {"velloran150.bad",       120, false, false, false},  // 5 a file kept aside
-        {"velloran151.a1B2c3",    120, false, false, false},  // 6 another file's
-        {"velloran150.link12",    120, false, true,  false},  // 7
-        {"velloran150.Other1",    120, true,  false, false},  // 8
+        // name                       age  other  link   removed
+        {".velloran-save-a1B2c3",     120, false, false, true},   // a killed save's
+        {".velloran-save-ZZZZZZ",    3600, false, false, true},
+        {".velloran-save-young1",      10, false, false, false},  // a save going on
+        {".velloran-save-abc",        120, false, false, false},  // not six characters
+        {".velloran-save-a-b_c.",     120, false, false, false},  // not letters or digits
+        {".velloran-save-abcdefg",    120, false, false, false},  // seven
+        {".velloran-save-link12",     120, false, true,  false},
+        {".velloran-save-Other1",     120, true,  false, false},
+        {"velloran150.bad",           120, false, false, false},  // a file kept aside
+        {"velloran150.window",       3600, false, false, false},  // the window's scale
+        {"velloran150.backup",       3600, false, false, false},  // the user's own, below
+        {"velloran150.before",       3600, false, false, false},
+        {"velloran150.saved1",       3600, false, false, false},
+        {"velloran150.old123",       3600, false, false, false},
+        {"velloran150.a1B2c3",       3600, false, false, false},
+        {"velloran150.XXXXXX",       3600, false, false, false},
+        {"velloran150.copy01",       3600, false, false, false},
+        {".velloran150.a1B2c3",      3600, false, false, false},
+        {"velloran-save-a1B2c3",     3600, false, false, false},  // not hidden
+        {"other.z9y8x7",             3600, false, false, false},
     };
     // clang-format on
     const bool root = geteuid() == 0;
@@ -136,6 +148,24 @@ TEST_F(SaveSafety, LeftoverTemporaryFilesGoAtTheNextSave) {
     std::sort(kept.begin(), kept.end());
     ASSERT_TRUE(WriteStateFile());
     EXPECT_EQ(Names(), kept);
+    for (const char* mine : {"velloran150.window", "velloran150.backup"})
+        EXPECT_EQ(ReadBytes(dir + "/" + mine), Bytes(10, 1)) << mine;
+}
+
+// A state file given elsewhere (--state ~/Documents/loan): the save there takes none of the
+// user's files in that folder either, and its own temporary file does not stay.
+TEST_F(SaveSafety, AStateFileAmongTheUsersDocumentsLeavesThemAlone) {
+    const std::string loan = dir + "/loan";
+    for (const char* name : {"loan.backup", "loan.2026q4", "loan.window", "letter"}) {
+        WriteBytes(dir + "/" + name, Bytes(3, 7));
+        MakeOld(dir + "/" + name, 600);
+    }
+    SetStateFilePath(loan);
+    LoadState();
+    calc.X = 4;
+    ASSERT_TRUE(WriteStateFile());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"letter", "loan", "loan.2026q4", "loan.backup",
+                                                 "loan.window"}));
 }
 
 // ---------------------------------------------------------------- batch mode
