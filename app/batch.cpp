@@ -311,7 +311,7 @@ bool PrintDiagram(int kind) {
     FlowInputs inputs;
     double brightness;
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         inputs = FlowInputsOf(calc);
         brightness = calc.brightness;
     }
