@@ -9,6 +9,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "program/program_memory.h"
 #include "store/snapshot.h"
@@ -17,12 +18,12 @@
 namespace {
 
 MachineSnapshot Snapshot() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return TakeSnapshot();
 }
 
 bool Restore(const MachineSnapshot& snapshot, bool& look) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return RestoreSnapshot(snapshot, look);
 }
 
