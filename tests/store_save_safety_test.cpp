@@ -188,6 +188,7 @@ RunResult RunBatch(const std::vector<std::string>& args, bool asOtherUser = fals
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         if (asOtherUser && (setgid(OTHER_USER) != 0 || setuid(OTHER_USER) != 0)) _exit(120);
+        alarm(60);  // a run that blocks (on a FIFO, say) ends rather than hanging the suite
         std::vector<std::string> all = {VELLORAN_BINARY, "--batch"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -237,6 +238,42 @@ TEST_F(SaveSafety, AStatePathThatCannotBeWrittenFailsTheScriptTruthfully) {
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"directory", "fifo"}));
+}
+
+// A screenshot is written as the state is: only over a regular file, never through another
+// user's link. A FIFO that nobody reads is refused at once rather than waited on.
+TEST_F(SaveSafety, AScreenshotGoesOnlyToARegularFile) {
+    const std::string fifo = dir + "/fifo", sub = dir + "/sub", shot = dir + "/shot.png";
+    const std::string victim = dir + "/victim", planted = dir + "/planted.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(sub);
+    WriteBytes(victim, Bytes(5, 5));
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(lchown(planted.c_str(), OTHER_USER, OTHER_USER), 0);
+    }
+    struct Case {
+        std::string target;
+        int status;
+    };
+    std::vector<Case> cases = {{fifo, 1}, {sub, 1}, {shot, 0}};
+    if (root) cases.push_back({planted, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        RunResult r = RunBatch({"--screenshot", c.target, "2", "ENTER", "3", "+"});
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find("5.00\n"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(sub));
+    EXPECT_EQ(ReadBytes(victim), Bytes(5, 5));
+    struct stat st;
+    ASSERT_EQ(stat(shot.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const Bytes png = ReadBytes(shot);
+    ASSERT_GE(png.size(), 4u);
+    EXPECT_EQ(Bytes(png.begin(), png.begin() + 4), (Bytes{0x89, 'P', 'N', 'G'}));
 }
 
 TEST_F(SaveSafety, ADamagedFileInAReadOnlyDirectoryIsLeftAndReported) {
