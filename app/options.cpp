@@ -104,7 +104,7 @@ const OptionRow OPTIONS[] = {
     {"--json",          nullptr,     nullptr,                             InBatch,  "print the final machine state as one JSON object",                   ReadJson},        // 5
     {"--trace",         nullptr,     nullptr,                             InBatch,  "print the display line after every token",                           ReadTrace},       // 6
     {"--value",         nullptr,     nullptr,                             InBatch,  "print X as a plain number (ten digits, no grouping, a '.' point)",   ReadValue},       // 7
-    {"--strict",        nullptr,     nullptr,                             InBatch,  "stop at the first error message shown, exit code 4",                 ReadStrict},      // 8
+    {"--strict",        nullptr,     nullptr,                             InBatch,  "stop at the first error message shown, before the keys after it",    ReadStrict},      // 8
     {"--tap-delay",     "MS",        "a number of milliseconds",          InBatch,  "wait MS before a down: that follows a key starting a run (100)",     ReadTapDelay},    // 9
     {"--max-run",       "SECONDS",   "a number of seconds",               InBatch,  "stop a program run or a job that goes on longer, exit code 3 (30)",  ReadMaxRun},      // 10
     {"--screenshot",    "FILE.png",  "a file name",                       InBatch,  "write the final screen as a PNG, turned as the window shows it",     ReadScreenshot},  // 11
@@ -226,8 +226,8 @@ std::string HelpText() {
     text +=
         "\n"
         "Exit codes of batch mode: 0 done, 1 a screenshot or the state could not be written,\n"
-        "2 a usage error (nothing ran), 3 a run or job went on past --max-run, 4 --strict stopped\n"
-        "at an error message.\n";
+        "2 a usage error (nothing ran), 3 a run or job went on past --max-run, 4 the display\n"
+        "ended on an error message (its meaning on standard error) or --strict stopped at one.\n";
     return text;
 }
 

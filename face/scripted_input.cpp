@@ -9,6 +9,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "engine/error_meanings.h"
 #include "engine/text.h"
 #include "face/window.h"
 #include "finance/tvm.h"
@@ -75,9 +76,10 @@ std::string ScriptDisplayText() {
     return text;
 }
 
-bool ScriptErrorShown() {
+const ErrorMeaning* ScriptFailureShown() {
     std::lock_guard<CalcMutex> guard(CalcLock());
-    return calc.entryState == ErrorShown;
+    const ErrorMeaning* error = ShownError();
+    return error && error->failure ? error : nullptr;
 }
 
 double ScriptX() {

@@ -5,10 +5,12 @@
 
 #include <iterator>
 #include <mutex>
+#include <string>
 
 #include "dispatch/autosave.h"
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
+#include "engine/error_meanings.h"
 #include "engine/keys.h"
 #include "face/face.h"
 #include "face/face_commands.h"
@@ -196,14 +198,20 @@ void WindowProc(int code, int x, int y, int timerId) {
     if (code == MsgStylusUp) WaitForJobToFinish();
     // A key pressed while the display holds a text (the full mantissa) acts after the hold.
     if (code == MsgStylusDown || code == MsgStylusUp) WaitForDisplayHold();
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    AutosaveAfterMessage(code);
-    for (const MessageRow& row : MESSAGE_HANDLERS) {
-        if (row.code == code) {
-            row.handler(x, y, timerId);
-            return;
+    std::string errorNote;
+    {
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        AutosaveAfterMessage(code);
+        for (const MessageRow& row : MESSAGE_HANDLERS) {
+            if (row.code == code) {
+                row.handler(x, y, timerId);
+                break;
+            }
         }
+        errorNote = ShownErrorNote();
     }
+    // The title names the error shown and what it means; the display line shows "Error N".
+    ShowErrorInTitle(errorNote);
 }
 
 bool HitTestKey(int x, int y, int& row, int& column) {

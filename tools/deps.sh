@@ -3,7 +3,7 @@
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
 libbenchmark-dev libsdl2-dev libfreetype-dev libfontconfig-dev libpng-dev fonts-dejavu-core
-fonts-dejavu-extra xvfb xdotool python3 xdg-utils
+fonts-dejavu-extra xvfb xdotool python3 python3-jsonschema xdg-utils
 libncurses-dev tmux procps dc hyperfine time emscripten chromium"
 # The fuzz targets: clang with its libFuzzer and sanitizer runtimes.
 PACKAGES="$PACKAGES clang libclang-rt-14-dev"
