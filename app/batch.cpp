@@ -28,6 +28,7 @@
 #include "face/script_tokens.h"
 #include "face/scripted_input.h"
 #include "face/window.h"
+#include "finance/schedule.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "program/background.h"
@@ -350,11 +351,32 @@ void PrintJson() {
     std::fputs(out.c_str(), stdout);
 }
 
+// The schedule of the registers as the script left them, as CSV; false after saying on standard
+// error why there is none.
+bool PrintSchedule(long group) {
+    ScheduleInputs inputs;
+    {
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        inputs = ScheduleInputsOf(calc);
+    }
+    Schedule schedule = MakeSchedule(inputs, group);
+    if (!schedule.error.empty()) {
+        std::fprintf(stderr, "velloran: no amortization schedule: %s\n", schedule.error.c_str());
+        return false;
+    }
+    std::fputs(ScheduleCsv(schedule).c_str(), stdout);
+    return true;
+}
+
 // The outputs a run can print, of which only one at a time; 0 or the usage error's code.
 int CheckOutputs(const CommandLine& line) {
     if (line.json && line.value) return UsageError("--json and --value cannot both be printed");
     if (line.list && line.json) return UsageError("--list and --json: give one of them");
     if (line.list && line.value) return UsageError("--list and --value: give one of them");
+    if (line.schedule && (line.json || line.list || line.value))
+        return UsageError(
+            "--schedule prints the schedule alone: leave out --json, --list, --value");
+    if (line.groupGiven && !line.schedule) return UsageError("--group needs --schedule");
     return 0;
 }
 
@@ -401,7 +423,7 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
 
     // A screenshot or a state file that cannot be written fails the script, after the rest
     // has been done.
-    bool screenshotFailed = false;
+    bool screenshotFailed = false, scheduleFailed = false;
     if (!line.screenshot.empty() &&
         !WriteScreenshot(line.screenshot, line.portrait, line.scale > 0 ? line.scale : 1)) {
         std::fprintf(stderr, "velloran: cannot write the screenshot %s\n",
@@ -412,6 +434,8 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         PrintJson();
     } else if (line.list) {
         PrintProgram();
+    } else if (line.schedule) {
+        scheduleFailed = !PrintSchedule(line.scheduleGroup);
     } else if (!line.trace && !line.value) {
         std::printf("%s\n", ScriptDisplayText().c_str());
     }
@@ -422,7 +446,7 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
     if (line.value && !outcome.error) std::printf("%s\n", PlainNumber(ScriptX()).c_str());
     if (outcome.runStopped) return 3;
     if (outcome.error) return 4;
-    return screenshotFailed || outcome.unreadable || StateSaveFailed() ? 1 : 0;
+    return screenshotFailed || scheduleFailed || outcome.unreadable || StateSaveFailed() ? 1 : 0;
 }
 
 }  // namespace

@@ -25,7 +25,10 @@ struct CommandLine {
     bool setClipboard = false;
     std::string clipboard;
     bool list = false;        // print the program: the state file's, or at the end of a script
-    std::string programFile;  // a listing to load first; "-" standard input
+    bool schedule = false;    // print the amortization schedule as CSV at the end of a script
+    long scheduleGroup = 12;  // payments a subtotal of the schedule covers
+    bool groupGiven = false;
+    std::string programFile;          // a listing to load first; "-" standard input
     std::vector<const char*> tokens;  // key tokens given as arguments
 };
 
