@@ -114,6 +114,9 @@ struct Outcome {
     std::string errorToken;
     size_t errorNumber = 0;
     bool unreadable = false;  // the script could not be read again
+    // OFF turned the calculator off at this token with this many tokens still to come.
+    size_t offNumber = 0;
+    size_t tokensLeft = 0;
 };
 
 // A tap of one key. A touch right after the key that started a run is given while the run goes
@@ -126,6 +129,20 @@ void TapKey(int key, bool touchNext, const CommandLine& line, int maxRunMs, Outc
     } else if (!ScriptWaitIdle(maxRunMs)) {
         outcome.runStopped = true;
     }
+}
+
+// A number the keys cannot type is pasted as RCL g BSP pastes the clipboard's text; the
+// clipboard holds the script's text again afterwards.
+void PasteNumber(const std::string& token, bool touchNext, const CommandLine& line, int maxRunMs,
+                 Outcome& outcome) {
+    std::u16string held;
+    if (!ClipboardGetText(held)) held.clear();
+    ClipboardSetText(Utf8ToUtf16(token));
+    static const int PASTE_KEYS[] = {ScriptKeyIndex("RCL"), ScriptKeyIndex("g"),
+                                     ScriptKeyIndex("BSP")};
+    for (int key : PASTE_KEYS)
+        TapKey(key, touchNext && key == PASTE_KEYS[2], line, maxRunMs, outcome);
+    ClipboardSetText(held);
 }
 
 void PlayToken(const std::string& token, const ScriptStep& step, bool touchNext,
@@ -147,6 +164,16 @@ void PlayToken(const std::string& token, const ScriptStep& step, bool touchNext,
             TapKey(NumberKeyIndex(token[k]), touchNext && k + 1 == token.size(), line, maxRunMs,
                    outcome);
         break;
+    case ScriptAction::NumberText: {
+        std::vector<int> keys;
+        if (NumberTokenKeys(token, ScriptProgramMode(), keys)) {
+            for (size_t k = 0; k < keys.size(); ++k)
+                TapKey(keys[k], touchNext && k + 1 == keys.size(), line, maxRunMs, outcome);
+        } else {
+            PasteNumber(token, touchNext, line, maxRunMs, outcome);
+        }
+        break;
+    }
     }
 }
 
@@ -176,6 +203,12 @@ Outcome RunTokens(const CommandLine& line, ScriptSource& source, int maxRunMs) {
         have = haveNext;
         token.swap(next);
         step = nextStep;
+        if (have && HeadlessCloseRequested()) outcome.offNumber = number;
+    }
+    // The tokens that OFF kept from running are counted for the message.
+    if (outcome.offNumber > 0) {
+        outcome.tokensLeft = 1;
+        while (NextScriptToken(source, next)) ++outcome.tokensLeft;
     }
     outcome.unreadable = source.failed;
     return outcome;
@@ -420,6 +453,12 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
                      after.c_str());
     }
     if (outcome.unreadable) std::fputs("velloran: the script could not be read again\n", stderr);
+    if (outcome.offNumber > 0) {
+        std::fprintf(stderr,
+                     "velloran: OFF (f CLx, token %zu) turned the calculator off; the %zu "
+                     "token%s after it did not run\n",
+                     outcome.offNumber, outcome.tokensLeft, outcome.tokensLeft == 1 ? "" : "s");
+    }
 
     // A screenshot or a state file that cannot be written fails the script, after the rest
     // has been done.
@@ -446,6 +485,7 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
     if (line.value && !outcome.error) std::printf("%s\n", PlainNumber(ScriptX()).c_str());
     if (outcome.runStopped) return 3;
     if (outcome.error) return 4;
+    if (outcome.offNumber > 0) return 5;
     return screenshotFailed || scheduleFailed || outcome.unreadable || StateSaveFailed() ? 1 : 0;
 }
 

@@ -76,6 +76,11 @@ std::string ScriptDisplayText() {
     return text;
 }
 
+bool ScriptProgramMode() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    return calc.programMode;
+}
+
 const ErrorMeaning* ScriptFailureShown() {
     std::lock_guard<CalcMutex> guard(CalcLock());
     const ErrorMeaning* error = ShownError();

@@ -18,6 +18,8 @@ void ScriptLift();
 bool ScriptWaitIdle(int maxRunMs);
 // The display line as shown: the mantissa, then the exponent after a blank when there is one.
 std::string ScriptDisplayText();
+// Whether keys are being recorded as program lines.
+bool ScriptProgramMode();
 // The error shown when it is a failure ("Error 0" to "Error 8"; not "Pr Error", which the reset
 // asked for shows), or nullptr.
 const ErrorMeaning* ScriptFailureShown();

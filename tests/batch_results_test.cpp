@@ -187,3 +187,101 @@ TEST(BatchJson, NumbersAreTheCalculatorsDecimals) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- numbers as people write them
+
+// The JSON state without its clipboard line.
+std::string StateWithoutClipboard(std::string json) {
+    const size_t at = json.find(" \"clipboard\": ");
+    if (at != std::string::npos) json.erase(at, json.find('\n', at) - at + 1);
+    return json;
+}
+
+// A number token keys what a paste of the same text keys: the stack, the entry, the display.
+TEST(BatchNumbers, ATokenKeysItsNumberAsThePasteDoes) {
+    for (const char* number : {"-5", "1e5", "2.5E-3", ".5", "+5", "-.5e+12", "0.50", "-007",
+                               "123456789012", "0.000000000001", "1e100", "-0", "1.5e-200"}) {
+        SCOPED_TRACE(number);
+        BatchRun keyed = Batch(std::string("--json 7 ENTER -- ") + number);
+        BatchRun pasted =
+            Batch(std::string("--json --clipboard ") + number + " 7 ENTER RCL g BSP");
+        ASSERT_EQ(keyed.status, 0) << keyed.err;
+        EXPECT_EQ(StateWithoutClipboard(keyed.out), StateWithoutClipboard(pasted.out));
+    }
+    // A token that could be an option but reads as a number is a number; the clipboard given
+    // stays as it was around a number pasted in.
+    BatchRun run = Batch("--value -5 ENTER -2.5e1 x");
+    EXPECT_EQ(run.out, "125\n");
+    run = Batch("--json --clipboard 42 123456789012");
+    EXPECT_NE(run.out.find("\"clipboard\": \"42\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"X\": 123456789000,"), std::string::npos) << run.out;
+    // In program mode the line gets the keys of the number the paste would give X.
+    run = Batch("--list f R/S 123456789012 -5 f R/S");
+    EXPECT_EQ(run.out,
+              "001  1\n002  .\n003  2\n004  3\n005  4\n006  5\n007  6\n008  7\n009  8\n010  9\n"
+              "011  EEX\n012  1\n013  1\n014  5\n015  CHS\n");
+}
+
+struct RefusedCase {
+    const char* script;
+    const char* message;  // standard error
+};
+
+// clang-format off
+const RefusedCase REFUSED_CASES[] = {
+    // script               message
+    {"300,000 PV",          "velloran: unknown key '300,000' (token 1); a number is written without grouping: 300000\n"},
+    {"1 -1,234.56",         "velloran: unknown key '-1,234.56' (token 2); a number is written without grouping: -1234.56\n"},
+    {"1 \"1'000'000\"",     "velloran: unknown key '1\\'000\\'000' (token 2); a number is written without grouping: 1000000\n"},
+    {"3,5",                 "velloran: unknown key '3,5' (token 1); a number is written with a '.' point: 3.5\n"},
+    {"9 sqrt",              "velloran: unknown key 'sqrt' (token 2); did you mean g y^x?\n"},
+    {"9 SQRT",              "velloran: unknown key 'SQRT' (token 2); did you mean g y^x?\n"},
+    {"2 ln",                "velloran: unknown key 'ln' (token 2); did you mean g %T?\n"},
+    {"2 =",                 "velloran: unknown key '=' (token 2); did you mean g ENTER?\n"},
+    {"1 off",               "velloran: unknown key 'off' (token 2); did you mean f CLx?\n"},
+    {"30,00",               "velloran: unknown key '30,00' (token 1); a number is written with a '.' point: 30.00\n"},
+    {"1,2345",              "velloran: unknown key '1,2345' (token 1); a number is written with a '.' point: 1.2345\n"},
+    {"1,23,456",            "velloran: unknown key '1,23,456' (token 1)\n"},
+};
+// clang-format on
+
+TEST(BatchNumbers, GroupedNumbersAndAliasesAreRefusedWithTheSpellingMeant) {
+    for (const RefusedCase& c : REFUSED_CASES) {
+        SCOPED_TRACE(c.script);
+        BatchRun run = Batch(c.script);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.message);
+    }
+}
+
+// An unquoted * reaches the calculator as the names of the files in the folder.
+TEST(BatchNumbers, AStarTheShellExpandedSaysSo) {
+    const std::string folder = TestFile(".d");
+    std::string command = "mkdir -p " + folder + " && cd " + folder + " && touch notes.txt && " +
+                          VELLORAN_BINARY + " --batch 2 ENTER 3 * 2>&1";
+    CommandOutput run = RunShellCommand(command);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out,
+              "velloran: unknown key 'notes.txt' (token 4); it names a file here: write * as x "
+              "or quote it ('*')\n");
+    EXPECT_EQ(Batch("--value 2 ENTER 3 x").out, "6\n");
+}
+
+// ---------------------------------------------------------------- OFF
+
+TEST(BatchOff, OffWithTokensLeftEndsTheRunWithAMessage) {
+    BatchRun run = Batch("--value 1 f CLx 2 3");
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ(run.err,
+              "velloran: OFF (f CLx, token 3) turned the calculator off; the 2 tokens after it "
+              "did not run\n");
+    EXPECT_EQ(run.out, "1\n");  // the state as OFF left it
+    run = Batch("7 ENTER f CLx");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "7.00\n");
+    run = Batch("7 f CLx ENTER");
+    EXPECT_EQ(run.status, 5);
+    EXPECT_NE(run.err.find("; the 1 token after it did not run\n"), std::string::npos) << run.err;
+}

@@ -337,7 +337,7 @@ TEST(BatchTokens, AnUnknownTokenSuggestsTheNearestKeys) {
         {"pm",         "unknown key 'pm' (token 2); did you mean PMT or PV?"},
         {"down:STP",   "unknown key 'down:STP' (token 2); did you mean down:STO?"},
         {"hello",      "unknown key 'hello' (token 2)"},
-        {"1,5",        "unknown key '1,5' (token 2)"},
+        {"1,5,5",      "unknown key '1,5,5' (token 2)"},
     };
     // clang-format on
     for (const auto& [token, message] : cases) {
