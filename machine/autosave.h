@@ -14,17 +14,15 @@ constexpr int AUTOSAVE_PERIOD_MS = 500;  // how often a changed state is looked 
 // Starts it for the window just opened (after FaceStartup): the atexit save and the title.
 void StartAutosave();
 // The error message shown, with its meaning ("Error 0: improper math"), beside the name in the
-// title; the empty note when none is shown. Called on the window thread without CalcLock.
+// title; the empty note when none is shown. Called on the window thread without the guard.
 void ShowErrorInTitle(const std::string& note);
 // Tests: stops looking at the state (the atexit save stays registered but does nothing).
 void StopAutosave();
 // Something may have changed the state (a command such as the paste): the autosave timer runs
 // until the state is saved. Does nothing unless started.
 void AutosaveNoteChange();
-// The window procedure's call for each message it handles: touches, lifts and timer ticks
-// may change the state.
-void AutosaveAfterMessage(int code);
-// The autosave timer's tick, handed over by the window procedure without CalcLock held: the
+// The autosave timer's tick, handed over by the machine's entry without the guard held: the
+
 // state's bytes are taken under the lock, the file is written without it. A state is saved
 // once it has not changed for a tick, or after a second of ticks while keys keep coming;
 // never while a run, a job, a pause or a held key is going on.
