@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/autosave.h"
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
+#include "machine/autosave.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "program/background.h"
 #include "store/state_file.h"
@@ -120,14 +121,14 @@ TEST_F(Autosave, ARunIsSavedOnlyOnceItHasEnded) {
     Start(path);
     PressKeys("5 ENTER");
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         calc.runActive = 1;  // as while a program runs
     }
     HeadlessAdvance(4 * AUTOSAVE_PERIOD_MS);
     EXPECT_EQ(SavedX(), 0);
     EXPECT_TRUE(HeadlessTimerArmed(AUTOSAVE_TIMER)) << "it waits for the end of the run";
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         calc.runActive = 0;
     }
     HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);
