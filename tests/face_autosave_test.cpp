@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/calc_state.h"
@@ -149,11 +151,15 @@ TEST_F(Autosave, KeysBeforeARunAreSavedWhileItRuns) {
     HeadlessAdvance(4 * AUTOSAVE_PERIOD_MS);
     EXPECT_EQ(SavedX(), 5) << "nothing of the run while it goes on";
     EXPECT_TRUE(HeadlessTimerArmed(AUTOSAVE_TIMER)) << "it waits for the end of the run";
-    PressKeys("R/S");  // stops it
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (LockedX() < 7 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PressKeys("R/S");  // stops it, after line 1 or 2
     ScriptWaitIdle(30000);
     HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);
-    EXPECT_GT(SavedX(), 5);
     EXPECT_EQ(SavedX(), LockedX());
+    EXPECT_EQ(SavedRegister(5), 7);
+    EXPECT_NE(SavedX(), 5) << "the run's own result";
 }
 
 // The same for a job: the inputs keyed before a billion-payment AMORT are in the file while it
