@@ -13,6 +13,7 @@
 #include "engine/calc_state.h"
 #include "engine/display.h"
 #include "engine/entry.h"
+#include "engine/error_meanings.h"
 #include "engine/key_names.h"
 #include "machine/machine.h"
 #include "platform/utf.h"
@@ -119,7 +120,11 @@ void CloseTapeLine() {
         return;
     }
     std::string line = history.number.empty() ? history.keys : history.number + " " + history.keys;
-    if (calc.entryState == ErrorShown || calc.programMode || !SameBits(calc.X, history.xBefore))
+    // An error with its meaning ("Error 0: improper math").
+    const std::string error = ShownErrorNote();
+    if (!error.empty())
+        line += " \u2192 " + error;
+    else if (calc.programMode || !SameBits(calc.X, history.xBefore))
         line += " \u2192 " + DisplayText();
     AddTapeLine(line);
     history.lineOpen = false;

@@ -216,7 +216,7 @@ TEST_F(History, TapeLinesAsTheFaceLabelsTheKeys) {
         "0 FV",
         "PMT \u2192 -1,896.20",
         "2 ENTER",
-        "0 \u00f7 \u2192 Error 0",
+        "0 \u00f7 \u2192 Error 0: improper math",
         "5 STO 1",
     };
     EXPECT_EQ(TapeLines(), expected);
