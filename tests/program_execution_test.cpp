@@ -93,6 +93,63 @@ TEST(ProgramRun, TestsSkipTheNextLineWhenTheyFail) {
     }
 }
 
+// A test ends the number keyed before it, as any operation does: the digits of the lines after
+// it key a new number, and the stack lifts for it. After a number, after ENTER and after RCL,
+// with the test holding (7 and 8 key 78) and failing (the 7 is skipped: 8).
+struct EndingCase {
+    const char* program;
+    const char* keys;  // before the run
+    double x, y, z;    // the stack after it
+};
+
+// clang-format off
+const EndingCase ENDING_CASES[] = {
+    // program            keys before               X   Y  Z
+    {"1 g BSP 7 8",       "5 ENTER",                8,  1, 5},  // after a number: fails
+    {"0 g BSP 7 8",       "5 ENTER",                78, 0, 5},  // after a number: holds
+    {"3 g x<>y 7 8",      "5 ENTER",                78, 3, 5},  // 3 <= 5 holds
+    {"9 g x<>y 7 8",      "5 ENTER",                8,  9, 5},  // 9 > 5 fails
+    {"ENTER g BSP 7 8",   "5",                      8,  5, 5},  // after ENTER: fails
+    {"ENTER g BSP 7 8",   "0",                      78, 0, 0},  // after ENTER: holds
+    {"RCL 1 g BSP 7 8",   "3 STO 1 5 ENTER 6",      8,  3, 6},  // after RCL: fails
+    {"RCL 1 g BSP 7 8",   "0 STO 1 5 ENTER 6",      78, 0, 6},  // after RCL: holds
+};
+// clang-format on
+
+double Read(const double& field) {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    return field;
+}
+
+TEST(ProgramRun, ATestEndsTheNumberKeyedBeforeIt) {
+    for (const EndingCase& c : ENDING_CASES) {
+        SCOPED_TRACE(std::string(c.program) + " after " + c.keys);
+        FreshCalculator();
+        Record(c.program);
+        PressKeys(std::string(c.keys) + " R/S");
+        EXPECT_EQ(Read(calc.X), c.x);
+        EXPECT_EQ(Read(calc.Y), c.y);
+        EXPECT_EQ(Read(calc.Z), c.z);
+        EXPECT_EQ(Display(), c.x == 8 ? "8.00" : "78.00");
+    }
+}
+
+TEST(ProgramSst, ATestEndsTheNumberKeyedBeforeIt) {
+    for (const EndingCase& c : ENDING_CASES) {
+        SCOPED_TRACE(std::string(c.program) + " after " + c.keys);
+        FreshCalculator();
+        Record(c.program);
+        PressKeys(c.keys);
+        PressKeys("SST");
+        for (int step = 0; step < 6 && Read(calc.programLine) != 0; step++) PressKeys("SST");
+        EXPECT_EQ(Read(calc.programLine), 0);
+        // The last line keyed a digit: the new number is still being keyed above Y and Z.
+        EXPECT_EQ(Display(), c.x == 8 ? "8" : "78");
+        EXPECT_EQ(Read(calc.Y), c.y);
+        EXPECT_EQ(Read(calc.Z), c.z);
+    }
+}
+
 TEST(ProgramRun, AFailedTestOnTheLastLineGoesOnAtLine001) {
     FreshCalculator();
     Record("+ g x<>y");
