@@ -150,6 +150,26 @@ TEST(ProgramSst, ATestEndsTheNumberKeyedBeforeIt) {
     }
 }
 
+// The blink's ticks come between any two lines of a run, also between the EEX of a number and
+// its exponent digits; the number keyed stays whole. The loop keys 1e31, subtracts R1 (1e31) and
+// goes on while the difference is 0, so a lost exponent digit would end the run.
+TEST(ProgramRun, BlinkTicksLeaveTheNumberBeingKeyed) {
+    FreshCalculator();
+    Record("1 EEX 3 1 RCL 1 - g BSP g RDN 001");
+    PressKeys("1 EEX 31 STO 1");
+    TapWithoutWaiting("R/S");
+    for (int tick = 0; tick < 2000; tick++) {
+        {
+            std::lock_guard<CalcMutex> guard(CalcLock());
+            BackgroundTimerTick(BLINK_TIMER);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(Read(calc.runActive), 1) << "a tick lost a digit of the number being keyed";
+    TapWithoutWaiting("CLx");
+    WaitForWorker();
+}
+
 TEST(ProgramRun, AFailedTestOnTheLastLineGoesOnAtLine001) {
     FreshCalculator();
     Record("+ g x<>y");

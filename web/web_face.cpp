@@ -201,12 +201,18 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame(int* size) { return WebFrame(size[
 
 EMSCRIPTEN_KEEPALIVE void web_set_portrait(int portrait) { WebSetPortrait(portrait != 0); }
 
-// The display line, then a line of the annunciators shown, for the page's live region.
+// The display line, then a line of the annunciators shown, for the page's live region. While
+// "Running" blinks the region says "Running" through both phases, so that it speaks once, and
+// then the result.
 EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
     std::lock_guard<CalcMutex> guard(CalcLock());
-    textOut = Utf16ToUtf8(calc.display.mantissaText);
-    const std::string exponent = Utf16ToUtf8(calc.display.exponentText);
-    if (!exponent.empty()) textOut += " " + exponent;
+    if (BlinkOwnsDisplay()) {
+        textOut = Utf16ToUtf8(STATUS_MESSAGES[StatusRunning]);
+    } else {
+        textOut = Utf16ToUtf8(calc.display.mantissaText);
+        const std::string exponent = Utf16ToUtf8(calc.display.exponentText);
+        if (!exponent.empty()) textOut += " " + exponent;
+    }
     textOut += "\n";
     std::string annunciators;
     for (const std::u16string& text : AnnunciatorTexts())
