@@ -22,9 +22,12 @@
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/text.h"
+#include "face/flow_picture.h"
 #include "face/script_tokens.h"
 #include "face/scripted_input.h"
 #include "face/window.h"
+#include "finance/flow_diagram.h"
+#include "finance/schedule.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "program/background.h"
@@ -284,11 +287,54 @@ void PrintJson() {
     std::fputs(out.c_str(), stdout);
 }
 
+// The schedule of the registers as the script left them, as CSV; false after saying on standard
+// error why there is none.
+bool PrintSchedule(long group) {
+    ScheduleInputs inputs;
+    {
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        inputs = ScheduleInputsOf(calc);
+    }
+    Schedule schedule = MakeSchedule(inputs, group);
+    if (!schedule.error.empty()) {
+        std::fprintf(stderr, "velloran: no amortization schedule: %s\n", schedule.error.c_str());
+        return false;
+    }
+    std::fputs(ScheduleCsv(schedule).c_str(), stdout);
+    return true;
+}
+
+// The diagram of the registers as the script left them, as SVG; false after saying on standard
+// error why there is none.
+bool PrintDiagram(int kind) {
+    FlowInputs inputs;
+    double brightness;
+    {
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        inputs = FlowInputsOf(calc);
+        brightness = calc.brightness;
+    }
+    FlowDiagram diagram = MakeFlowDiagram(inputs, static_cast<FlowDiagramKind>(kind));
+    if (!diagram.error.empty()) {
+        std::fprintf(stderr, "velloran: no diagram: %s\n", diagram.error.c_str());
+        return false;
+    }
+    std::fputs(FlowDiagramSvg(diagram, PanelColorsAt(brightness)).c_str(), stdout);
+    return true;
+}
+
 // The outputs a run can print, of which only one at a time; 0 or the usage error's code.
 int CheckOutputs(const CommandLine& line) {
     if (line.json && line.value) return UsageError("--json and --value cannot both be printed");
     if (line.list && line.json) return UsageError("--list and --json: give one of them");
     if (line.list && line.value) return UsageError("--list and --value: give one of them");
+    if (line.schedule && (line.json || line.list || line.value))
+        return UsageError(
+            "--schedule prints the schedule alone: leave out --json, --list, --value");
+    if (line.groupGiven && !line.schedule) return UsageError("--group needs --schedule");
+    if (line.diagram >= 0 && (line.json || line.list || line.value || line.schedule))
+        return UsageError(
+            "--diagram prints the diagram alone: leave out --json, --list, --value, --schedule");
     return 0;
 }
 
@@ -328,7 +374,7 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
 
     // A screenshot or a state file that cannot be written fails the script, after the rest
     // has been done.
-    bool screenshotFailed = false;
+    bool screenshotFailed = false, scheduleFailed = false;  // also a diagram
     if (!line.screenshot.empty() &&
         !WriteScreenshot(line.screenshot, line.portrait, line.scale > 0 ? line.scale : 1)) {
         std::fprintf(stderr, "velloran: cannot write the screenshot %s\n",
@@ -339,6 +385,10 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         PrintJson();
     } else if (line.list) {
         PrintProgram();
+    } else if (line.schedule) {
+        scheduleFailed = !PrintSchedule(line.scheduleGroup);
+    } else if (line.diagram >= 0) {
+        scheduleFailed = !PrintDiagram(line.diagram);
     } else if (!line.trace && !line.value) {
         std::printf("%s\n", ScriptDisplayText().c_str());
     }
@@ -349,7 +399,7 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
     if (line.value) std::printf("%s\n", PlainNumber(ScriptX()).c_str());
     if (outcome.runStopped) return 3;
     if (outcome.strictStop) return 4;
-    return screenshotFailed || outcome.unreadable || StateSaveFailed() ? 1 : 0;
+    return screenshotFailed || scheduleFailed || outcome.unreadable || StateSaveFailed() ? 1 : 0;
 }
 
 }  // namespace

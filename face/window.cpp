@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "dispatch/autosave.h"
 #include "dispatch/keyboard.h"
@@ -13,6 +14,7 @@
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "program/background.h"
+#include "store/saved_file.h"
 #include "store/state_file.h"
 
 namespace {
@@ -263,7 +265,10 @@ bool WriteScreenshot(const std::string& path, bool portrait, int scale) {
     DrawAtScale(drawn);
     PaintWholeWindow();
     ImagePtr shown(ImageAsShown(WindowSurface(), portrait, scale / SurfaceScale()));
-    bool written = shown && WritePng(shown.get(), path);
+    // Written through the calculator's one save: whole or not at all, never through someone
+    // else's link, and only over a regular file (a FIFO nobody reads would block for ever).
+    std::vector<uint8_t> png;
+    bool written = shown && EncodePng(shown.get(), png) && SaveFile(path, png);
     DrawAtScale(inForce);
     if (drawn != inForce) PaintWholeWindow();  // the surface back as it was before the picture
     return written;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -69,7 +70,10 @@ void CopyRectTurnedKeyed(Image* target, int dx, int dy, int w, int h, const Imag
 // Fills the pixels left..right-1, top..bottom-1.
 void FillRect(Image* target, int left, int top, int right, int bottom, PixelColor color);
 
-// Writes a direct or palette image as an RGB PNG file.
+// A direct or palette image as the bytes of an RGB PNG file; false when it cannot be encoded.
+bool EncodePng(const Image* image, std::vector<uint8_t>& bytes);
+// Writes a direct or palette image as an RGB PNG file (the tests' pictures; what the calculator
+// itself writes goes through its one save).
 bool WritePng(const Image* image, const std::string& path);
 // Reads a PNG file (any colour type) into a direct image; null when it cannot be read.
 Image* ImageFromPng(const std::string& path);

@@ -194,6 +194,7 @@ bool OpenHelpViewer(const std::string& address, const std::string&) {
 
 // The page writes and reads no PNG files: its screenshots are the canvas's, and its pictures
 // are built in at scale 1 as BMP files (the larger scales, kept as PNG, stay on the desktop).
+bool EncodePng(const Image*, std::vector<uint8_t>&) { return false; }
 bool WritePng(const Image*, const std::string&) { return false; }
 Image* ImageFromPng(const std::string&) { return nullptr; }
 bool IsPng(const uint8_t*, size_t) { return false; }
