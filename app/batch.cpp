@@ -28,6 +28,7 @@
 #include "face/window.h"
 #include "finance/flow_diagram.h"
 #include "finance/schedule.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "program/background.h"
@@ -228,7 +229,7 @@ std::string JsonArray(const CalcNumber* values, int count) {
 }
 
 void PrintJson() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     const CalcState& c = calc;
     std::string out = "{";
     out +=
@@ -292,7 +293,7 @@ void PrintJson() {
 bool PrintSchedule(long group) {
     ScheduleInputs inputs;
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         inputs = ScheduleInputsOf(calc);
     }
     Schedule schedule = MakeSchedule(inputs, group);
@@ -310,7 +311,7 @@ bool PrintDiagram(int kind) {
     FlowInputs inputs;
     double brightness;
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         inputs = FlowInputsOf(calc);
         brightness = calc.brightness;
     }
