@@ -118,7 +118,7 @@ const EndingCase ENDING_CASES[] = {
 // clang-format on
 
 double Read(const double& field) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return field;
 }
 
@@ -160,10 +160,7 @@ TEST(ProgramRun, BlinkTicksLeaveTheNumberBeingKeyed) {
     PressKeys("1 EEX 31 STO 1");
     TapWithoutWaiting("R/S");
     for (int tick = 0; tick < 2000; tick++) {
-        {
-            std::lock_guard<CalcMutex> guard(CalcLock());
-            BackgroundTimerTick(BLINK_TIMER);
-        }
+        MachineTick(BLINK_TIMER);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     EXPECT_EQ(Read(calc.runActive), 1) << "a tick lost a digit of the number being keyed";
