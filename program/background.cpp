@@ -53,6 +53,8 @@ std::atomic<bool> holdPending{false};
 std::atomic<Clock::rep> holdDeadline{0};
 void (*holdEnd)() = nullptr;
 
+void (*workStartWatcher)() = nullptr;  // told, under CalcLock, when a key starts a run or a job
+
 // Live workers of each kind, for the waits of the window and of scripts. A detached worker
 // still signals after its count has dropped, possibly while the process ends, so the mutex and
 // the condition are never destroyed.
@@ -183,6 +185,7 @@ void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
     // A key, or a line that SST executes on the window thread: the job computes on a worker
     // while "Running" blinks, so that a touch stops it. Computed at once under SST, an AMORT of
     // 10^9 payments held the window for minutes with nothing able to stop it.
+    if (workStartWatcher) workStartWatcher();
     StartBlink();
     CountWorker(jobWorkers, 1);
     BackgroundJob* worker = job.release();
@@ -224,7 +227,9 @@ void StopBackgroundWork() {
     }
 }
 
-void StartProgramRun() {
+namespace {
+
+void BeginProgramRun() {
     if (calc.runActive.load() != 0) return;
     calc.runActive = 1;
     if (calc.programLine == 0) calc.programLine = 1;
@@ -240,6 +245,13 @@ void StartProgramRun() {
     StopBlink();
     calc.blinkShown = 0;
     ShowX();
+}
+
+}  // namespace
+
+void StartProgramRun() {
+    if (calc.runActive.load() == 0 && workStartWatcher) workStartWatcher();
+    BeginProgramRun();
 }
 
 void BackgroundTimerTick(int id) {
@@ -259,7 +271,7 @@ void BackgroundTimerTick(int id) {
         // A key released during the pause has already ended it.
         if (calc.pauseActive.load() == 0) return;
         calc.pauseActive = 0;
-        if (calc.programLength > 0) StartProgramRun();
+        if (calc.programLength > 0) BeginProgramRun();  // the run goes on
         return;
     case HOLD_TIMER: EndDisplayHold(); return;
     default: PlatformKillTimer(id); return;
@@ -329,5 +341,7 @@ void WorkerSleep(int ms) {
     runHold->lock();
     lineHeld = false;
 }
+
+void SetWorkStartWatcher(void (*watch)()) { workStartWatcher = watch; }
 
 void RefuseWorkerThreads(bool refuse) { threadsRefused = refuse; }
