@@ -22,10 +22,13 @@
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/text.h"
+#include "face/flow_picture.h"
 #include "face/script_tokens.h"
 #include "face/scripted_input.h"
 #include "face/window.h"
+#include "finance/flow_diagram.h"
 #include "finance/schedule.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "program/background.h"
@@ -226,7 +229,7 @@ std::string JsonArray(const CalcNumber* values, int count) {
 }
 
 void PrintJson() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     const CalcState& c = calc;
     std::string out = "{";
     out +=
@@ -290,7 +293,7 @@ void PrintJson() {
 bool PrintSchedule(long group) {
     ScheduleInputs inputs;
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         inputs = ScheduleInputsOf(calc);
     }
     Schedule schedule = MakeSchedule(inputs, group);
@@ -299,6 +302,25 @@ bool PrintSchedule(long group) {
         return false;
     }
     std::fputs(ScheduleCsv(schedule).c_str(), stdout);
+    return true;
+}
+
+// The diagram of the registers as the script left them, as SVG; false after saying on standard
+// error why there is none.
+bool PrintDiagram(int kind) {
+    FlowInputs inputs;
+    double brightness;
+    {
+        MachineAccess access;
+        inputs = FlowInputsOf(calc);
+        brightness = calc.brightness;
+    }
+    FlowDiagram diagram = MakeFlowDiagram(inputs, static_cast<FlowDiagramKind>(kind));
+    if (!diagram.error.empty()) {
+        std::fprintf(stderr, "velloran: no diagram: %s\n", diagram.error.c_str());
+        return false;
+    }
+    std::fputs(FlowDiagramSvg(diagram, PanelColorsAt(brightness)).c_str(), stdout);
     return true;
 }
 
@@ -311,6 +333,9 @@ int CheckOutputs(const CommandLine& line) {
         return UsageError(
             "--schedule prints the schedule alone: leave out --json, --list, --value");
     if (line.groupGiven && !line.schedule) return UsageError("--group needs --schedule");
+    if (line.diagram >= 0 && (line.json || line.list || line.value || line.schedule))
+        return UsageError(
+            "--diagram prints the diagram alone: leave out --json, --list, --value, --schedule");
     return 0;
 }
 
@@ -350,7 +375,7 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
 
     // A screenshot or a state file that cannot be written fails the script, after the rest
     // has been done.
-    bool screenshotFailed = false, scheduleFailed = false;
+    bool screenshotFailed = false, scheduleFailed = false;  // also a diagram
     if (!line.screenshot.empty() &&
         !WriteScreenshot(line.screenshot, line.portrait, line.scale > 0 ? line.scale : 1)) {
         std::fprintf(stderr, "velloran: cannot write the screenshot %s\n",
@@ -363,6 +388,8 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         PrintProgram();
     } else if (line.schedule) {
         scheduleFailed = !PrintSchedule(line.scheduleGroup);
+    } else if (line.diagram >= 0) {
+        scheduleFailed = !PrintDiagram(line.diagram);
     } else if (!line.trace && !line.value) {
         std::printf("%s\n", ScriptDisplayText().c_str());
     }

@@ -15,6 +15,7 @@
 #include "engine/keymap.h"
 #include "engine/keys.h"
 #include "face/script_tokens.h"
+#include "finance/flow_diagram.h"
 #include "finance/schedule.h"
 #include "platform/utf.h"
 
@@ -102,6 +103,12 @@ bool ReadClipboard(CommandLine& line, const char* value) {
     return true;
 }
 
+bool ReadDiagram(CommandLine& line, const char* value) {
+    if (std::strcmp(value, "tvm") == 0) line.diagram = TvmDiagram;
+    if (std::strcmp(value, "cf") == 0) line.diagram = CashFlowDiagram;
+    return line.diagram >= 0;
+}
+
 // clang-format off
 const OptionRow OPTIONS[] = {
     // name             value        needs                                use       meaning                                                                 reader               row
@@ -121,13 +128,14 @@ const OptionRow OPTIONS[] = {
     {"--list",          nullptr,     nullptr,                             Anywhere, "print the program: the state file's, or a script's at its end",      ReadList},        // 13
     {"--schedule",      nullptr,     nullptr,                             InBatch,  "print the amortization schedule of the loan as CSV at the end",      ReadSchedule},    // 14
     {"--group",         "N",         "a whole number from 1 to 100000",   InBatch,  "subtotal the schedule every N payments (12)",                        ReadGroup},       // 15
-    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 16
-    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 17
-    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 18
-    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 19
+    {"--diagram",       "KIND",      "tvm or cf",                         InBatch,  "print the cash flows of n, i, PV, PMT, FV (tvm) or CFj (cf) as SVG",  ReadDiagram},     // 16
+    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 17
+    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 18
+    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 19
+    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 20
 };
 // clang-format on
-static_assert(std::size(OPTIONS) == 20);
+static_assert(std::size(OPTIONS) == 21);
 
 const OptionRow* FindOption(std::string_view name) {
     for (const OptionRow& row : OPTIONS)

@@ -1,5 +1,6 @@
-// Scripted input for batch mode and tests: touches and lifts on the keys of the headless window,
-// delivered as stylus messages at the middle of each key, exactly as a person's taps arrive.
+// Scripted input for batch mode and tests: touches and lifts of the keys of the headless window
+// by index, delivered as the keyboard's keys arrive and handed to the machine's entry.
+
 #pragma once
 
 #include <string>

@@ -156,6 +156,11 @@ void ProgramWorkerBody() {
 
 }  // namespace
 
+CalcMutex& CalcLock() {
+    static CalcMutex lock;
+    return lock;
+}
+
 void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
     BeginJob();
     if (calc.runActive && !calc.singleStep) {

@@ -47,8 +47,8 @@ bool ReadStateFile();
 // Writes the whole state; true when the new file is complete and in place. False, with the
 // previous file untouched, when it could not be written or when no file is in use.
 bool WriteStateFile();
-// The bytes a save would write now (the caller holds CalcLock; a number being keyed is in them
-// as ENTER would complete it, the machine itself left keying), and their save: the same
+// The bytes a save would write now (the caller holds the machine's guard; a number being keyed is
+// in them as ENTER would complete it, the machine itself left keying), and their save: the same
 // atomic write as WriteStateFile, needing no lock. A save that succeeds is remembered, so
 // IsSavedStateImage tells whether the file already holds an image.
 std::vector<uint8_t> StateImage();

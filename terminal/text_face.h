@@ -73,9 +73,9 @@ InfoMark InfoMarkAt(int line, int column);
 void SetUpDrawing();
 // Draws the current screen into the ncurses screen for a terminal of lines x columns, then
 // shows it: the face, a register window or the hints, or, below the smallest size, a message
-// saying how large it must be. The caller holds CalcLock.
+// saying how large it must be. The caller holds the machine's guard.
 void DrawScreen(int lines, int columns);
 // A note shown on the title line in place of the keys' reminder until it is set empty again
-// (the end kept when it is too long for the line). The caller holds CalcLock.
+// (the end kept when it is too long for the line). The caller holds the machine's guard.
 void SetTitleNote(const std::string& note);
 bool TitleNoteShown();

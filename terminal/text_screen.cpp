@@ -24,7 +24,7 @@
 
 namespace {
 
-std::string titleNote;  // shown on the title line while not empty (under CalcLock)
+std::string titleNote;  // shown on the title line while not empty (under the machine's guard)
 
 // ---------------------------------------------------------------- layout
 constexpr int TITLE_LINE = 0;

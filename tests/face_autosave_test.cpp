@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/autosave.h"
 #include "engine/calc_state.h"
+#include "machine/autosave.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
 #include "tests/engine_fixture.h"
@@ -111,14 +112,14 @@ TEST_F(Autosave, ARunIsSavedOnlyOnceItHasEnded) {
     Start(path);
     PressKeys("5 ENTER");
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         calc.runActive = 1;  // as while a program runs
     }
     HeadlessAdvance(4 * AUTOSAVE_PERIOD_MS);
     EXPECT_EQ(SavedX(), 0);
     EXPECT_TRUE(HeadlessTimerArmed(AUTOSAVE_TIMER)) << "it waits for the end of the run";
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         calc.runActive = 0;
     }
     HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);

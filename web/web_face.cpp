@@ -15,10 +15,10 @@
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/window.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "platform/web_window.h"
-#include "program/background.h"
 #include "store/state_file.h"
 #include "web/web_art.h"
 
@@ -110,19 +110,6 @@ std::string KeysymOf(const std::string& browserKey) {
 std::string heldKeysym;  // the keyboard key holding a face key, or empty
 std::string textOut;     // the text answered last to the page
 
-bool Busy() {
-    return BackgroundWorkerAlive() || calc.runActive || calc.pauseActive || calc.keyDown;
-}
-
-void Press(int index, bool down) {
-    int x = 0, y = 0;
-    {
-        std::lock_guard<CalcMutex> guard(CalcLock());
-        KeyCenter(index, x, y);
-    }
-    WebSend(down ? MsgStylusDown : MsgStylusUp, x, y, 0);
-}
-
 // The face after a state was taken in: its layout, fonts and picture for the new settings.
 void FaceAfterLoad() {
     FollowRotation();
@@ -144,7 +131,8 @@ EMSCRIPTEN_KEEPALIVE void web_pointer(int down, int x, int y) {
 
 // A key's button pressed or lifted by the keyboard's activation of the button.
 EMSCRIPTEN_KEEPALIVE void web_press(int index, int down) {
-    if (index >= 0 && index < KEY_COUNT && SPOKEN_NAMES[index]) Press(index, down != 0);
+    if (index >= 0 && index < KEY_COUNT && SPOKEN_NAMES[index])
+        WebSend(down ? MsgKeyDown : MsgKeyUp, index, 0, 0);
 }
 
 // A keyboard key by its KeyboardEvent.key; true when it presses a face key, which the page
@@ -155,14 +143,14 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, const char* browserKey) {
     if (!down) {
         if (heldKeysym.empty() || heldKeysym != keysym) return 0;
         heldKeysym.clear();
-        WebSend(MsgStylusUp, 0, 0, 0);
+        WebSend(MsgKeyUp, 0, 0, 0);
         return 1;
     }
-    int x = 0, y = 0;
-    if (!DesktopKeyPoint(keysym.c_str(), x, y)) return 0;
+    const int index = DesktopKeyIndex(keysym.c_str());
+    if (index < 0) return 0;
     if (!heldKeysym.empty()) return 1;  // one key at a time, as with one stylus
     heldKeysym = keysym;
-    WebSend(MsgStylusDown, x, y, 0);
+    WebSend(MsgKeyDown, index, 0, 0);
     return 1;
 }
 
@@ -170,7 +158,7 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, const char* browserKey) {
 EMSCRIPTEN_KEEPALIVE void web_blur() {
     if (heldKeysym.empty()) return;
     heldKeysym.clear();
-    WebSend(MsgStylusUp, 0, 0, 0);
+    WebSend(MsgKeyUp, 0, 0, 0);
 }
 
 // Alt held or let go: the keys show their keyboard keys, as on the desktop.
@@ -186,7 +174,7 @@ EMSCRIPTEN_KEEPALIVE void web_tick() { WebTick(); }
 EMSCRIPTEN_KEEPALIVE int web_art(const uint8_t* bytes, int size) {
     int scale = 0;
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         if (size > 0) scale = TakeWebArt(bytes, static_cast<size_t>(size));
     }
     if (scale) WebSend(MsgScale, scale, 0, 0);
@@ -203,7 +191,7 @@ EMSCRIPTEN_KEEPALIVE void web_set_portrait(int portrait) { WebSetPortrait(portra
 
 // The display line, then a line of the annunciators shown, for the page's live region.
 EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     textOut = Utf16ToUtf8(calc.display.mantissaText);
     const std::string exponent = Utf16ToUtf8(calc.display.exponentText);
     if (!exponent.empty()) textOut += " " + exponent;
@@ -216,20 +204,15 @@ EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
 }
 
 // Nothing is going on: no run, no pause, no key held. A change has then settled.
-EMSCRIPTEN_KEEPALIVE int web_settled() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    return !Busy();
-}
+EMSCRIPTEN_KEEPALIVE int web_settled() { return !MachineBusy(); }
 
-EMSCRIPTEN_KEEPALIVE int web_running() {
-    return BackgroundWorkerAlive() || calc.runActive || calc.pauseActive;
-}
+EMSCRIPTEN_KEEPALIVE int web_running() { return MachineRunning(); }
 
 EMSCRIPTEN_KEEPALIVE int web_closed() { return WebClosed(); }
 
 // Writes the state file for the page to keep; false when it could not be written.
 EMSCRIPTEN_KEEPALIVE int web_save() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return WriteStateFile();
 }
 
@@ -242,8 +225,8 @@ constexpr int IMPORT_BUSY = 2;
 // not load is refused and the machine keeps its state, the financial registers included. While
 // a run or a pause goes on nothing is read.
 EMSCRIPTEN_KEEPALIVE int web_import(const char* path) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    if (Busy()) return IMPORT_BUSY;
+    MachineAccess access;
+    if (access.Busy()) return IMPORT_BUSY;
     if (!WriteStateFile()) return IMPORT_REFUSED;
     SetStateFilePath(path);
     const bool loaded = ReadStateFile();
@@ -298,7 +281,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_key_name(int index) {
 }
 
 EMSCRIPTEN_KEEPALIVE void web_key_rect(int index, int* rect) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     const KeyDef& key = KEY_TABLE[index];
     int x = static_cast<int>(key.x), y = static_cast<int>(key.y);
     const int w = key.width, h = key.height;
@@ -315,7 +298,7 @@ EMSCRIPTEN_KEEPALIVE void web_key_rect(int index, int* rect) {
 
 // Changes whenever the buttons must be laid out again (the face turned by 180 degrees).
 EMSCRIPTEN_KEEPALIVE int web_layout() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return calc.rotated180 ? 1 : 0;
 }
 

@@ -1,6 +1,6 @@
 // Continuous saving: a timer that runs only while the state may be unsaved, the atexit save,
 // and the window title that tells why the state is not saved.
-#include "dispatch/autosave.h"
+#include "machine/autosave.h"
 
 #include <chrono>
 #include <cstdint>
@@ -73,10 +73,6 @@ void StopAutosave() {
 
 void AutosaveNoteChange() {
     if (started) ArmTimer();
-}
-
-void AutosaveAfterMessage(int code) {
-    if (code == MsgStylusDown || code == MsgStylusUp || code == MsgTimer) AutosaveNoteChange();
 }
 
 void AutosaveTick() {

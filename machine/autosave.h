@@ -16,10 +16,8 @@ void StopAutosave();
 // Something may have changed the state (a command such as the paste): the autosave timer runs
 // until the state is saved. Does nothing unless started.
 void AutosaveNoteChange();
-// The window procedure's call for each message it handles: touches, lifts and timer ticks
-// may change the state.
-void AutosaveAfterMessage(int code);
-// The autosave timer's tick, handed over by the window procedure without CalcLock held: the
+// The autosave timer's tick, handed over by the machine's entry without the guard held: the
+
 // state's bytes are taken under the lock, the file is written without it. A state is saved
 // once it has not changed for a tick, or after a second of ticks while keys keep coming;
 // never while a run, a job, a pause or a held key is going on.
