@@ -93,7 +93,7 @@ const ClosedFormCase CLOSED_FORMS[] = {
 
 void BM_ClosedForm(benchmark::State& state) {
     const ClosedFormCase& c = CLOSED_FORMS[state.range(0)];
-    Guard lock(CalcLock());
+    MachineAccess access;
     Defaults();
     for (auto _ : state) {
         calc.n = c.n;
