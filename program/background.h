@@ -116,5 +116,11 @@ void FinishDisplayHold();
 // the wait becomes a hold.
 void WorkerSleep(int ms);
 
+// The one watcher of beginnings (the continuous save sets it): called with CalcLock held on the
+// thread that starts a program run or a job from a key, just before the run or the job changes
+// anything, so that what was keyed up to then can be saved while it goes on. Not called when a
+// run goes on after a pause, nor for a job that a line of a running program starts.
+void SetWorkStartWatcher(void (*watch)());
+
 // Tests: with refuse set no worker thread can be made, as when the system has none to give.
 void RefuseWorkerThreads(bool refuse);

@@ -16,6 +16,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
+#include "engine/error_meanings.h"
 #include "engine/info_texts.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
@@ -231,12 +232,16 @@ void DrawTitle(const char16_t* right) {
     const std::string problem = StateSaveProblem();
     Put(TITLE_LINE, 1, u"Velloran", LookHeading);
     if (!problem.empty()) Put(TITLE_LINE, 10, Utf8ToUtf16(problem).substr(0, 40), LookError);
-    std::u16string text = titleNote.empty() ? std::u16string(right) : Utf8ToUtf16(titleNote);
-    if (!titleNote.empty()) {
+    // An error message shown is named there with its meaning, in the error's look.
+    const std::string error = ShownErrorNote();
+    const std::string& note = titleNote.empty() ? error : titleNote;
+    std::u16string text = note.empty() ? std::u16string(right) : Utf8ToUtf16(note);
+    if (!note.empty()) {
         const size_t room = MIN_COLUMNS - 1 - (problem.empty() ? 10 : 51);
         if (text.size() > room) text = u"..." + text.substr(text.size() - (room - 3));
     }
-    Put(TITLE_LINE, MIN_COLUMNS - 1 - static_cast<int>(Width(text)), text, LookDim);
+    const int look = titleNote.empty() && !error.empty() ? LookError : LookDim;
+    Put(TITLE_LINE, MIN_COLUMNS - 1 - static_cast<int>(Width(text)), text, look);
 }
 
 void DrawFrame(int top, int height) {

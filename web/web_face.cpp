@@ -11,6 +11,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
+#include "engine/error_meanings.h"
 #include "engine/key_names.h"
 #include "engine/text.h"
 #include "face/face.h"
@@ -189,7 +190,8 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame(int* size) { return WebFrame(size[
 
 EMSCRIPTEN_KEEPALIVE void web_set_portrait(int portrait) { WebSetPortrait(portrait != 0); }
 
-// The display line, then a line of the annunciators shown, for the page's live region.
+// The display line, then a line of the annunciators shown, then the meaning of an error message
+// shown (or an empty line), for the page's live region.
 EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
     MachineAccess access;
     textOut = Utf16ToUtf8(calc.display.mantissaText);
@@ -200,6 +202,9 @@ EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
     for (const std::u16string& text : AnnunciatorTexts())
         annunciators += (annunciators.empty() ? "" : " ") + Utf16ToUtf8(text);
     textOut += annunciators;
+    const ErrorMeaning* error = ShownError();
+    textOut += "\n";
+    if (error) textOut += error->meaning;
     return textOut.c_str();
 }
 
