@@ -1,5 +1,7 @@
 // The program's entry: the calculator window, batch mode with --batch, or the calculator in the
-// terminal with --terminal. All read their options from the one table of options.cpp.
+// terminal with --terminal. All read their options from the one table of options.cpp. Built as
+// the command, which hands the window and the screenshots to the window program
+// (window_program.h), and as the window program, which does everything.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "app/batch.h"
 #include "app/options.h"
 #include "app/program_file.h"
+#include "app/window_program.h"
 #include "engine/calc_state.h"
 #include "engine/keymap.h"
 #include "face/window.h"
@@ -59,6 +62,11 @@ int main(int argc, char** argv) {
         std::fputs(KeyboardMapListing().c_str(), stdout);
         return 0;
     }
+#ifdef VELLORAN_WINDOW_PROGRAM
+    // The command runs batch mode and the terminal itself; a window or a picture is the window
+    // program's.
+    if (NeedsWindowProgram(line)) return StartWindowProgram(argv);
+#endif
     if (line.batch) return RunBatch(line);
 
     FaceOptions options;

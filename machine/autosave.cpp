@@ -25,6 +25,7 @@ bool timerArmed = false;
 std::vector<uint8_t> lastSeen;  // the state's bytes at the previous tick
 int unsavedTicks = 0;           // ticks that have seen the state unsaved since the last save
 std::string shownProblem;       // what the title tells now
+std::string shownError;         // and the error message shown with its meaning
 // The state as it was when a key started the run or the job going on: saved while it goes on,
 // so that nothing keyed before it waits for its end. Empty once saved, and outside a run.
 std::vector<uint8_t> startImage;
@@ -41,12 +42,18 @@ void DisarmTimer() {
     PlatformKillTimer(AUTOSAVE_TIMER);
 }
 
+void ShowTitle() {
+    std::string title = shownProblem.empty() ? "Velloran" : "Velloran: " + shownProblem;
+    if (!shownError.empty()) title += " \u2014 " + shownError;
+    WindowSetTitle(title);
+}
+
 // The title tells why the state is not saved, and is plain again once it is.
 void ShowSaveProblem(bool always = false) {
     const std::string problem = StateSaveProblem();
     if (problem == shownProblem && !always) return;
     shownProblem = problem;
-    WindowSetTitle(problem.empty() ? "Velloran" : "Velloran: " + problem);
+    ShowTitle();
 }
 
 void SaveAtExit() {
@@ -77,6 +84,12 @@ void StartAutosave() {
     unsavedTicks = 0;
     shownProblem.clear();
     ShowSaveProblem(true);
+}
+
+void ShowErrorInTitle(const std::string& note) {
+    if (note == shownError) return;
+    shownError = note;
+    ShowTitle();
 }
 
 void StopAutosave() {

@@ -8,11 +8,16 @@
 // Batch mode and the tests' headless window do not use it: they save once, at the end.
 #pragma once
 
+#include <string>
+
 constexpr int AUTOSAVE_TIMER = 110;
 constexpr int AUTOSAVE_PERIOD_MS = 500;  // how often a changed state is looked at
 
 // Starts it for the window just opened (after FaceStartup): the atexit save and the title.
 void StartAutosave();
+// The error message shown, with its meaning ("Error 0: improper math"), beside the name in the
+// title; the empty note when none is shown. Called on the window thread without the guard.
+void ShowErrorInTitle(const std::string& note);
 // Tests: stops looking at the state (the atexit save stays registered but does nothing).
 void StopAutosave();
 // Something may have changed the state (a command such as the paste): the autosave timer runs
