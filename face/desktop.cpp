@@ -8,8 +8,10 @@
 #include "engine/keymap.h"
 #include "face/face.h"
 #include "face/face_commands.h"
+#include "face/panels.h"
 #include "face/window.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "program/background.h"
 
@@ -50,6 +52,11 @@ bool DesktopCommand(int command) {
         if (!ProgramPasteCommand()) ClipboardCommand(PasteX);
         return true;
     case CommandQuit: PrepareClose(); return false;  // the window then closes itself
-    default: return false;                           // F1: the help message
+    case CommandUndo: SetCommandNote(UndoAnswerText(MachineUndo(), false)); return true;
+    case CommandRedo: SetCommandNote(UndoAnswerText(MachineRedo(), true)); return true;
+    case CommandTape: TogglePanel(TapePanel); return true;
+    case CommandSchedule: TogglePanel(SchedulePanel); return true;
+    case CommandDiagram: TogglePanel(DiagramPanel); return true;
+    default: return false;  // F1: the help message
     }
 }

@@ -111,6 +111,10 @@ void ShowFaceScreen();
 bool HitTestKey(int x, int y, int& row, int& column);
 // Copies the whole face of the current screen and paints its content, as a paint request does.
 void PaintWholeWindow();
+// What the title says after a window command that did nothing (an undo refused), until the next
+// key; on the window thread.
+void SetCommandNote(const std::string& note);
+std::string CommandNote();
 
 // ---------------------------------------------------------------- desktop window (desktop.cpp)
 // The index of the face key that a keyboard key presses (named as X names its keysym, see

@@ -26,6 +26,17 @@ TERMINAL_TYPE=screen
 LOCALE=C.UTF-8
 OPTIONS=""
 start() {
+    # The calculator asked to end before saves its state (and its tape) first: the next one on the
+    # same state file would find it still running and only ask it to show itself.
+    if T has-session -t calc 2>/dev/null; then
+        tries=0
+        while [ $tries -lt 20 ]; do
+            pane=$(T capture-pane -p -t calc 2>/dev/null) || break
+            printf '%s\n' "$pane" | grep -q '^EXIT=' && break
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+    fi
     T kill-server 2>/dev/null
     # A server of its own each time: a client may not reach a server that is still going away.
     STARTS=$((STARTS + 1))
