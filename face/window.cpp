@@ -50,6 +50,7 @@ void KeyOrTickMessage(int code, int x, int y, int timerId) {
         // A point: a key of the face by the hit test, a mark of an information screen, or
         // nothing.
         MachineTouchFound([x, y] {
+            ClearWindowNote();
             if (calc.screen != FaceScreen) {
                 InfoScreenTap(x, y);  // no key reacts on the information screens
                 return NO_KEY;
@@ -62,7 +63,12 @@ void KeyOrTickMessage(int code, int x, int y, int timerId) {
             return NO_KEY;
         });
         return;
-    case MsgKeyDown: MachineTouch(x); return;
+    case MsgKeyDown: {
+        MachineAccess access;
+        ClearWindowNote();
+    }
+        MachineTouch(x);
+        return;
     case MsgStylusUp:
     case MsgKeyUp: MachineRelease(); return;  // the key pressed is the key released
     case MsgTimer: MachineTick(timerId); return;
@@ -70,8 +76,17 @@ void KeyOrTickMessage(int code, int x, int y, int timerId) {
     }
 }
 
-// A key touched on an information screen taps the panel where the key lies.
+// A key touched on an information screen from the keyboard: Escape (CLx's key) and the key that
+// opened the register windows (RCL: g RCL opens and closes them) go back to the face, as the
+// close mark does; any other key taps the panel where the key lies, which holds no mark.
+constexpr int CLX_KEY = KeyIndex(9, 3);
+constexpr int RCL_KEY = KeyIndex(5, 3);
+
 void TouchOffFace(int key) {
+    if (key == CLX_KEY || key == RCL_KEY) {
+        ShowFaceScreen();
+        return;
+    }
     int x = 0, y = 0;
     KeyCenter(key, x, y);
     InfoScreenTap(x, y);
@@ -92,6 +107,12 @@ void OnShowKeyMap(int shown, int, int) {
 }
 
 void OnHelp(int, int, int) { OpenHelp(); }
+
+// Ctrl++ with the window as large as the screen it is on allows.
+void OnScaleLimit(int largest, int, int) {
+    ShowWindowNote(u"The window is as large as this screen allows: scale " +
+                   std::u16string(1, static_cast<char16_t>(u'0' + largest)) + u".");
+}
 
 // The backend's loop ends once the window is destroyed.
 void OnDestroy(int, int, int) {
@@ -114,9 +135,10 @@ const MessageRow MESSAGE_HANDLERS[] = {
     {MsgDestroy,    OnDestroy},     // 2
     {MsgShowKeyMap, OnShowKeyMap},  // 32770
     {MsgScale,      OnScale},       // 32771
+    {MsgScaleLimit, OnScaleLimit},  // 32774
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 6);
+static_assert(std::size(MESSAGE_HANDLERS) == 7);
 
 // ---------------------------------------------------------------- painting
 
@@ -154,6 +176,7 @@ void DrawChangedScreen() {
     CopyFaceRegion(info ? InfoFace() : CalcFace(), 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     PaintPressedKey();  // below the content: the keyboard map's captions lie over it
     PaintScreen(calc.screen);
+    PaintWindowNote();
 }
 
 // The window is about to show the surface: brought up to date and handed over under the guard.
