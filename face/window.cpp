@@ -78,17 +78,8 @@ void KeyOrTickMessage(int code, int x, int y, int timerId) {
     }
 }
 
-// A key touched on an information screen from the keyboard: Escape (CLx's key) and the key that
-// opened the register windows (RCL: g RCL opens and closes them) go back to the face, as the
-// close mark does; any other key taps the panel where the key lies, which holds no mark.
-constexpr int CLX_KEY = KeyIndex(9, 3);
-constexpr int RCL_KEY = KeyIndex(5, 3);
-
+// A key touched on an information screen taps the panel where the key lies.
 void TouchOffFace(int key) {
-    if (key == CLX_KEY || key == RCL_KEY) {
-        ShowFaceScreen();
-        return;
-    }
     int x = 0, y = 0;
     KeyCenter(key, x, y);
     InfoScreenTap(x, y);
