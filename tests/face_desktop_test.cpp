@@ -501,6 +501,25 @@ TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
     EXPECT_EQ(CloseAndReadX(window), 5);
 }
 
+// The title names the error shown and its meaning while the display says "Error 0".
+TEST_F(FaceDesktop, TheTitleNamesTheErrorShownAndItsMeaning) {
+    const std::string window = StartCalculator(1, true);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    auto titleBecoming = [&](const std::string& expected) {
+        std::string title;
+        for (int tries = 0; tries < 100 && title != expected; ++tries) {
+            title = Xdotool({"getwindowname", window});
+            if (title != expected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return title;
+    };
+    for (const char* key : {"5", "ENTER", "0", "/"}) ClickKey(window, key);
+    EXPECT_EQ(titleBecoming("Velloran - Error 0: improper math\n"),
+              "Velloran - Error 0: improper math\n");
+    ClickKey(window, "CLx");  // clears the message
+    EXPECT_EQ(titleBecoming("Velloran\n"), "Velloran\n");
+}
+
 // Calculators on two state files run side by side; a second start on one of them ends at once
 // with exit code 0 and says why.
 TEST_F(FaceDesktop, OneCalculatorPerStateFile) {
