@@ -189,6 +189,17 @@ TEST(DesktopWithoutDisplay, ReadsKeysFromStandardInputAndEnds) {
         EXPECT_EQ(run.out, "5.00\n") << "driver '" << driver << "'";
         EXPECT_NE(run.err.find("no window"), std::string::npos) << run.err;
     }
+    // A driver chosen in the environment is named as the cause, whatever DISPLAY says.
+    std::vector<std::string> env = EnvironmentWithoutDisplay();
+    env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
+    env.push_back("SDL_VIDEODRIVER=dummy");
+    env.push_back("DISPLAY=:987");
+    Finished run = RunWithInput({VELLORAN_BINARY, "--state", (dir / "state").string()}, env,
+                                "7 ENTER\n", 20000);
+    EXPECT_EQ(run.out, "7.00\n");
+    EXPECT_EQ(run.err,
+              "velloran: no window can be opened here (SDL_VIDEODRIVER=dummy picks the driver "
+              "dummy, which shows no window); reading keys from standard input\n");
     fs::remove_all(dir);
 }
 
