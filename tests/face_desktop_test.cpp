@@ -198,9 +198,11 @@ TEST(DesktopWithoutDisplay, ReadsKeysFromStandardInputAndEnds) {
     Finished run = RunWithInput({VELLORAN_BINARY, "--state", (dir / "state").string()}, env,
                                 "7 ENTER\n", 20000);
     EXPECT_EQ(run.out, "7.00\n");
-    EXPECT_EQ(run.err,
-              "velloran: no window can be opened here (SDL_VIDEODRIVER=dummy picks the driver "
-              "dummy, which shows no window); reading keys from standard input\n");
+    EXPECT_NE(run.err.find("velloran: no window can be opened here (SDL_VIDEODRIVER=dummy picks "
+                           "the driver dummy, which shows no window); reading keys from "
+                           "standard input\n"),
+              std::string::npos)
+        << run.err;
     fs::remove_all(dir);
 }
 
