@@ -11,10 +11,11 @@
 #include "app/batch.h"
 #include "app/options.h"
 #include "app/program_file.h"
-#include "dispatch/autosave.h"
 #include "engine/calc_state.h"
 #include "engine/keymap.h"
 #include "face/window.h"
+#include "machine/autosave.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
 #include "terminal/terminal.h"
@@ -26,7 +27,7 @@ namespace {
 int ListSavedProgram() {
     bool loaded;
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         InitProgramMemory();
         loaded = ReadStateFile();
     }

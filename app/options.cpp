@@ -15,6 +15,8 @@
 #include "engine/keymap.h"
 #include "engine/keys.h"
 #include "face/script_tokens.h"
+#include "finance/flow_diagram.h"
+#include "finance/schedule.h"
 #include "platform/utf.h"
 
 #ifndef VELLORAN_VERSION
@@ -81,6 +83,14 @@ bool ReadScreenshot(CommandLine& line, const char* value) {
 }
 
 bool ReadList(CommandLine& line, const char*) { return line.list = true; }
+bool ReadSchedule(CommandLine& line, const char*) { return line.schedule = true; }
+
+bool ReadGroup(CommandLine& line, const char* value) {
+    int group = 0;
+    if (!WholeNumber(value, 1, static_cast<int>(MAX_SCHEDULE_GROUP), group)) return false;
+    line.scheduleGroup = group;
+    return line.groupGiven = true;
+}
 
 bool ReadLoadProgram(CommandLine& line, const char* value) {
     line.programFile = value;
@@ -91,6 +101,12 @@ bool ReadClipboard(CommandLine& line, const char* value) {
     line.setClipboard = true;
     line.clipboard = value;
     return true;
+}
+
+bool ReadDiagram(CommandLine& line, const char* value) {
+    if (std::strcmp(value, "tvm") == 0) line.diagram = TvmDiagram;
+    if (std::strcmp(value, "cf") == 0) line.diagram = CashFlowDiagram;
+    return line.diagram >= 0;
 }
 
 // clang-format off
@@ -104,19 +120,22 @@ const OptionRow OPTIONS[] = {
     {"--json",          nullptr,     nullptr,                             InBatch,  "print the final machine state as one JSON object",                   ReadJson},        // 5
     {"--trace",         nullptr,     nullptr,                             InBatch,  "print the display line after every token",                           ReadTrace},       // 6
     {"--value",         nullptr,     nullptr,                             InBatch,  "print X as a plain number (ten digits, no grouping, a '.' point)",   ReadValue},       // 7
-    {"--strict",        nullptr,     nullptr,                             InBatch,  "stop at the first error message shown, exit code 4",                 ReadStrict},      // 8
+    {"--strict",        nullptr,     nullptr,                             InBatch,  "stop at the first error message shown, before the keys after it",    ReadStrict},      // 8
     {"--tap-delay",     "MS",        "a number of milliseconds",          InBatch,  "wait MS before a down: that follows a key starting a run (100)",     ReadTapDelay},    // 9
     {"--max-run",       "SECONDS",   "a number of seconds",               InBatch,  "stop a program run or a job that goes on longer, exit code 3 (30)",  ReadMaxRun},      // 10
     {"--screenshot",    "FILE.png",  "a file name",                       InBatch,  "write the final screen as a PNG, turned as the window shows it",     ReadScreenshot},  // 11
     {"--clipboard",     "TEXT",      "a text",                            InBatch,  "put TEXT on the clipboard before the first key",                     ReadClipboard},   // 12
     {"--list",          nullptr,     nullptr,                             Anywhere, "print the program: the state file's, or a script's at its end",      ReadList},        // 13
-    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 14
-    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 15
-    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 16
-    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 17
+    {"--schedule",      nullptr,     nullptr,                             InBatch,  "print the amortization schedule of the loan as CSV at the end",      ReadSchedule},    // 14
+    {"--group",         "N",         "a whole number from 1 to 100000",   InBatch,  "subtotal the schedule every N payments (12)",                        ReadGroup},       // 15
+    {"--diagram",       "KIND",      "tvm or cf",                         InBatch,  "print the cash flows of n, i, PV, PMT, FV (tvm) or CFj (cf) as SVG",  ReadDiagram},     // 16
+    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 17
+    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 18
+    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 19
+    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 20
 };
 // clang-format on
-static_assert(std::size(OPTIONS) == 18);
+static_assert(std::size(OPTIONS) == 21);
 
 const OptionRow* FindOption(std::string_view name) {
     for (const OptionRow& row : OPTIONS)
@@ -225,9 +244,10 @@ std::string HelpText() {
     }
     text +=
         "\n"
-        "Exit codes of batch mode: 0 done, 1 a screenshot or the state could not be written,\n"
-        "2 a usage error (nothing ran), 3 a run or job went on past --max-run, 4 --strict stopped\n"
-        "at an error message.\n";
+        "Exit codes of batch mode: 0 done, 1 a screenshot, the state or the schedule could not\n"
+        "be written, 2 a usage error (nothing ran), 3 a run or job went on past --max-run,\n"
+        "4 the display ended on an error message (its meaning on standard error) or --strict\n"
+        "stopped at one.\n";
     return text;
 }
 

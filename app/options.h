@@ -25,6 +25,10 @@ struct CommandLine {
     bool setClipboard = false;
     std::string clipboard;
     bool list = false;        // print the program: the state file's, or at the end of a script
+    bool schedule = false;    // print the amortization schedule as CSV at the end of a script
+    long scheduleGroup = 12;  // payments a subtotal of the schedule covers
+    bool groupGiven = false;
+    int diagram = -1;         // print a cash-flow diagram as SVG at the end: FlowDiagramKind, or -1
     std::string programFile;  // a listing to load first; "-" standard input
     std::vector<const char*> tokens;  // key tokens given as arguments
 };

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "engine/calc_state.h"
+#include "machine/machine.h"
 #include "program/listing.h"
 #include "store/state_file.h"
 
@@ -67,12 +68,12 @@ bool ReadProgramFile(const std::string& path, std::vector<Keycode>& keycodes) {
 }
 
 bool LoadProgram(const std::vector<Keycode>& keycodes) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return Replace(keycodes);
 }
 
 bool LoadProgramAndSave(const std::vector<Keycode>& keycodes) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     if (!Replace(keycodes)) return false;
     WriteStateFile();
     return true;
@@ -81,7 +82,7 @@ bool LoadProgramAndSave(const std::vector<Keycode>& keycodes) {
 void PrintProgram() {
     std::string listing;
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         listing = ProgramListing();
     }
     std::fputs(listing.c_str(), stdout);

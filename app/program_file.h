@@ -14,7 +14,7 @@ bool ReadProgramFile(const std::string& path, std::vector<Keycode>& keycodes);
 // as it was and a message on standard error, when memory runs out.
 bool LoadProgram(const std::vector<Keycode>& keycodes);
 // LoadProgram, then the state file written at once: a window or a terminal starting on the
-// loaded program keeps it even if it never gets to save. Takes CalcLock.
+// loaded program keeps it even if it never gets to save. Takes the machine's guard.
 bool LoadProgramAndSave(const std::vector<Keycode>& keycodes);
 // Prints the listing of the program in memory to standard output.
 void PrintProgram();

@@ -13,11 +13,10 @@
 #include "finance/cashflow.h"
 #include "finance/refine.h"
 #include "finance/tvm.h"
+#include "machine/machine.h"
 #include "store/state_file.h"
 
 namespace {
-
-using Guard = std::lock_guard<CalcMutex>;
 
 void Defaults() {
     SetDefaultSettings();
@@ -29,7 +28,7 @@ void Defaults() {
 }
 
 void BM_RateSolve(benchmark::State& state) {
-    Guard lock(CalcLock());
+    MachineAccess access;
     Defaults();
     for (auto _ : state) {
         calc.n = 360;
@@ -44,7 +43,7 @@ void BM_RateSolve(benchmark::State& state) {
 BENCHMARK(BM_RateSolve);
 
 void BM_InternalRateOfReturn30x99(benchmark::State& state) {
-    Guard lock(CalcLock());
+    MachineAccess access;
     Defaults();
     for (auto _ : state) {
         calc.registers[0] = -250000;
@@ -62,7 +61,7 @@ void BM_InternalRateOfReturn30x99(benchmark::State& state) {
 BENCHMARK(BM_InternalRateOfReturn30x99);
 
 void BM_YieldToMaturity(benchmark::State& state) {
-    Guard lock(CalcLock());
+    MachineAccess access;
     Defaults();
     for (auto _ : state) {
         calc.PMT = 6.75;
@@ -106,7 +105,7 @@ void BM_YieldToMaturityRefinement(benchmark::State& state) {
 BENCHMARK(BM_YieldToMaturityRefinement);
 
 void BM_AmortizeMillionPayments(benchmark::State& state) {
-    Guard lock(CalcLock());
+    MachineAccess access;
     Defaults();
     for (auto _ : state) {
         // A loan that lasts beyond the million payments, so each one formats its interest.

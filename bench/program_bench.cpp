@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "engine/calc_state.h"
+#include "machine/machine.h"
 #include "program/program_memory.h"
 
 namespace {
@@ -16,7 +17,7 @@ void FullProgram() {
 }
 
 void BM_GotoLine(benchmark::State& state) {
-    std::lock_guard<CalcMutex> lock(CalcLock());
+    MachineAccess access;
     FullProgram();
     const int line = static_cast<int>(state.range(0));
     for (auto _ : state) {

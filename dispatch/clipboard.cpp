@@ -132,20 +132,28 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
     return r;
 }
 
+// Keyed as if typed when the keys could have typed it: ten digits at most, an exponent the
+// exponent field can hold, a value within range.
+bool PasteKeysNumber(const ParsedNumber& p) {
+    const double m = Scaled(std::fabs(p.mantissa), p.exponent);
+    return p.found && p.digitCount <= 10 && std::abs(p.exponent) <= KEYED_EXPONENT_MAX &&
+           m <= CALC_MAX && m != 0;
+}
+
+CalcNumber PastedValue(const ParsedNumber& p) {
+    const double s = p.mantissa < 0 ? -1 : 1;
+    return RoundTo10Digits(s * Scaled(std::fabs(p.mantissa), p.exponent));
+}
+
 void PasteX() {
     calc.prefix = PrefixNone;
     std::u16string text;
     if (!ClipboardGetText(text)) return;
     const ParsedNumber p = ParseNumberText(text);
     if (!p.found) return;
-    const double s = p.mantissa < 0 ? -1 : 1;
-    const double m = Scaled(std::fabs(p.mantissa), p.exponent);
 
-    // Keyed as if typed when the keys could have typed it: ten digits at most, an exponent the
-    // exponent field can hold, a value within range. The number then stays open for more
-    // digits, CHS or EEX.
-    if (p.digitCount <= 10 && std::abs(p.exponent) <= KEYED_EXPONENT_MAX && m <= CALC_MAX &&
-        m != 0) {
+    // A number the keys could type stays open for more digits, CHS or EEX.
+    if (PasteKeysNumber(p)) {
         LiftStack();
         calc.entryDigitCount = p.digitCount;
         calc.entryPointPos = p.decimals > 0 ? p.decimals : -1;
@@ -172,7 +180,7 @@ void PasteX() {
     TerminateEntry(false);
     calc.prefix = PrefixNone;
     calc.entryState = Complete;
-    calc.X = RoundTo10Digits(s * m);
+    calc.X = PastedValue(p);
     ShowX();
     FinishOperation(LiftEnabled);
 }

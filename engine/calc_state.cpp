@@ -3,7 +3,9 @@
 // module shares.
 #include "engine/calc_state.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iterator>
 
@@ -17,9 +19,10 @@ namespace {
 // OffLockComputation in force.
 thread_local Flag* clampFlag = nullptr;
 
-// std::pow(10.0, p) for the p that RoundTo10Digits meets (-90 to 109), computed once by the
-// same call, so the table holds exactly what the call gives.
-constexpr int POWER_LOW = -90, POWER_HIGH = 109;
+// std::pow(10.0, p) for the p that RoundTo10Digits meets (-90 to 109) and the powers around the
+// numbers held (down to -101), computed once by the same call, so the table holds exactly what
+// the call gives.
+constexpr int POWER_LOW = -101, POWER_HIGH = 109;
 struct PowersOfTen {
     double value[POWER_HIGH - POWER_LOW + 1];
     PowersOfTen() {
@@ -33,6 +36,21 @@ double PowerOfTen(int p) {
     return powers.value[p - POWER_LOW];
 }
 }  // namespace
+
+// The binary exponent of a puts floor(log10(a)) at one of two neighbours, and a comparison with
+// the power between them picks it. Within 10^-11 of a power of ten the last bit of std::log10's
+// result decides, so there it is asked.
+int FloorLog10(double a) {
+    int binary = static_cast<int>((std::bit_cast<uint64_t>(a) >> 52) & 0x7FF) - 1023;
+    if (binary < -1000 || binary > 1000) return static_cast<int>(std::floor(std::log10(a)));
+    int e = (binary * 78913) >> 18;  // floor(binary * log10(2))
+    if (a >= PowerOfTen(e + 1)) ++e;
+    if (a < PowerOfTen(e)) --e;
+    if (e < POWER_LOW || e + 1 > POWER_HIGH || a < PowerOfTen(e) * (1 + 1e-11) ||
+        a > PowerOfTen(e + 1) * (1 - 1e-11))
+        return static_cast<int>(std::floor(std::log10(a)));
+    return e;
+}
 
 // ORDER Status
 const char16_t STATUS_MESSAGES[STATUS_COUNT][TEXT_SIZE] = {
@@ -86,7 +104,7 @@ CalcNumber RoundTo10Digits(double v) {
         overflow = 1;
         return -CALC_MAX;
     }
-    int e = static_cast<int>(std::floor(std::log10(a)));
+    int e = FloorLog10(a);
     int p = 9 - e;
     double scale = PowerOfTen(p);
     double r = std::floor(a * scale + 0.5);

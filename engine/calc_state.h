@@ -187,10 +187,13 @@ extern CalcState calc;
 
 // Number model and shared operations.
 CalcNumber RoundTo10Digits(double v);
+// floor(log10(a)) for a finite a > 0, exactly as std::floor(std::log10(a)) gives it, found by
+// comparing with the powers of ten.
+int FloorLog10(double a);
 
-// A job computing off CalcLock on a copy of its inputs (see program/background.h) lives inside
-// one of these: meanwhile RoundTo10Digits records a clamp in a flag of the calling thread's own
-// instead of calc.overflowFlag, so that the computation writes nothing of the machine state.
+// A job computing off the machine's guard on a copy of its inputs (see program/background.h) lives
+// inside one of these: meanwhile RoundTo10Digits records a clamp in a flag of the calling thread's
+// own instead of calc.overflowFlag, so that the computation writes nothing of the machine state.
 class OffLockComputation {
 public:
     OffLockComputation();

@@ -1,10 +1,13 @@
 // Number display: every finished value reaches the display line as a mantissa text and an
 // exponent text, built by printing the number with ten decimals and rounding that decimal text
 // digit by digit. FIX shows 0 to 9 decimals and falls back to SCI for values it cannot show;
-// SCI shows a ten-digit mantissa. RND reads the rounded display back as a number.
+// SCI shows a ten-digit mantissa. RND rounds to the digits shown by arithmetic on the same
+// printed decimals, making no text.
 #include "engine/display.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,6 +16,9 @@
 const char16_t SEPARATOR_MARKS[5] = u".,,.";
 
 namespace {
+
+constexpr uint64_t TEN_POWERS[11] = {1,       10,       100,       1000,       10000,      100000,
+                                     1000000, 10000000, 100000000, 1000000000, 10000000000};
 
 char16_t DecimalMarkOf(const DisplayFormat& format) {
     return SEPARATOR_MARKS[format.decimalComma ? 1 : 0];
@@ -71,6 +77,26 @@ void Finish(bool negative, const char* work, char* text, size_t size) {
     if (size) text[n] = 0;
 }
 
+// The decimals FIX shows for a from one to 9999999999: the display's, as far as ten digits
+// allow.
+int FixPlacesFromOne(const DisplayFormat& format, double a) {
+    // b = int(log10(a) + 1): floor(log10(a)) + 1, or one more where the sum rounds up to the
+    // next whole number, just below a power of ten.
+    int b = FloorLog10(a) + 1;
+    if (b <= 10 && a > static_cast<double>(TEN_POWERS[b]) * (1 - 1e-11))
+        b = static_cast<int>(std::log10(a) + 1);
+    if (format.displayDigits + b > 10) return b > 10 ? 0 : 10 - b;
+    return format.displayDigits;
+}
+
+// The exponent SCI shows for a: taken from a + half a unit of the tenth digit, so a value that
+// rounds up to the next power of ten shows that power.
+int SciExponent(double a) {
+    if (a == 0) return 0;
+    int e = static_cast<int>(std::floor(std::log10(a)));
+    return static_cast<int>(std::floor(std::log10(a + 0.5 / std::pow(10.0, 9 - e))));
+}
+
 // Copies text with "." turned into the decimal mark and, when grouping, a grouping mark before
 // every third digit of the integer part counted from the mark (or from the end).
 void ShowText(const DisplayFormat& format, const char* text, bool grouping,
@@ -121,29 +147,21 @@ void ShowFixFromOne(const DisplayFormat& format, double v, char16_t* mantissaTex
     CopyText(exponentText, EXPONENT_SIZE, u"");
     bool negative = v < 0;
     double a = std::fabs(v);
-    int b = static_cast<int>(std::log10(a) + 1);
-    int places = format.displayDigits;
-    if (format.displayDigits + b > 10) places = b > 10 ? 0 : 10 - b;
+    int places = FixPlacesFromOne(format, a);
     char text[NUMBER_TEXT_SIZE];
     text[0] = '-';
     FixedText(a, places, text + (negative ? 1 : 0), sizeof text - 1);
     ShowText(format, text, true, mantissaText);
 }
 
-// SCI: one integer digit, nine decimals and a signed two- or three-digit exponent. The exponent
-// is taken from a + half a unit of the tenth digit, so a value that rounds up to the next power
-// of ten shows that power.
+// SCI: one integer digit, nine decimals and a signed two- or three-digit exponent.
 void ShowSci(const DisplayFormat& format, double v, char16_t* mantissaText,
              char16_t* exponentText) {
     CopyText(mantissaText, MANTISSA_SIZE, u"");
     CopyText(exponentText, EXPONENT_SIZE, u"");
     bool negative = v < 0;
     double a = std::fabs(v);
-    int e = 0;
-    if (a != 0) {
-        e = static_cast<int>(std::floor(std::log10(a)));
-        e = static_cast<int>(std::floor(std::log10(a + 0.5 / std::pow(10.0, 9 - e))));
-    }
+    int e = SciExponent(a);
     CalcNumber m = RoundTo10Digits(a / std::pow(10.0, e));
     char text[NUMBER_TEXT_SIZE];
     text[0] = '-';
@@ -244,44 +262,58 @@ void SetSci() {
 
 CalcNumber RoundToDisplay(CalcNumber v) { return RoundToDisplay(CurrentDisplayFormat(), v); }
 
-// The digits shown are read back from texts of its own; the display line is not touched.
+namespace {
+
+using Wide = unsigned __int128;
+
+// a * 10^10 rounded to a whole number, halves to even: the digits that a printed with ten
+// decimals shows, without the point. a is from 5e-10 to 1e10, so a = m * 2^-shift with a 53-bit
+// m and a shift of at most 84, and the product stays below 2^87.
+Wide TenDecimalUnits(double a) {
+    uint64_t bits = std::bit_cast<uint64_t>(a);
+    uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+    int shift = 1075 - static_cast<int>(bits >> 52);
+    Wide product = Wide{m} * TEN_POWERS[10];
+    if (shift <= 0) return product << -shift;
+    Wide whole = product >> shift;
+    Wide rest = product - (whole << shift);
+    Wide half = Wide{1} << (shift - 1);
+    if (rest > half || (rest == half && (whole & 1))) ++whole;
+    return whole;
+}
+
+// a's ten printed decimals rounded half up to `places` (0 to 10), read back as the double
+// nearest to that decimal. The rounded digits are at most ten, exact in a double, and so is the
+// power of ten, so the one division is the correctly rounded decimal.
+double RoundedDecimals(double a, int places) {
+    uint64_t step = TEN_POWERS[10 - places];
+    Wide units = TenDecimalUnits(a);
+    uint64_t digits = static_cast<uint64_t>((units + step / 2) / step);
+    return static_cast<double>(digits) / static_cast<double>(TEN_POWERS[places]);
+}
+
+}  // namespace
+
+// The value the display shows, computed from the digits its text would show: the same ten
+// printed decimals rounded half up, with no text made. FIX below one shows its first
+// significant decimal for a value that would show as zero, but only the display's decimals
+// count here, and those round as the other values do.
 CalcNumber RoundToDisplay(const DisplayFormat& format, CalcNumber v) {
     double a = std::fabs(v);
     if (a > 9999999999.0) return v;
     if (a < 5e-10) return 0;
     double sign = v < 0 ? -1.0 : 1.0;
-    char16_t mantissaText[MANTISSA_SIZE];
-    char16_t exponentText[EXPONENT_SIZE];
-    FormatNumber(format, a, mantissaText, exponentText);
-    char16_t mark = DecimalMarkOf(format);
-    char16_t grouping = GroupingMarkOf(format);
-    char digits[MANTISSA_SIZE + 1];
-    int n = 0;
+    if (std::isnan(a)) {
+        // Shown as the largest number, 9.999999999e99; FIX keeps its leading decimals alone.
+        if (format.fixFormat == 0) return sign * (9.999999999 * std::pow(10.0, 99));
+        return sign * (static_cast<double>(9999999999 / TEN_POWERS[9 - format.displayDigits]) /
+                       static_cast<double>(TEN_POWERS[format.displayDigits]));
+    }
     if (format.fixFormat == 0) {
-        for (int k = 0; k < MANTISSA_SIZE && mantissaText[k]; ++k) {
-            char16_t c = mantissaText[k];
-            digits[n++] = c == mark ? '.' : static_cast<char>(c);
-        }
-        digits[n] = 0;
-        char exponent[EXPONENT_SIZE + 1];
-        int m = 0;
-        for (int k = 0; k < EXPONENT_SIZE && exponentText[k]; ++k)
-            exponent[m++] = static_cast<char>(exponentText[k]);
-        exponent[m] = 0;
-        return sign * (ReadNumber(digits) * std::pow(10.0, ReadInteger(exponent)));
+        int e = SciExponent(a);
+        double m = RoundTo10Digits(a / std::pow(10.0, e));
+        return sign * (RoundedDecimals(m, 9) * std::pow(10.0, e));
     }
-    int decimals = -1;  // -1 until the decimal mark is copied
-    for (int k = 0; k < MANTISSA_SIZE && mantissaText[k]; ++k) {
-        if (decimals >= format.displayDigits) break;
-        char16_t c = mantissaText[k];
-        if (c == mark) {
-            digits[n++] = '.';
-            decimals = 0;
-        } else if (c != grouping) {
-            digits[n++] = static_cast<char>(c);
-            if (decimals >= 0) ++decimals;
-        }
-    }
-    digits[n] = 0;
-    return sign * ReadNumber(digits);
+    int places = a < 1 ? format.displayDigits : FixPlacesFromOne(format, a);
+    return sign * RoundedDecimals(a, places);
 }

@@ -15,7 +15,7 @@ char16_t GroupingMark();  // the mark between groups of three integer digits now
 constexpr size_t NUMBER_TEXT_SIZE = 340;
 
 // What the display of a number depends on, taken from the machine state; the formatting below
-// is a function of it and the number alone, so a job can format off CalcLock.
+// is a function of it and the number alone, so a job can format off the machine's guard.
 struct DisplayFormat {
     Flag fixFormat;         // 1 FIX, 0 SCI
     int32_t displayDigits;  // decimals in FIX

@@ -3,13 +3,14 @@
 // RCL g <- do, and closing the window ends the calculator as OFF does before the state is saved.
 #include <mutex>
 
-#include "dispatch/autosave.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/keymap.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
+#include "machine/autosave.h"
+#include "machine/machine.h"
 #include "program/background.h"
 
 namespace {
@@ -18,10 +19,8 @@ namespace {
 // background run going on. Like the keys they first complete a number being keyed, and do
 // nothing while an error message is shown.
 void ClipboardCommand(void (*function)()) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    if (calc.screen != FaceScreen || calc.programMode || calc.runActive || calc.pauseActive ||
-        BackgroundWorkerAlive())
-        return;
+    MachineAccess access;
+    if (calc.screen != FaceScreen || calc.programMode || access.Running()) return;
     if (TerminateEntry(false)) function();
     MarkScreenChanged();
     AutosaveNoteChange();
@@ -30,7 +29,7 @@ void ClipboardCommand(void (*function)()) {
 // What OFF does before the close request: a run or a pause ends, a number being keyed goes into
 // X and the timers stop. Unlike the OFF key the window closes even while an error is shown.
 void PrepareClose() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     calc.runActive = 0;
     calc.pauseActive = 0;
     TerminateEntry(false);
@@ -40,13 +39,7 @@ void PrepareClose() {
 
 }  // namespace
 
-bool DesktopKeyPoint(const char* keyName, int& x, int& y) {
-    const int index = KeyIndexFromKeyboard(keyName);
-    if (index < 0) return false;
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    KeyCenter(index, x, y);
-    return true;
-}
+int DesktopKeyIndex(const char* keyName) { return KeyIndexFromKeyboard(keyName); }
 
 bool DesktopCommand(int command) {
     switch (command) {

@@ -113,9 +113,9 @@ bool HitTestKey(int x, int y, int& row, int& column);
 void PaintWholeWindow();
 
 // ---------------------------------------------------------------- desktop window (desktop.cpp)
-// The surface point of the face key that a keyboard key presses (named as X names its keysym,
-// see engine/keymap.h); false for a key of no face key.
-bool DesktopKeyPoint(const char* keyName, int& x, int& y);
+// The index of the face key that a keyboard key presses (named as X names its keysym, see
+// engine/keymap.h); -1 for a key of no face key.
+int DesktopKeyIndex(const char* keyName);
 
 // ---------------------------------------------------------------- keyboard map (key_map.cpp)
 // What a key's caption says for a keyboard key: the character it types ("%" for percent, "S"

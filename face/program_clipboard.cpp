@@ -2,12 +2,13 @@
 // program with the listing on the clipboard. Run mode copies and pastes X instead.
 #include <mutex>
 
-#include "dispatch/autosave.h"
 #include "engine/calc_state.h"
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
+#include "machine/autosave.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "program/background.h"
 #include "program/listing.h"
@@ -34,7 +35,7 @@ void PasteProgram() {
 }
 
 bool ProgramClipboardCommand(void (*function)()) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     if (!calc.programMode) return false;
     // As the keys do: nothing while an error is shown but clearing it, nothing off the face.
     if (calc.screen == FaceScreen && calc.entryState != ErrorShown && !calc.runActive &&

@@ -1,24 +1,25 @@
-// Scripted taps on the headless window. The touch and the lift go through the window procedure
-// like any stylus message; waiting for a run lets real time pass for workers and virtual time
-// for the pause timer.
+// Scripted keys on the headless window. The touch and the lift of a key go by its index through
+// the window procedure, as the keyboard's keys do, to the machine's entry; waiting for a run
+// lets real time pass for workers and virtual time for the pause timer.
 #include "face/scripted_input.h"
 
 #include <chrono>
 #include <thread>
 
-#include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "engine/error_meanings.h"
 #include "engine/text.h"
 #include "face/window.h"
 #include "finance/tvm.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "program/background.h"
 
 bool ScriptOpen() {
     {
         // The financial registers survive a failed load on purpose; a script starts from zero.
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         ClearFinancialRegisters();
     }
     FaceOptions options;
@@ -26,19 +27,12 @@ bool ScriptOpen() {
     return FaceStartup(options);
 }
 
-void ScriptTouch(int keyIndex) {
-    int x = 0, y = 0;
-    {
-        std::lock_guard<CalcMutex> guard(CalcLock());
-        KeyCenter(keyIndex, x, y);
-    }
-    HeadlessSend(MsgStylusDown, x, y, 0);
-}
+void ScriptTouch(int keyIndex) { HeadlessSend(MsgKeyDown, keyIndex, 0, 0); }
 
 // A display hold that the lift began (the full mantissa) passes on the virtual clock.
 void ScriptLift() {
-    HeadlessSend(MsgStylusUp, 0, 0, 0);
-    FinishDisplayHold();
+    HeadlessSend(MsgKeyUp, 0, 0, 0);
+    MachineFinishHold();
 }
 
 bool ScriptWaitIdle(int maxRunMs) {
@@ -52,7 +46,7 @@ bool ScriptWaitIdle(int maxRunMs) {
             waiting = true;
             auto elapsed = std::chrono::steady_clock::now() - start;
             if (!stopped && elapsed > std::chrono::milliseconds(maxRunMs)) {
-                StopBackgroundWork();  // a program run, a solve, AMORT or SL alike
+                MachineStop();  // a program run, a solve, AMORT or SL alike
                 stopped = true;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -68,20 +62,27 @@ bool ScriptWaitIdle(int maxRunMs) {
 }
 
 std::string ScriptDisplayText() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     std::string text = Utf16ToUtf8(calc.display.mantissaText);
     std::string exponent = Utf16ToUtf8(calc.display.exponentText);
     if (!exponent.empty()) text += " " + exponent;
     return text;
 }
 
-bool ScriptErrorShown() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    return calc.entryState == ErrorShown;
+bool ScriptProgramMode() {
+    MachineAccess access;
+    return calc.programMode;
+}
+
+const ErrorMeaning* ScriptFailureShown() {
+    MachineAccess access;
+    const ErrorMeaning* error = ShownError();
+    return error && error->failure ? error : nullptr;
 }
 
 double ScriptX() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
+
     if (calc.entryState == Entering) TerminateEntry(false);
     return calc.X;
 }

@@ -1,8 +1,11 @@
-// Scripted input for batch mode and tests: touches and lifts on the keys of the headless window,
-// delivered as stylus messages at the middle of each key, exactly as a person's taps arrive.
+// Scripted input for batch mode and tests: touches and lifts of the keys of the headless window
+// by index, delivered as the keyboard's keys arrive and handed to the machine's entry.
+
 #pragma once
 
 #include <string>
+
+#include "engine/error_meanings.h"
 
 // Opens the headless window on the default machine state (no state file is read unless a path
 // was set with SetStateFilePath before).
@@ -16,8 +19,11 @@ void ScriptLift();
 bool ScriptWaitIdle(int maxRunMs);
 // The display line as shown: the mantissa, then the exponent after a blank when there is one.
 std::string ScriptDisplayText();
-// Whether an error message ("Error 0" and the others) is shown.
-bool ScriptErrorShown();
+// Whether keys are being recorded as program lines.
+bool ScriptProgramMode();
+// The error shown when it is a failure ("Error 0" to "Error 8"; not "Pr Error", which the reset
+// asked for shows), or nullptr.
+const ErrorMeaning* ScriptFailureShown();
 // The number in X; a number still being keyed is first ended as ENTER would end it, which
 // changes the machine: for the end of a script, once its state is saved.
 double ScriptX();

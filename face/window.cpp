@@ -5,14 +5,19 @@
 
 #include <iterator>
 #include <mutex>
+#include <string>
+#include <vector>
 
-#include "dispatch/autosave.h"
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
+#include "engine/error_meanings.h"
 #include "engine/keys.h"
 #include "face/face.h"
 #include "face/face_commands.h"
+#include "machine/autosave.h"
+#include "machine/machine.h"
 #include "program/background.h"
+#include "store/saved_file.h"
 #include "store/state_file.h"
 
 namespace {
@@ -35,38 +40,44 @@ void OnCreate(int, int, int) {
 
 // The handlers change the machine and mark the screen as changed; the surface is painted once,
 // when the window next shows it (DrawChangedScreen) or a picture of it is asked for.
-bool screenChanged = true;  // guarded by CalcLock
+bool screenChanged = true;  // under the machine's guard
 
 void OnPaint(int, int, int) { MarkScreenChanged(); }
 
-// The key pressed is the key released, wherever the stylus is lifted.
-void OnStylusUp(int, int, int) {
-    const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
-    if (!calc.keyDown || row < 0 || row > 9 || column < 0 || column > 3) return;
-    KeyRelease(row, column);  // clears keyDown before the key's function runs
-    MarkScreenChanged();
-}
-
-void OnStylusDown(int x, int y, int) {
-    MarkScreenChanged();
-    if (calc.screen != FaceScreen) {
-        InfoScreenTap(x, y);  // no key reacts on the information screens
+// The messages of keys and ticks go to the machine's entry, which takes the guard itself; the
+// handlers of the table below run under the guard.
+void KeyOrTickMessage(int code, int x, int y, int timerId) {
+    switch (code) {
+    case MsgStylusDown:
+        // A point: a key of the face by the hit test, a mark of an information screen, or
+        // nothing.
+        MachineTouchFound([x, y] {
+            if (calc.screen != FaceScreen) {
+                InfoScreenTap(x, y);  // no key reacts on the information screens
+                return NO_KEY;
+            }
+            int row = -1, column = -1;
+            if (HitTestKey(x, y, row, column)) return KeyIndex(row, column);
+            calc.pressedKeyRow = row;
+            calc.pressedKeyColumn = column;
+            calc.keyDown = 0;
+            return NO_KEY;
+        });
         return;
+    case MsgKeyDown: MachineTouch(x); return;
+    case MsgStylusUp:
+    case MsgKeyUp: MachineRelease(); return;  // the key pressed is the key released
+    case MsgTimer: MachineTick(timerId); return;
+    default: return;
     }
-    int row = -1, column = -1;
-    const bool hit = HitTestKey(x, y, row, column);
-    calc.pressedKeyRow = row;
-    calc.pressedKeyColumn = column;
-    calc.keyDown = hit;
-    if (hit) KeyTouch(row, column);  // the touch action runs outside program mode
 }
 
-void OnTimer(int, int, int timerId) {
-    BackgroundTimerTick(timerId);
-    MarkScreenChanged();
+// A key touched on an information screen taps the panel where the key lies.
+void TouchOffFace(int key) {
+    int x = 0, y = 0;
+    KeyCenter(key, x, y);
+    InfoScreenTap(x, y);
 }
-
-void OnPrivate(int, int, int) {}
 
 // The window's scale: the face drawn anew at its resolution. y is 1 when the person chose it
 // (Ctrl++, Ctrl+-), which is then kept for the next start.
@@ -101,17 +112,13 @@ const MessageRow MESSAGE_HANDLERS[] = {
     // message      handler         code
     {MsgCreate,     OnCreate},      // 1
     {MsgPaint,      OnPaint},       // 15
-    {MsgStylusUp,   OnStylusUp},    // 514
-    {MsgStylusDown, OnStylusDown},  // 513
-    {MsgTimer,      OnTimer},       // 275
-    {MsgPrivate,    OnPrivate},     // 32769, sent by nothing
     {MsgHelp,       OnHelp},        // 83
     {MsgDestroy,    OnDestroy},     // 2
     {MsgShowKeyMap, OnShowKeyMap},  // 32770
     {MsgScale,      OnScale},       // 32771
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 10);
+static_assert(std::size(MESSAGE_HANDLERS) == 6);
 
 // ---------------------------------------------------------------- painting
 
@@ -141,8 +148,7 @@ void PaintPressedKey() {
         DrawTransparent(pressed.get(), key.x, key.y, 0, 0, key.width, key.height);
 }
 
-// The window is about to show the surface (under CalcLock): one paint for every change since
-// the last one.
+// Under the machine's guard: one paint for every change since the last one.
 void DrawChangedScreen() {
     if (!screenChanged) return;
     screenChanged = false;
@@ -150,6 +156,25 @@ void DrawChangedScreen() {
     CopyFaceRegion(info ? InfoFace() : CalcFace(), 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     PaintPressedKey();  // below the content: the keyboard map's captions lie over it
     PaintScreen(calc.screen);
+}
+
+// The window is about to show the surface: brought up to date and handed over under the guard.
+void DrawAndShow(SurfaceShower show) {
+    std::string errorNote;
+    {
+        MachineAccess access;
+        DrawChangedScreen();
+        show(*WindowSurface());
+        errorNote = ShownErrorNote();
+    }
+    // The title names the error shown and what it means; the display line shows "Error N".
+    ShowErrorInTitle(errorNote);
+}
+
+// A worker's repaint, without the guard.
+void RepaintFromWorker() {
+    MachineAccess access;
+    MarkScreenChanged();
 }
 
 // After a calculator reset: layout and fonts for the unturned face, and the face picture at the
@@ -163,7 +188,7 @@ void FaceAfterReset() {
 
 bool FaceStartup(const FaceOptions& options) {
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         ResetTransientFlags();
         LoadState();
         SetSurfaceScale(1);  // the desktop window asks for its own scale once it is open
@@ -176,9 +201,10 @@ bool FaceStartup(const FaceOptions& options) {
         SetFaceCommands({ToggleRegisterScreen, FollowRotation, RebuildCalcFace});
     }
     SetResetFollower(FaceAfterReset);
-    WindowSetRepaintHook(MarkScreenChanged);
-    WindowSetDrawHook(DrawChangedScreen);
-    WindowSetKeyHook(DesktopKeyPoint);
+    MachineSetFace({MarkScreenChanged, TouchOffFace});
+    WindowSetRepaintHook(RepaintFromWorker);
+    WindowSetDrawHook(DrawAndShow);
+    WindowSetKeyHook(DesktopKeyIndex);
     WindowSetCommandHook(DesktopCommand);
     // Without --scale the desktop window takes the scale chosen last, else the one that fits
     // the screen. The window sends its create message and the first paint.
@@ -189,15 +215,10 @@ bool FaceStartup(const FaceOptions& options) {
 }
 
 void WindowProc(int code, int x, int y, int timerId) {
-    if (code == MsgTimer && timerId == AUTOSAVE_TIMER) return AutosaveTick();  // takes the lock
-    // The touch has stopped a financial job through keyDown; its worker finishes storing its
-    // result before the released key runs. The worker needs CalcLock for that, so the wait
-    // comes first.
-    if (code == MsgStylusUp) WaitForJobToFinish();
-    // A key pressed while the display holds a text (the full mantissa) acts after the hold.
-    if (code == MsgStylusDown || code == MsgStylusUp) WaitForDisplayHold();
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    AutosaveAfterMessage(code);
+    if (code == MsgStylusDown || code == MsgStylusUp || code == MsgKeyDown || code == MsgKeyUp ||
+        code == MsgTimer)
+        return KeyOrTickMessage(code, x, y, timerId);
+    MachineAccess access;
     for (const MessageRow& row : MESSAGE_HANDLERS) {
         if (row.code == code) {
             row.handler(x, y, timerId);
@@ -249,7 +270,7 @@ void KeyCenter(int index, int& x, int& y) {
 void MarkScreenChanged() { screenChanged = true; }
 
 const Image* FacePicture() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     DrawChangedScreen();
     return WindowSurface();
 }
@@ -257,13 +278,17 @@ const Image* FacePicture() {
 // The screen is drawn at the screenshot's own resolution (as far as the pictures go; the rest
 // is a whole-number enlargement), then again at the scale in force.
 bool WriteScreenshot(const std::string& path, bool portrait, int scale) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
+
     if (scale < 1) return false;
     const int inForce = SurfaceScale(), drawn = ArtScaleFor(scale);
     DrawAtScale(drawn);
     PaintWholeWindow();
     ImagePtr shown(ImageAsShown(WindowSurface(), portrait, scale / SurfaceScale()));
-    bool written = shown && WritePng(shown.get(), path);
+    // Written through the calculator's one save: whole or not at all, never through someone
+    // else's link, and only over a regular file (a FIFO nobody reads would block for ever).
+    std::vector<uint8_t> png;
+    bool written = shown && EncodePng(shown.get(), png) && SaveFile(path, png);
     DrawAtScale(inForce);
     if (drawn != inForce) PaintWholeWindow();  // the surface back as it was before the picture
     return written;

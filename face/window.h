@@ -17,10 +17,13 @@ struct FaceOptions {
 // no window can be opened; the state was loaded and written all the same. May be called again
 // in the same process: images and fonts are made anew.
 bool FaceStartup(const FaceOptions& options);
-// The window procedure (MESSAGE_HANDLERS). Takes CalcLock for every message; a stylus lift
-// first waits, without the lock, for a financial job that the touch interrupted.
+// The window procedure: the touches, lifts and timer ticks go to the machine's entry (a stylus
+// point first hit-tested against the face, a key of the keyboard or a script by its index), the
+// other messages to MESSAGE_HANDLERS under the machine's guard.
 void WindowProc(int code, int x, int y, int timerId);
-// Marks the screen as changed, under CalcLock: the window paints it whole when it next shows
+// Marks the screen as changed, under the machine's guard: the window paints it whole when it next
+// shows
+
 // it. A worker's PlatformRepaint comes here too.
 void MarkScreenChanged();
 // The surface as the window would show it now, the key held down drawn pressed: painted first

@@ -1,13 +1,13 @@
 // The desktop window's own settings, kept beside the state file rather than in it (the state
 // file is the machine's): FILE.window holds one line, "scale N", the scale last chosen with
 // Ctrl++ or Ctrl+-. A file that does not read as that is taken for none.
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "face/window.h"
 #include "platform/platform.h"
+#include "store/saved_file.h"
 #include "store/state_file.h"
 
 namespace {
@@ -29,19 +29,11 @@ int SavedWindowScale() {
     return scale >= 1 && scale <= MAX_SURFACE_SCALE ? scale : 0;
 }
 
-// Written to a temporary file and renamed over the old one: a reader finds the old setting or
-// the new, never half of one.
+// Through the calculator's one save: a reader finds the old setting or the new, never half of
+// one, and nothing is written through another user's link.
 void SaveWindowScale(int scale) {
     const std::string path = SettingsPath();
     if (path.empty() || scale < 1 || scale > MAX_SURFACE_SCALE) return;
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        out << "scale " << scale << "\n";
-        if (!out.flush()) {
-            std::remove(temporary.c_str());
-            return;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) std::remove(temporary.c_str());
+    const std::string line = "scale " + std::to_string(scale) + "\n";
+    SaveFile(path, line.data(), line.size());
 }

@@ -37,13 +37,12 @@ public:
           firstPaidAtOnce_(calc.endMode == 1 || calc.n != 0) {}
 
     void Compute() override {
-        double presentRounded = Shown(presentValue_);
         double paymentRounded = Shown(payment_);
-        // In BEGIN mode at the start of the loan the first payment is made at once.
-        double first = firstPaidAtOnce_ ? Shown(presentRounded * r_) : 0;
-        principal_ = Shown(first + paymentRounded);
-        balance_ = Shown(principal_ + presentRounded);
-        interest_ = std::fabs(first) * sign_;
+        AmortizedPayment first =
+            AmortizeFirstPayment(format_, presentValue_, payment_, r_, firstPaidAtOnce_);
+        principal_ = first.principal;
+        balance_ = first.balance;
+        interest_ = first.interest;
         double k = 2;
         while (!JobStopRequested() && k <= count_) {
             for (int payment = 0; payment < PAYMENTS_PER_STEP; payment++) {
@@ -81,6 +80,20 @@ private:
 };
 
 }  // namespace
+
+AmortizedPayment AmortizeFirstPayment(const DisplayFormat& format, double pv, double pmt, double r,
+                                      bool interestDue) {
+    double presentRounded = RoundToDisplay(format, pv);
+    double paymentRounded = RoundToDisplay(format, pmt);
+    double sign = pmt >= 0 ? 1 : -1;
+    // In BEGIN mode at the start of the loan the first payment is made at once.
+    double first = interestDue ? RoundToDisplay(format, presentRounded * r) : 0;
+    AmortizedPayment payment;
+    payment.principal = RoundToDisplay(format, first + paymentRounded);
+    payment.balance = RoundToDisplay(format, payment.principal + presentRounded);
+    payment.interest = std::fabs(first) * sign;
+    return payment;
+}
 
 void Amortize() {
     if (!(calc.i > -100 && IsInteger(calc.X) && calc.X > 0)) {

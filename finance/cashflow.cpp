@@ -92,19 +92,23 @@ private:
 
 }  // namespace
 
-CashFlows CashFlowsNow() {
+CashFlows CashFlowsNow() { return CashFlowsFrom(calc.n, calc.registers, calc.Nj); }
+
+CashFlows CashFlowsFrom(CalcNumber n, const CalcNumber* amounts, const CalcNumber* counts) {
     CashFlows flows{};
-    flows.last = static_cast<int>(std::trunc(calc.n));
+    flows.last = static_cast<int>(std::trunc(n));
     for (int j = 0; j < REGISTER_COUNT; j++) {
-        flows.amounts[j] = calc.registers[j];
-        flows.counts[j] = calc.Nj[j];
+        flows.amounts[j] = amounts[j];
+        flows.counts[j] = counts[j];
     }
-    flows.periodOffsets[0] = WholeCount(calc.Nj[0]) - 1;
+    flows.periodOffsets[0] = WholeCount(counts[0]) - 1;
     for (int k = 1; k <= flows.last - 1; k++) {
-        flows.periodOffsets[k] = WholeCount(calc.Nj[k]) + flows.periodOffsets[k - 1];
+        flows.periodOffsets[k] = WholeCount(counts[k]) + flows.periodOffsets[k - 1];
     }
     return flows;
 }
+
+int32_t WholeCashFlowCount(double count) { return WholeCount(count); }
 
 double NetPresentValue(const CashFlows& flows, double x) {
     double s = (AnnuityFactor(x, flows.counts[0] - 1) + 1) * flows.amounts[0];

@@ -24,5 +24,9 @@ struct CashFlows {
 };
 // From the machine state; n must already be a group index.
 CashFlows CashFlowsNow();
+// The same from copies of n, the amounts CF0 to CF30 and the counts N0 to N30.
+CashFlows CashFlowsFrom(CalcNumber n, const CalcNumber* amounts, const CalcNumber* counts);
+// A count Nj as the cash flows use it: truncated, held within the 32-bit range.
+int32_t WholeCashFlowCount(double count);
 // The net present value of groups 0 to last at the rate x in percent, not rounded.
 double NetPresentValue(const CashFlows& flows, double x);

@@ -1,7 +1,7 @@
 // The iterative solver. Every formula is evaluated in the order written, with IEEE comparisons
 // (a comparison with NaN is false), so that equal inputs always give the same bits. The main
 // loop has no cap of its own; it reads the stop request after every step so that a touch ends
-// it. Nothing here touches the machine state: a job runs the solve off CalcLock.
+// it. Nothing here touches the machine state: a job runs the solve off the machine's guard.
 #include "finance/solver.h"
 
 #include <algorithm>

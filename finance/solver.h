@@ -16,7 +16,8 @@ enum SolverStatus : int32_t {
 };
 
 // The function whose root is sought: a trial rate in percent in, a value out. A job's solve
-// runs off CalcLock, so the function reads the job's copy of its inputs, not the machine.
+// runs off the machine's guard, so the function reads the job's copy of its inputs, not the
+// machine.
 using SolverFunction = std::function<double(double x)>;
 // The caller's acceptance test on a final rate, with the same inputs.
 using SolverAcceptance = std::function<bool(double x)>;

@@ -14,6 +14,7 @@
 #include "face/face_commands.h"
 #include "face/scripted_input.h"
 #include "fuzz/invariants.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 
 namespace {
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::u16string text = TextOf(data, size);
     CheckParsed(ParseNumberText(text));
 
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     ResetMachineForFuzzing();
     calc.X = 11;
     if (!ClipboardSetText(text)) return 0;

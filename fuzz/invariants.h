@@ -5,11 +5,11 @@
 
 // Every number finite and within +-9.999999999e99; every setting in its range; the program a
 // consistent circular list of programLength valid lines with currentStep at programLine; the
-// display texts ended within their buffers. The caller holds CalcLock or runs alone.
+// display texts ended within their buffers. The caller holds the machine's guard or runs alone.
 void CheckMachineInvariants(const char* where);
 
 // Puts the machine back to its defaults between two inputs: settings, stack, registers, an
-// empty program at line 000, no prefix, no run. The caller holds CalcLock.
+// empty program at line 000, no prefix, no run. The caller holds the machine's guard.
 void ResetMachineForFuzzing();
 
 // Aborts with a message (printf-style) naming what is wrong.

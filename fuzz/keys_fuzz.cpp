@@ -12,6 +12,7 @@
 #include "engine/key_names.h"
 #include "face/scripted_input.h"
 #include "fuzz/invariants.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "program/background.h"
 
@@ -26,7 +27,7 @@ int clearKey = -1;
 bool Busy() { return BackgroundWorkerAlive() || calc.pauseActive; }
 
 void Check(const char* where) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     CheckMachineInvariants(where);
 }
 
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OpenWhenClosed();
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         PlatformKillTimer(PAUSE_TIMER);
         PlatformKillTimer(BLINK_TIMER);
         ResetMachineForFuzzing();

@@ -61,9 +61,9 @@ bool InlineDestroyed();
 // The hook of PlatformRepaint, or null.
 void (*RepaintHook())();
 // The face's painter to call before the surface is shown, or null.
-void (*DrawHook())();
+void (*DrawHook())(SurfaceShower show);
 // The face's hooks for the physical keyboard and the window commands, or null.
-bool (*KeyHook())(const char* keyToken, int& x, int& y);
+int (*KeyHook())(const char* keyToken);
 bool (*CommandHook())(int command);
 // The icon given with WindowSetIcon, or null. Read on the window thread.
 const Image* WindowIcon();

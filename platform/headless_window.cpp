@@ -59,7 +59,6 @@ void Sleep(int ms) {
 }
 
 void Repaint() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
     if (void (*paint)() = RepaintHook()) paint();
 }
 

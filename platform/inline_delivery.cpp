@@ -56,7 +56,8 @@ void InlineFlushPaint() {
 void InlineInvalidate() { paintPending = true; }
 
 // The destroy message is the window's last: no paint follows it, even one it asked for. Asked
-// for inside a message (the OFF key), whose handler holds CalcLock, it follows that message.
+// for inside a message (the OFF key), whose handler holds the machine's guard, it follows that
+// message.
 void InlineRequestClose() {
     if (closeRequested.exchange(true)) return;
     if (messagesInHand > 0) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/system.h"
 
@@ -51,7 +52,7 @@ Image* WindowSurface();
 constexpr int MAX_SURFACE_SCALE = 8;
 int SurfaceScale();
 // Makes the surface anew (white) at another scale from 1 to MAX_SURFACE_SCALE; false for
-// another value. Called with CalcLock held, by the face when it draws at another size.
+// another value. Called under the machine's guard, by the face when it draws at another size.
 bool SetSurfaceScale(int scale);
 
 // Copies a w x h rectangle from (sx, sy) of source to (dx, dy) of target, clipped to both.
@@ -69,7 +70,10 @@ void CopyRectTurnedKeyed(Image* target, int dx, int dy, int w, int h, const Imag
 // Fills the pixels left..right-1, top..bottom-1.
 void FillRect(Image* target, int left, int top, int right, int bottom, PixelColor color);
 
-// Writes a direct or palette image as an RGB PNG file.
+// A direct or palette image as the bytes of an RGB PNG file; false when it cannot be encoded.
+bool EncodePng(const Image* image, std::vector<uint8_t>& bytes);
+// Writes a direct or palette image as an RGB PNG file (the tests' pictures; what the calculator
+// itself writes goes through its one save).
 bool WritePng(const Image* image, const std::string& path);
 // Reads a PNG file (any colour type) into a direct image; null when it cannot be read.
 Image* ImageFromPng(const std::string& path);
@@ -122,8 +126,10 @@ enum WindowMessage : int {
     MsgStylusUp = 514,
     MsgPrivate = 32769,
     MsgShowKeyMap =
-        32770,        // x: 1 while Alt is held (each face key shows its keyboard key), 0 after
-    MsgScale = 32771  // x: the window's new scale, y: the surface scale to draw at
+        32770,           // x: 1 while Alt is held (each face key shows its keyboard key), 0 after
+    MsgScale = 32771,    // x: the window's new scale, y: the surface scale to draw at
+    MsgKeyDown = 32772,  // x: the index of a face key pressed by the keyboard or a script
+    MsgKeyUp = 32773     // the key pressed by MsgKeyDown is lifted
 };
 
 // The window procedure: code, the point (stylus messages, surface coordinates) or the timer id.
@@ -147,20 +153,23 @@ int WindowRunLoop();
 // message being handled; headless, at the end of the HeadlessSend or HeadlessAdvance at hand or
 // at the start of the next one).
 void WindowInvalidate();
-// Registers what PlatformRepaint calls under CalcLock, on any thread: the face marks its screen
-// as changed. The desktop window then shows the surface (through the draw hook) on its own thread.
+// Registers what PlatformRepaint calls, on any thread and without the machine's guard: the face
+// takes the guard and marks its screen as changed. The desktop window then shows the surface
+// (through the draw hook) on its own thread.
 void WindowSetRepaintHook(void (*paint)());
-// Registers the face's painter, called under CalcLock on the window thread just before the
-// desktop window shows the surface: it brings the surface up to date. The headless window shows
-// nothing and never calls it.
-void WindowSetDrawHook(void (*draw)());
+// Registers the face's painter, called on the window thread just before the desktop window
+// shows the surface: under the machine's guard it brings the surface up to date and hands it to
+// show, which copies it for the screen while the surface cannot change. The headless window
+// shows nothing and never calls it.
+using SurfaceShower = void (*)(const Image& surface);
+void WindowSetDrawHook(void (*draw)(SurfaceShower show));
 // Registers the face's key finder for the physical keyboard: given the key as X names its
 // keysym ("Return", "KP_Add", "percent", "f"), with "shift+" before it while Shift is held, it
-// gives the surface point of the face key it presses and answers true (false for a key that
-// presses none). The window then presses and lifts the face key there as MsgStylusDown and
-// MsgStylusUp, the face key down while the keyboard key is. Keys with Ctrl, the left Alt or the
-// Super key press no face key. Called on the window thread without CalcLock.
-void WindowSetKeyHook(bool (*keyToPoint)(const char* keyName, int& x, int& y));
+// answers the index of the face key it presses (-1 for a key that presses none). The window
+// then presses and lifts that face key as MsgKeyDown and MsgKeyUp, the face key down while the
+// keyboard key is. Keys with Ctrl, the left Alt or the Super key press no face key. Called on
+// the window thread without the machine's guard.
+void WindowSetKeyHook(int (*keyToIndex)(const char* keyName));
 // The X keysym name of a typed character ("percent" for '%', "a" for 'a'); empty for a
 // character without one. CharacterOfKeysymName is the way back; 0 for a name of no character.
 std::string KeysymNameOfCharacter(char32_t character);
@@ -179,7 +188,8 @@ enum WindowCommand : int {
     CommandLarger = 5,
     CommandSmaller = 6
 };
-// Registers the face's handler of the commands, called on the window thread without CalcLock.
+// Registers the face's handler of the commands, called on the window thread without the
+// machine's guard.
 // When it answers false (or none is registered) the window does the default: nothing for Copy
 // and Paste, MsgHelp for Help, PlatformRequestClose for Quit, and for Larger and Smaller the
 // window's scale one up or down (1 to 8) followed by MsgScale.

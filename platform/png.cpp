@@ -8,8 +8,10 @@
 
 #include "platform/image.h"
 
-bool WritePng(const Image* image, const std::string& path) {
-    if (!image) return false;
+namespace {
+
+// The image's pixels as 8-bit RGB, row by row, and libpng's description of them.
+std::vector<uint8_t> RgbPixels(const Image* image, png_image& png) {
     std::vector<uint8_t> rgb(static_cast<size_t>(image->width) * image->height * 3);
     size_t at = 0;
     for (int y = 0; y < image->height; ++y) {
@@ -20,11 +22,36 @@ bool WritePng(const Image* image, const std::string& path) {
             rgb[at++] = static_cast<uint8_t>(BlueOf(color));
         }
     }
-    png_image png{};
+    png = png_image{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image->width);
     png.height = static_cast<png_uint_32>(image->height);
     png.format = PNG_FORMAT_RGB;
+    return rgb;
+}
+
+}  // namespace
+
+bool EncodePng(const Image* image, std::vector<uint8_t>& bytes) {
+    if (!image) return false;
+    png_image png;
+    const std::vector<uint8_t> rgb = RgbPixels(image, png);
+    // The first call tells the size, the second writes.
+    png_alloc_size_t size = 0;
+    bool encoded = png_image_write_to_memory(&png, nullptr, &size, 0, rgb.data(), 0, nullptr);
+    if (encoded) {
+        bytes.resize(size);
+        encoded = png_image_write_to_memory(&png, bytes.data(), &size, 0, rgb.data(), 0, nullptr);
+        bytes.resize(encoded ? size : 0);
+    }
+    png_image_free(&png);
+    return encoded;
+}
+
+bool WritePng(const Image* image, const std::string& path) {
+    if (!image) return false;
+    png_image png;
+    const std::vector<uint8_t> rgb = RgbPixels(image, png);
     bool written = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
     png_image_free(&png);
     return written;

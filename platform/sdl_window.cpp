@@ -146,7 +146,6 @@ bool needPresent = false;
 bool quit = false;
 Stylus stylus = StylusNone;
 SDL_Scancode heldKey = SDL_SCANCODE_UNKNOWN;
-int heldX = 0, heldY = 0;
 SDL_Scancode typingKey = SDL_SCANCODE_UNKNOWN;  // pressed, its character not yet seen
 bool typingShift = false;                       // Shift was held as it was pressed
 bool keyMapShown = false;
@@ -198,28 +197,35 @@ bool ResizeFrame(int width, int height) {
     return true;
 }
 
-// The surface, brought up to date by the face's painter and turned for the window, into the
-// texture; the surface is painted and read under CalcLock. The renderer stretches the texture
-// over the window when the surface is drawn at a smaller scale than the window's.
-void Present() {
-    needPresent = false;
-    {
-        std::lock_guard<CalcMutex> guard(CalcLock());
-        if (void (*draw)() = DrawHook()) draw();
-        const Image& surface = *WindowSurface();
-        const int width = windowPortrait ? surface.width : surface.height;
-        const int height = windowPortrait ? surface.height : surface.width;
-        if ((width != frameWidth || height != frameHeight) && !ResizeFrame(width, height)) return;
-        for (int y = 0; y < surface.height; ++y) {
-            for (int x = 0; x < surface.width; ++x) {
-                PixelColor color = PixelAt(surface, x, y);
-                int column = windowPortrait ? x : surface.height - 1 - y;
-                int row = windowPortrait ? y : x;
-                frame[static_cast<size_t>(row) * frameWidth + column] =
-                    0xFF000000u | (RedOf(color) << 16) | (GreenOf(color) << 8) | BlueOf(color);
-            }
+// The surface turned for the window into the frame, while the face's painter holds the surface
+// still; false when no frame of its size could be made.
+bool frameTaken = false;
+
+void TakeFrame(const Image& surface) {
+    const int width = windowPortrait ? surface.width : surface.height;
+    const int height = windowPortrait ? surface.height : surface.width;
+    frameTaken = (width == frameWidth && height == frameHeight) || ResizeFrame(width, height);
+    if (!frameTaken) return;
+    for (int y = 0; y < surface.height; ++y) {
+        for (int x = 0; x < surface.width; ++x) {
+            PixelColor color = PixelAt(surface, x, y);
+            int column = windowPortrait ? x : surface.height - 1 - y;
+            int row = windowPortrait ? y : x;
+            frame[static_cast<size_t>(row) * frameWidth + column] =
+                0xFF000000u | (RedOf(color) << 16) | (GreenOf(color) << 8) | BlueOf(color);
         }
     }
+}
+
+// The surface, brought up to date by the face's painter and turned for the window, into the
+// texture. The renderer stretches the texture over the window when the surface is drawn at a
+// smaller scale than the window's.
+void Present() {
+    needPresent = false;
+    void (*draw)(SurfaceShower) = DrawHook();
+    frameTaken = false;
+    if (draw) draw(TakeFrame);
+    if (!frameTaken) return;
     SDL_UpdateTexture(texture, nullptr, frame.data(), frameWidth * 4);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -262,15 +268,13 @@ bool SurfacePoint(int windowX, int windowY, int& x, int& y) {
 }
 
 void PressKey(const std::string& name, SDL_Scancode scancode) {
-    bool (*keyToPoint)(const char*, int&, int&) = KeyHook();
-    int x = 0, y = 0;
-    if (stylus != StylusNone || name.empty() || !keyToPoint || !keyToPoint(name.c_str(), x, y))
-        return;
+    int (*keyToIndex)(const char*) = KeyHook();
+    if (stylus != StylusNone || name.empty() || !keyToIndex) return;
+    const int index = keyToIndex(name.c_str());
+    if (index < 0) return;
     stylus = StylusKey;
     heldKey = scancode;
-    heldX = x;
-    heldY = y;
-    Deliver(MsgStylusDown, x, y, 0);
+    Deliver(MsgKeyDown, index, 0, 0);
 }
 
 void ShowKeyMap(bool shown) {
@@ -282,7 +286,7 @@ void ShowKeyMap(bool shown) {
 void ReleaseKey() {
     if (stylus != StylusKey) return;
     stylus = StylusNone;
-    Deliver(MsgStylusUp, heldX, heldY, 0);
+    Deliver(MsgKeyUp, 0, 0, 0);
 }
 
 void RequestClose();
@@ -611,10 +615,7 @@ void Sleep(int ms) {
 
 // A worker marks the surface as changed; only the window thread paints and shows it.
 void Repaint() {
-    {
-        std::lock_guard<CalcMutex> guard(CalcLock());
-        if (void (*paint)() = RepaintHook()) paint();
-    }
+    if (void (*paint)() = RepaintHook()) paint();
     if (OnWindowThread())
         needPresent = true;
     else if (!presentPosted.exchange(true))
@@ -623,8 +624,8 @@ void Repaint() {
 
 void RequestClose() {
     if (closeRequested.exchange(true)) return;
-    // From another thread, or from inside a message (the OFF key), whose handler holds CalcLock:
-    // the destroy message comes after it, from the loop.
+    // From another thread, or from inside a message (the OFF key), whose handler holds the
+    // machine's guard: the destroy message comes after it, from the loop.
     if (!OnWindowThread() || messagesInHand > 0) {
         Post(EventClose);
         return;

@@ -282,8 +282,8 @@ void Sleep(int ms) {
 void Repaint() { Invalidate(); }
 
 // The destroy comes from the loop once the message in hand is handled: asked for inside one (the
-// OFF key), it would otherwise run while that message's handler holds CalcLock, which the
-// destroy takes too.
+// OFF key), it would otherwise run while that message's handler holds the machine's guard, which
+// the destroy takes too.
 void RequestClose() {
     if (closeRequested.exchange(true)) return;
     closePosted = true;

@@ -21,7 +21,7 @@ struct AddedFont {
     AtlasFont font;
     const uint8_t* coverage;
 };
-std::deque<AddedFont> addedFonts;  // made and read with CalcLock held; never moved
+std::deque<AddedFont> addedFonts;  // made and read under the machine's guard; never moved
 
 }  // namespace
 

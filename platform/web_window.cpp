@@ -75,7 +75,6 @@ void KillTimer(int id) {
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0))); }
 
 void Repaint() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
     if (void (*paint)() = RepaintHook()) paint();
     surfaceChanged = true;
 }
@@ -146,13 +145,24 @@ void WebTick() {
     }
 }
 
+namespace {
+
+// The surface as the page shows it, taken by the face's painter while the surface holds still.
+ImagePtr shownSurface;
+
+void TakeShownSurface(const Image& surface) {
+    // At the scale the face draws at: the picture has that many pixels per face pixel.
+    shownSurface.reset(ImageAsShown(&surface, portrait, 1));
+}
+
+}  // namespace
+
 const uint8_t* WebFrame(int& width, int& height) {
     if (!surfaceChanged.exchange(false)) return nullptr;
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    if (void (*draw)() = DrawHook()) draw();  // the face's changes since the last frame
-    // The surface at the scale the face draws at: the picture has that many pixels per face
-    // pixel.
-    const ImagePtr shown(ImageAsShown(WindowSurface(), portrait, 1));
+    void (*draw)(SurfaceShower) = DrawHook();
+    if (!draw) return nullptr;
+    draw(TakeShownSurface);  // the face's changes since the last frame, then the copy
+    const ImagePtr shown = std::move(shownSurface);
     if (!shown) return nullptr;
     width = ImageWidth(shown.get());
     height = ImageHeight(shown.get());
@@ -195,6 +205,7 @@ bool OpenHelpViewer(const std::string& address, const std::string&) {
 
 // The page writes and reads no PNG files: its screenshots are the canvas's, and its pictures
 // are built in at scale 1 as BMP files (the larger scales, kept as PNG, stay on the desktop).
+bool EncodePng(const Image*, std::vector<uint8_t>&) { return false; }
 bool WritePng(const Image*, const std::string&) { return false; }
 Image* ImageFromPng(const std::string&) { return nullptr; }
 bool IsPng(const uint8_t*, size_t) { return false; }

@@ -14,8 +14,8 @@ std::atomic<const WindowBackend*> activeBackend{&HEADLESS_BACKEND};
 std::atomic<WindowProcedure> windowProcedure{nullptr};
 std::string openFailure;  // written and read by the thread that opens windows
 std::atomic<void (*)()> repaintHook{nullptr};
-std::atomic<void (*)()> drawHook{nullptr};
-std::atomic<bool (*)(const char*, int&, int&)> keyHook{nullptr};
+std::atomic<void (*)(SurfaceShower)> drawHook{nullptr};
+std::atomic<int (*)(const char*)> keyHook{nullptr};
 std::atomic<bool (*)(int)> commandHook{nullptr};
 ImagePtr windowIcon;
 std::string windowTitle = "Velloran";  // used on the window thread
@@ -33,18 +33,13 @@ constexpr void (*SHOW_TITLE)(const std::string&) = SdlShowTitle;
 
 }  // namespace
 
-CalcMutex& CalcLock() {
-    static CalcMutex lock;
-    return lock;
-}
-
 void DeliverMessage(int code, int x, int y, int timerId) {
     if (WindowProcedure procedure = windowProcedure.load()) procedure(code, x, y, timerId);
 }
 
 void (*RepaintHook())() { return repaintHook.load(); }
-void (*DrawHook())() { return drawHook.load(); }
-bool (*KeyHook())(const char*, int&, int&) { return keyHook.load(); }
+void (*DrawHook())(SurfaceShower) { return drawHook.load(); }
+int (*KeyHook())(const char*) { return keyHook.load(); }
 bool (*CommandHook())(int) { return commandHook.load(); }
 const Image* WindowIcon() { return windowIcon.get(); }
 
@@ -83,8 +78,8 @@ int WindowRunLoop() {
 
 void WindowInvalidate() { Backend().invalidate(); }
 void WindowSetRepaintHook(void (*paint)()) { repaintHook.store(paint); }
-void WindowSetDrawHook(void (*draw)()) { drawHook.store(draw); }
-void WindowSetKeyHook(bool (*keyToPoint)(const char*, int&, int&)) { keyHook.store(keyToPoint); }
+void WindowSetDrawHook(void (*draw)(SurfaceShower)) { drawHook.store(draw); }
+void WindowSetKeyHook(int (*keyToIndex)(const char*)) { keyHook.store(keyToIndex); }
 void WindowSetCommandHook(bool (*command)(int)) { commandHook.store(command); }
 
 void WindowSetIcon(const Image* icon) {

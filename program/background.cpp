@@ -50,6 +50,8 @@ std::atomic<bool> holdPending{false};
 std::atomic<Clock::rep> holdDeadline{0};
 void (*holdEnd)() = nullptr;
 
+void (*workStartWatcher)() = nullptr;  // told, under CalcLock, when a key starts a run or a job
+
 // Live workers of each kind, for the waits of the window and of scripts. A detached worker
 // still signals after its count has dropped, possibly while the process ends, so the mutex and
 // the condition are never destroyed.
@@ -156,6 +158,11 @@ void ProgramWorkerBody() {
 
 }  // namespace
 
+CalcMutex& CalcLock() {
+    static CalcMutex lock;
+    return lock;
+}
+
 void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
     BeginJob();
     if (calc.runActive && !calc.singleStep) {
@@ -175,6 +182,7 @@ void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
     // A key, or a line that SST executes on the window thread: the job computes on a worker
     // while "Running" blinks, so that a touch stops it. Computed at once under SST, an AMORT of
     // 10^9 payments held the window for minutes with nothing able to stop it.
+    if (workStartWatcher) workStartWatcher();
     StartBlink();
     CountWorker(jobWorkers, 1);
     BackgroundJob* worker = job.release();
@@ -209,7 +217,9 @@ void StopBackgroundWork() {
     }
 }
 
-void StartProgramRun() {
+namespace {
+
+void BeginProgramRun() {
     if (calc.runActive.load() != 0) return;
     calc.runActive = 1;
     if (calc.programLine == 0) calc.programLine = 1;
@@ -227,6 +237,13 @@ void StartProgramRun() {
     ShowX();
 }
 
+}  // namespace
+
+void StartProgramRun() {
+    if (calc.runActive.load() == 0 && workStartWatcher) workStartWatcher();
+    BeginProgramRun();
+}
+
 void BackgroundTimerTick(int id) {
     switch (id) {
     case BLINK_TIMER:
@@ -242,7 +259,7 @@ void BackgroundTimerTick(int id) {
         // A key released during the pause has already ended it.
         if (calc.pauseActive.load() == 0) return;
         calc.pauseActive = 0;
-        if (calc.programLength > 0) StartProgramRun();
+        if (calc.programLength > 0) BeginProgramRun();  // the run goes on
         return;
     case HOLD_TIMER: EndDisplayHold(); return;
     default: PlatformKillTimer(id); return;
@@ -310,5 +327,7 @@ void WorkerSleep(int ms) {
     PlatformSleep(ms);
     runHold->lock();
 }
+
+void SetWorkStartWatcher(void (*watch)()) { workStartWatcher = watch; }
 
 void RefuseWorkerThreads(bool refuse) { threadsRefused = refuse; }

@@ -3,7 +3,52 @@
 // run or a job: a program run holds it for one line at a time, a job takes it to commit.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
+#include <thread>
+
+// A plain mutex that knows whether a thread is waiting for it, so that the thread holding it
+// can step aside only when someone wants it (a program run gives the window its turn so).
+class CalcMutex {
+public:
+    void lock() {
+        if (mutex_.try_lock()) return;
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        mutex_.lock();
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+    }
+    bool try_lock() { return mutex_.try_lock(); }
+    // Takes the lock if it comes free within wait, counted as a waiter meanwhile so that a
+    // program run steps aside as it does for lock(); false when it does not come free.
+    template <class Rep, class Period>
+    bool try_lock_for(const std::chrono::duration<Rep, Period>& wait) {
+        if (mutex_.try_lock()) return true;
+        waiting_.fetch_add(1, std::memory_order_relaxed);
+        const auto until = std::chrono::steady_clock::now() + wait;
+        bool taken = false;
+        while (!(taken = mutex_.try_lock()) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        return taken;
+    }
+    void unlock() { mutex_.unlock(); }
+    // True while another thread waits in lock().
+    bool Wanted() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+
+private:
+    std::mutex mutex_;
+    std::atomic<int> waiting_{0};
+};
+
+// Guards the machine state (and the canvas it is painted into) between the window thread and
+// the one worker thread. Only the machine's entry (machine/) and the worker here take it. It is not
+// recursive: whoever holds it never takes it again. The window thread holds it while it handles a
+// message; a worker holds it for one program line at a time, or for a job's taking of its inputs
+// and its commit, and never across a wait or a long computation, so touches and timer ticks get
+// through.
+CalcMutex& CalcLock();
 
 constexpr int BLINK_TIMER = 100;
 constexpr int PAUSE_TIMER = 102;
@@ -70,6 +115,12 @@ void FinishDisplayHold();
 // run). On the program worker the display is painted and the lock let go meanwhile; elsewhere
 // the wait becomes a hold.
 void WorkerSleep(int ms);
+
+// The one watcher of beginnings (the continuous save sets it): called with CalcLock held on the
+// thread that starts a program run or a job from a key, just before the run or the job changes
+// anything, so that what was keyed up to then can be saved while it goes on. Not called when a
+// run goes on after a pause, nor for a job that a line of a running program starts.
+void SetWorkStartWatcher(void (*watch)());
 
 // Tests: with refuse set no worker thread can be made, as when the system has none to give.
 void RefuseWorkerThreads(bool refuse);

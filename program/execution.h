@@ -1,6 +1,6 @@
 // Program execution in run mode: one line replayed through the key functions, R/S, SST and
 // BST, GTO from the keyboard and as a step, the tests x≤y and x=0, and PSE. The caller holds
-// CalcLock (the window thread for keys, the program worker for a line).
+// the machine's guard (the window thread for keys, the program worker for a line).
 #pragma once
 
 // Executes the current line once; false when execution must not go on (line 000 or out of

@@ -33,7 +33,7 @@ bool ReadListing(std::string_view text, std::vector<Keycode>& keycodes, ListingE
 // "001  RCL 1\n002  ×\n..."; the empty text for no lines.
 std::string WriteListing(const std::vector<Keycode>& keycodes);
 
-// Program memory and the listing; the caller holds CalcLock.
+// Program memory and the listing; the caller holds the machine's guard.
 std::vector<Keycode> ProgramKeycodes();  // lines 1 to programLength
 std::string ProgramListing();
 // Replaces the program with keycodes as ReadListing gives them and goes to line 000. False, with

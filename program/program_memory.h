@@ -1,6 +1,7 @@
 // Program memory: the recorded lines, their keycodes and texts, and the program-mode handlers
 // that record and edit them. The lines form a circular list through `calc.programHead`, the
-// sentinel that stands for line 000; every procedure here expects the caller to hold CalcLock.
+// sentinel that stands for line 000; every procedure here expects the caller to hold the machine's
+// guard.
 #pragma once
 
 #include <cstdint>

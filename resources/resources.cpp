@@ -7,7 +7,7 @@
 #include "resources/resource_table.h"
 
 namespace {
-std::vector<ResourceEntry> added;  // with CalcLock held, as the face reads them
+std::vector<ResourceEntry> added;  // with the machine's guard held, as the face reads them
 }
 
 void AddResource(int id, const uint8_t* bytes, size_t size) { added.push_back({id, bytes, size}); }

@@ -4,7 +4,6 @@
 // the calculator reset.
 #include "store/state_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,18 +11,17 @@
 
 #include <bit>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "program/program_memory.h"
+#include "store/saved_file.h"
 
 namespace {
 
@@ -34,7 +32,6 @@ constexpr size_t MAX_STATE_SIZE = STATE_FIXED_SIZE + 4 * MAX_PROGRAM_LINES;
 std::string statePath;            // "" : no state file
 bool makeDirectory = false;       // the default location: its directory is made when missing
 bool fileProtected = false;       // a file that did not load stays as it is: nothing is written
-long writeLimit = -1;             // test seam: bytes the writer may store
 std::string saveProblem;          // why the state is not saved at present, "" when it is
 std::string reportedProblem;      // the last problem written to standard error
 std::vector<uint8_t> savedImage;  // the bytes the file was last given by this process
@@ -263,35 +260,6 @@ enum class ReadResult {
     Unusable,   // the path cannot even be looked at (too long, no permission, a loop of links)
 };
 
-// The directory part of a path ("." for a bare name).
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The state path with its symbolic links followed, so that a save replaces the file they point
-// to and keeps them (also when the last one dangles because its file was kept aside). A link is
-// followed only when it belongs to the user running the calculator, the protection the kernel
-// gives links in shared directories: a link that someone else made there must not turn the
-// keep-aside and the save against a file of ours. refused names such a link.
-std::string ResolvedPath(const std::string& path, std::string* refused = nullptr) {
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-        if (st.st_uid != geteuid()) {
-            if (refused) *refused = current;
-            return current;
-        }
-        char target[PATH_MAX];
-        ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
-        if (length <= 0) return current;
-        std::string link(target, static_cast<size_t>(length));
-        current = link[0] == '/' ? link : DirectoryOf(current) + "/" + link;
-    }
-    return current;  // a loop of links: the open and the save then fail on their own
-}
-
 bool Exists(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
@@ -368,107 +336,6 @@ bool KeepAside(const std::string& path, const char* why) {
     return false;
 }
 
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        size_t chunk = bytes.size() - done;
-        if (writeLimit >= 0) {
-            size_t room = done < static_cast<size_t>(writeLimit) ? writeLimit - done : 0;
-            if (room == 0) {
-                errno = ENOSPC;
-                return false;
-            }
-            if (chunk > room) chunk = room;
-        }
-        ssize_t put = write(fd, bytes.data() + done, chunk);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
-}
-
-void MakeDirectories(const std::string& dir) {
-    for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-        mkdir(dir.substr(0, slash).c_str(), 0700);
-        if (slash == std::string::npos) break;
-    }
-}
-
-// A temporary file of an earlier save that never reached its rename (the process was killed
-// in between): base's name, a dot and the six letters or digits mkostemp puts there.
-bool IsTemporaryName(const std::string& name, const std::string& base) {
-    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 ||
-        name[base.size()] != '.')
-        return false;
-    for (size_t k = base.size() + 1; k < name.size(); ++k) {
-        char c = name[k];
-        bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum) return false;
-    }
-    return true;
-}
-
-// Removes what killed saves left beside path: files of the temporary name pattern that belong to
-// this user and have not changed for a minute (a save still going on in another calculator is
-// younger). Links and anything else of that name are left alone.
-void RemoveLeftoverTemporaries(const std::string& path, const std::string& dir) {
-    size_t slash = path.rfind('/');
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0) return;
-    DIR* listing = fdopendir(dirFd);
-    if (!listing) {
-        close(dirFd);
-        return;
-    }
-    const time_t now = std::time(nullptr);
-    while (const dirent* entry = readdir(listing)) {
-        if (!IsTemporaryName(entry->d_name, base)) continue;
-        struct stat st;
-        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || now - st.st_mtime < 60) continue;
-        unlinkat(dirFd, entry->d_name, 0);
-    }
-    closedir(listing);
-}
-
-// Writes bytes to a new file beside path and renames it over path, so that path holds either
-// the old or the whole new state. On false errno tells why.
-bool WriteAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-    struct stat old;
-    bool hadFile = stat(path.c_str(), &old) == 0;
-    if (hadFile && !S_ISREG(old.st_mode)) {
-        errno = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
-        return false;
-    }
-    const std::string dir = DirectoryOf(path);
-    if (makeDirectory) MakeDirectories(dir);
-    RemoveLeftoverTemporaries(path, dir);
-
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, bytes);
-    if (ok && hadFile) fchmod(fd, old.st_mode & 07777);
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        int why = errno;
-        unlink(temp.c_str());
-        errno = why;
-        return false;
-    }
-    // The rename itself reaches the disk with the directory.
-    int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        fsync(dirFd);
-        close(dirFd);
-    }
-    return true;
-}
-
 // Records why the state is not saved ("" once it is again) and tells standard error each new
 // reason once, so that a save retried after every change does not repeat it.
 void SetSaveProblem(const std::string& problem) {
@@ -528,14 +395,13 @@ void UseDefaultStateFile() {
 
 std::string StateFilePath() { return statePath; }
 
-void SetStateWriteLimit(long bytes) { writeLimit = bytes; }
+void SetStateWriteLimit(long bytes) { SetSaveWriteLimit(bytes); }
 
 bool ReadStateFile() {
     if (statePath.empty()) return false;
-    std::string refused;
-    const std::string path = ResolvedPath(statePath, &refused);
-    if (!refused.empty()) return false;
-    ReadResult result = ReadState(path);
+    const ResolvedTarget target = ResolveOwnLinks(statePath);
+    if (!target.refused.empty() || target.tooManyLinks) return false;
+    ReadResult result = ReadState(target.path);
     return result == ReadResult::Loaded || result == ReadResult::Oversized;
 }
 
@@ -557,13 +423,13 @@ std::vector<uint8_t> StateImage() {
 
 bool WriteStateImage(const std::vector<uint8_t>& image) {
     if (statePath.empty() || fileProtected) return false;
-    std::string refused;
-    const std::string path = ResolvedPath(statePath, &refused);
-    if (!refused.empty()) {
-        Protect("the state file " + refused + " has become a link of another user");
+    const ResolvedTarget target = ResolveOwnLinks(statePath);
+    const std::string& path = target.tooManyLinks ? statePath : target.path;
+    if (!target.refused.empty()) {
+        Protect("the state file " + target.refused + " has become a link of another user");
         return false;
     }
-    if (!WriteAtomically(path, image)) {
+    if (!SaveFile(statePath, image, makeDirectory)) {
         SetSaveProblem("the state cannot be saved as " + path + ": " + std::strerror(errno));
         return false;
     }
@@ -586,10 +452,13 @@ void LoadState() {
     InitProgramMemory();
     bool loaded = false;
     if (!statePath.empty()) {
-        std::string refused;
-        const std::string path = ResolvedPath(statePath, &refused);
-        ReadResult result = refused.empty() ? ReadState(path) : ReadResult::NotAFile;
-        const int why = errno;
+        const ResolvedTarget target = ResolveOwnLinks(statePath);
+        const std::string& path = target.tooManyLinks ? statePath : target.path;
+        const std::string& refused = target.refused;
+        ReadResult result = !refused.empty()      ? ReadResult::NotAFile
+                            : target.tooManyLinks ? ReadResult::Unusable
+                                                  : ReadState(path);
+        const int why = target.tooManyLinks ? ELOOP : errno;
         loaded = result == ReadResult::Loaded || result == ReadResult::Oversized;
         bool keepAside = result == ReadResult::Damaged || result == ReadResult::Oversized;
         const std::string what =

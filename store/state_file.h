@@ -10,19 +10,18 @@
 // load gives the default machine without reading anything and no save writes anything, which
 // is what batch mode without --state and the tests rely on.
 //
-// Nothing saved is lost on the way: a save writes a temporary file in the same directory,
-// flushes it to the disk and renames it over the old file, so a save that fails (a full disk,
-// a crash) leaves the previous file as it was. A file that exists but does not load (unreadable,
-// short, damaged, or longer than its program) is first kept aside as FILE.bad (FILE.bad.1 to
-// FILE.bad.9 when that name is taken); when it cannot be kept aside, or the path names
-// something other than a regular file, nothing is written over it while the program runs.
-// Temporary files that killed saves left beside the file (its name, a dot and six letters or
-// digits; the user's own, unchanged for a minute) are removed by the next save.
+// Nothing saved is lost on the way: a save goes through SaveFile (saved_file.h), which writes
+// a temporary file in the same directory, flushes it to the disk and renames it over the old
+// file, so a save that fails (a full disk, a crash) leaves the previous file as it was. A file
+// that exists but does not load (unreadable, short, damaged, or longer than its program) is
+// first kept aside as FILE.bad (FILE.bad.1 to FILE.bad.9 when that name is taken); when it
+// cannot be kept aside, or the path names something other than a regular file, nothing is
+// written over it while the program runs.
 //
 // A symbolic link at the path is followed only when it belongs to the user running the
-// calculator: someone else's link (in /tmp, say) is refused with a message and neither read
-// nor written through. Every reason why the state is not being saved is told on standard
-// error once and kept for the faces (StateSaveProblem).
+// calculator, and through at most 40 links: someone else's link (in /tmp, say) is refused with
+// a message and neither read nor written through. Every reason why the state is not being saved
+// is told on standard error once and kept for the faces (StateSaveProblem).
 #pragma once
 
 #include <cstddef>
@@ -48,8 +47,8 @@ bool ReadStateFile();
 // Writes the whole state; true when the new file is complete and in place. False, with the
 // previous file untouched, when it could not be written or when no file is in use.
 bool WriteStateFile();
-// The bytes a save would write now (the caller holds CalcLock; a number being keyed is in them
-// as ENTER would complete it, the machine itself left keying), and their save: the same
+// The bytes a save would write now (the caller holds the machine's guard; a number being keyed is
+// in them as ENTER would complete it, the machine itself left keying), and their save: the same
 // atomic write as WriteStateFile, needing no lock. A save that succeeds is remembered, so
 // IsSavedStateImage tells whether the file already holds an image.
 std::vector<uint8_t> StateImage();

@@ -17,13 +17,14 @@
 #include <mutex>
 #include <thread>
 
-#include "dispatch/autosave.h"
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/keymap.h"
 #include "engine/keys.h"
 #include "engine/text.h"
+#include "machine/autosave.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/text_loop.h"
 #include "program/background.h"
@@ -31,8 +32,6 @@
 #include "terminal/text_face.h"
 
 namespace {
-
-using Guard = std::lock_guard<CalcMutex>;
 
 // A touch that changed the display (SST showing the line it will execute, BST the line before)
 // stays in view this long before the release, about as long as a key is held on the window.
@@ -87,14 +86,14 @@ bool TooSmall() { return LINES < MIN_LINES || COLS < MIN_COLUMNS; }
 
 // The marks of the information screens, as on the panel.
 void CloseInformationScreen() {
-    Guard guard(CalcLock());
+    MachineAccess access;
     calc.keyDown = 0;
     calc.screen = FaceScreen;
     Draw();
 }
 
 void ShowHints() {
-    Guard guard(CalcLock());
+    MachineAccess access;
     calc.keyDown = 0;
     if (calc.screen == RegistersScreen) calc.screen = HintsScreen;
     Draw();
@@ -107,32 +106,15 @@ std::u16string ShownText() {
     return TextOf(d.mantissaText, MANTISSA_SIZE) + u"|" + TextOf(d.exponentText, EXPONENT_SIZE);
 }
 
-// A tap on a face key: the touch, drawn, then the release, drawn. As in the window, a key
-// typed while the display holds a text (the full mantissa) acts after the hold, and the release
-// first waits, without the lock, for a financial job that the touch has stopped.
+// A tap on a face key through the machine's entry: the touch, drawn, then the release, drawn.
+// As in the window, a key typed while the display holds a text (the full mantissa) acts after
+// the hold, and the release first waits for a financial job that the touch has stopped. A touch
+// that changed the display stays in view a moment before the release.
 void PressKey(int index) {
-    const int row = index / KEY_COLUMNS, column = index % KEY_COLUMNS;
-    bool touchShown = false;
-    WaitForDisplayHold();
-    {
-        Guard guard(CalcLock());
-        if (calc.screen != FaceScreen) return;
-        const std::u16string before = ShownText();
-        KeyTouch(row, column);
-        touchShown = ShownText() != before;
-        Draw();
-    }
-    if (touchShown) std::this_thread::sleep_for(TOUCH_SHOWN);
-    WaitForJobToFinish();
-    Guard guard(CalcLock());
-    KeyRelease(row, column);
-    AutosaveNoteChange();
-    Draw();
-}
-
-bool SomethingRuns() {
-    Guard guard(CalcLock());
-    return calc.runActive || calc.pauseActive || BackgroundWorkerAlive();
+    const std::u16string before = WithMachine(ShownText);
+    if (!MachineTouch(index)) return;  // an information screen is up
+    if (WithMachine(ShownText) != before) std::this_thread::sleep_for(TOUCH_SHOWN);
+    MachineRelease();
 }
 
 // On an information screen the keys do not reach the calculator: Escape closes it, h opens the
@@ -154,18 +136,14 @@ void FaceKey(const std::string& keysym) {
     // A key with no face key stops a run, a pause or a job and does nothing else: pressing a
     // face key for it would also do that key's function after a job, as R/S starting the
     // program.
-    if (SomethingRuns()) {
-        StopBackgroundWork();
-        Guard guard(CalcLock());
-        Draw();
-    }
+    if (MachineRunning()) MachineStop();
 }
 
 void Click(const MEVENT& event) {
     if (!(event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED))) return;
     int screenShown;
     {
-        Guard guard(CalcLock());
+        MachineAccess access;
         screenShown = calc.screen;
     }
     if (screenShown == FaceScreen) {
@@ -188,7 +166,7 @@ void Command(int command) {
         break;
     case TextRedraw:
     case TextResize: {
-        Guard guard(CalcLock());
+        MachineAccess access;
         clearok(curscr, TRUE);
         Draw();
         break;
@@ -217,7 +195,7 @@ void HandleKey(int key) {
     // is; the next key puts the title back.
     const bool help = text.keysym == "F1";
     if (help || TitleNoteShown()) {
-        Guard guard(CalcLock());
+        MachineAccess access;
         SetTitleNote(help ? "guide: " + HelpFilePath() : "");
         Draw();
         if (help) return;
@@ -225,7 +203,7 @@ void HandleKey(int key) {
     if (text.keysym.empty() || TooSmall()) return;
     int screenShown;
     {
-        Guard guard(CalcLock());
+        MachineAccess access;
         screenShown = calc.screen;
     }
     if (screenShown == FaceScreen) {
@@ -256,12 +234,6 @@ void OnPaint(int) { Draw(); }
 // the person who started it sees where the calculator already runs.
 void OnRaiseRequest(int) { flash(); }
 
-void OnTimer(int timerId) {
-    AutosaveAfterMessage(MsgTimer);
-    BackgroundTimerTick(timerId);
-    Draw();
-}
-
 // What the OFF key does before the close, also for a close by Ctrl+Q or a signal: a run or a
 // pause ends, a number being keyed goes into X, the timers stop; then the state is saved.
 void OnDestroy(int) {
@@ -279,34 +251,30 @@ struct MessageRow {
     MessageHandler handler;
 };
 
-// Scanned in this order; the first row with the message's code handles it. MsgInput takes the
-// lock itself, key by key, and does not come here.
+// Scanned in this order; the first row with the message's code handles it, under the machine's
+// guard. MsgInput and MsgTimer go to the machine's entry, which takes the guard itself.
 // clang-format off
 const MessageRow MESSAGE_HANDLERS[] = {
     // message         handler          code
     {MsgCreate,        OnCreate},        // 1
     {MsgPaint,         OnPaint},         // 15
-    {MsgTimer,         OnTimer},         // 275
+
     {MsgDestroy,       OnDestroy},       // 2
     {MsgRaiseRequest,  OnRaiseRequest},  // 32801
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 5);
+static_assert(std::size(MESSAGE_HANDLERS) == 4);
 
 void TerminalProc(int code, int, int, int timerId) {
     if (code == MsgInput) {
         ReadInput();
         return;
     }
-    if (code == MsgTimer && timerId == AUTOSAVE_TIMER) {
-        AutosaveTick();  // takes the lock for the state's bytes only
-        // The title line tells when the state cannot be saved. Not while something runs: the
-        // display then shows only what the blink writes, as in the window, and nothing is saved.
-        Guard guard(CalcLock());
-        if (!calc.runActive && !calc.pauseActive && !BackgroundWorkerAlive()) Draw();
+    if (code == MsgTimer) {
+        MachineTick(timerId);  // draws, but not the autosave's tick while something runs
         return;
     }
-    Guard guard(CalcLock());
+    MachineAccess access;
     for (const MessageRow& row : MESSAGE_HANDLERS) {
         if (row.code == code) {
             row.handler(timerId);
@@ -347,16 +315,18 @@ bool StartCurses() {
 
 int Run(const std::function<bool()>& afterLoad) {
     {
-        Guard guard(CalcLock());
+        MachineAccess access;
         ResetTransientFlags();
         LoadState();
     }
     if (!afterLoad()) return 2;
     {
-        Guard guard(CalcLock());
+        MachineAccess access;
         ShowX();
     }
     SetResetFollower(TerminalAfterReset);
+    MachineSetFace({Draw, nullptr});
+
     // The look of the window (its brightness, its turn) is kept in the state as the window keeps
     // it; the terminal draws neither, so it follows neither.
     SetFaceCommands({ToggleRegisterWindows, nullptr, nullptr});

@@ -33,6 +33,25 @@ std::string KeyCapText(std::string_view keysym);
 // spelled with ASCII ones ("÷" as "/", "Σ+" as "S+"), for a terminal whose locale is not UTF-8.
 std::string TerminalText(std::u16string_view text, bool ascii);
 
+// ---------------------------------------------------------------- legend (text_screen.cpp)
+// What the face prints on each key, above it (f) and below it (g), by KEY_TABLE index, in the
+// face's own characters (TerminalText spells them for a terminal without UTF-8).
+struct PrintedKey {
+    const char16_t* label;
+    const char16_t* fLabel;
+    const char16_t* gLabel;
+};
+extern const PrintedKey PRINTED_KEYS[];  // KEY_COUNT rows
+
+// The brackets printed over groups of f labels: the text and the first and last key under it,
+// from left to right on the face.
+struct LegendBracket {
+    const char16_t* text;
+    int firstKey, lastKey;
+};
+constexpr int BRACKET_COUNT = 3;
+extern const LegendBracket LEGEND_BRACKETS[BRACKET_COUNT];
+
 // ---------------------------------------------------------------- layout (text_screen.cpp)
 constexpr int MIN_COLUMNS = 80;  // the smallest terminal the face is drawn in
 constexpr int MIN_LINES = 24;
@@ -54,9 +73,9 @@ InfoMark InfoMarkAt(int line, int column);
 void SetUpDrawing();
 // Draws the current screen into the ncurses screen for a terminal of lines x columns, then
 // shows it: the face, a register window or the hints, or, below the smallest size, a message
-// saying how large it must be. The caller holds CalcLock.
+// saying how large it must be. The caller holds the machine's guard.
 void DrawScreen(int lines, int columns);
 // A note shown on the title line in place of the keys' reminder until it is set empty again
-// (the end kept when it is too long for the line). The caller holds CalcLock.
+// (the end kept when it is too long for the line). The caller holds the machine's guard.
 void SetTitleNote(const std::string& note);
 bool TitleNoteShown();

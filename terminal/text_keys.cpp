@@ -108,9 +108,31 @@ const AsciiSpelling ASCII_SPELLINGS[] = {
     {u'’',        "'"},     // 8
     {u'←',        "<-"},    // 9
     {u'↓',        "v"},     // 10
+    {u'ˣ',        "^x"},    // 11 the superscript x of y^x and e^x
+    {u'≷',        "<>"},    // 12
+    {u'₀',        "0"},     // 13 the subscripts of CF0, CFj and Nj
+    {u'ⱼ',        "j"},     // 14
+    {u'ŷ',        "y-hat"}, // 15
+    {u'\u0302',   "-hat"},  // 16 a combining circumflex: x-hat
+    {u'\u0304',   "-bar"},  // 17 a combining macron: x-bar
 };
 // clang-format on
-static_assert(std::size(ASCII_SPELLINGS) == 11);
+static_assert(std::size(ASCII_SPELLINGS) == 18);
+
+// Whole texts whose spelling character by character would not read well.
+struct AsciiText {
+    std::u16string_view text;
+    const char* ascii;
+};
+// clang-format off
+const AsciiText ASCII_TEXTS[] = {
+    // text            ascii        index
+    {u"x\u0304w",      "x-bar w"},  // 0
+    {u"R↓",            "R-DOWN"},   // 1
+    {u"ΔDYS",          "D DYS"},    // 2
+};
+// clang-format on
+static_assert(std::size(ASCII_TEXTS) == 3);
 
 }  // namespace
 
@@ -148,6 +170,8 @@ std::string KeyCapText(std::string_view keysym) {
 
 std::string TerminalText(std::u16string_view text, bool ascii) {
     if (!ascii) return Utf16ToUtf8(std::u16string(text));
+    for (const AsciiText& row : ASCII_TEXTS)
+        if (row.text == text) return row.ascii;
     std::string out;
     for (char16_t c : text) {
         if (c < 0x80) {

@@ -1,12 +1,14 @@
 // The terminal face's screen, 80 x 24 character cells: a title line, the display window with
 // the display line, the annunciators under it and the stack window at its right end, then the
 // keys as a legend in the face's own layout (four rows of ten, ENTER two rows high), each with
-// its f label above, its g label below and its keyboard key; the register windows and the hints
-// in place of the face; and, in a smaller terminal, a message saying how large it must be.
+// its f label above (under the brackets that group some of them), its g label below and its
+// keyboard key; the register windows and the hints in place of the face; and, in a smaller
+// terminal, a message saying how large it must be.
 #include <curses.h>
 #include <langinfo.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
+#include "engine/error_meanings.h"
 #include "engine/info_texts.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
@@ -22,21 +25,41 @@
 
 namespace {
 
-std::string titleNote;  // shown on the title line while not empty (under CalcLock)
+std::string titleNote;  // shown on the title line while not empty (under the machine's guard)
 
 // ---------------------------------------------------------------- layout
 constexpr int TITLE_LINE = 0;
 constexpr int DISPLAY_TOP = 1;            // the display window's frame, five lines high
 constexpr int DISPLAY_LEFT = 2;           // column of the display line's first character
-constexpr int LEGEND_TOP = 7;             // the first line of the keys
-constexpr int LINES_PER_ROW = 4;          // f label, key label, g label, keyboard key
 constexpr int CELL_WIDTH = 8;             // seven characters and a gap
 constexpr int LEGEND_COLUMNS = 10;        // keys in a row, as the face shows them
-constexpr int HELP_LINE = MIN_LINES - 1;  // the last line
 constexpr int MARK_LINE = MIN_LINES - 3;  // the marks of the information screens
 constexpr int CLOSE_MARK_COLUMN = 2;
 constexpr int HINTS_MARK_COLUMN = 24;
 constexpr int MARK_WIDTH = 18;
+
+// The four rows of keys under the display window. A row is its f labels, the keys' own labels,
+// the g labels and the keyboard keys, one line each; the two rows whose f functions the face
+// groups under brackets (BOND, DEPRECIATION, CLEAR) have a line for the brackets above.
+struct LegendRow {
+    int top;           // the row's first line
+    int bracketLines;  // 1 when the row starts with a line of brackets
+};
+// clang-format off
+const LegendRow LEGEND_ROWS[] = {
+    // top  bracket lines   index
+    {6,     0},             // 0  n, i, PV ...
+    {10,    1},             // 1  y^x, 1/x ... under BOND and DEPRECIATION
+    {15,    1},             // 2  R/S, SST ... under CLEAR
+    {20,    0},             // 3  CLx, f, g ...
+};
+// clang-format on
+static_assert(std::size(LEGEND_ROWS) == 4);
+constexpr int LEGEND_END = MIN_LINES;  // the last row ends with the screen
+
+int RowEnd(int row) { return row + 1 < 4 ? LEGEND_ROWS[row + 1].top : LEGEND_END; }
+// The line of a row's f labels; the key's label, the g label and the keyboard key follow.
+int FLine(int row) { return LEGEND_ROWS[row].top + LEGEND_ROWS[row].bracketLines; }
 
 // Where the display window's texts stand, in columns after DISPLAY_LEFT: the places along the
 // face's display line scaled to the width of the terminal's.
@@ -65,21 +88,62 @@ const AnnunciatorPlace ANNUNCIATOR_PLACES[] = {
 static_assert(std::size(ANNUNCIATOR_PLACES) == 8);
 constexpr int THIRD_SLOT_COLUMN = 14;
 
-// Labels of the keys whose face shows a picture instead of a text, by KEY_TABLE index.
-struct PictureLabel {
-    int index;
-    const char16_t* label;
-};
+}  // namespace
+
 // clang-format off
-const PictureLabel PICTURE_LABELS[] = {
-    // index  label     face key
-    {22,      u"←"},    // backspace
-    {31,      u"g"},    // g
-    {34,      u"SST"},  // SST
-    {35,      u"f"},    // f
+const PrintedKey PRINTED_KEYS[KEY_COUNT] = {
+    // label     f label    g label       index
+    {u"÷",       u"",       u"z"},        // 0
+    {u"×",       u"",       u"x²"},       // 1
+    {u"−",       u"",       u""},         // 2
+    {u"+",       u"",       u"LSTx"},     // 3
+    {u"9",       u"",       u"N(z)"},     // 4
+    {u"6",       u"",       u"x\u0304w"},  // 5  x-bar w: x and a combining macron
+    {u"3",       u"",       u"n!"},       // 6
+    {u"Σ+",      u"",       u"Σ−"},       // 7
+    {u"8",       u"",       u"END"},      // 8
+    {u"5",       u"",       u"M.DY"},     // 9
+    {u"2",       u"",       u"ŷ,r"},      // 10
+    {u".",       u"",       u"s"},        // 11
+    {u"7",       u"",       u"BEG"},      // 12
+    {u"4",       u"",       u"D.MY"},     // 13
+    {u"1",       u"",       u"x\u0302,r"}, // 14 x-hat: x and a combining circumflex
+    {u"0",       u"",       u"x\u0304"},   // 15 x-bar
+    {u"CHS",     u"RPN",    u"DATE"},     // 16
+    {u"EEX",     u"ALG",    u"ΔDYS"},     // 17
+    {u"ENTER",   u"PREFIX", u"="},        // 18
+    {u"",        u"",       u""},         // 19 the lower half of ENTER
+    {u"FV",      u"IRR",    u"Nⱼ"},       // 20
+    {u"%",       u"DB",     u"INTG"},     // 21
+    {u"←",       u"REG",    u"x=0"},      // 22
+    {u"RCL",     u"",       u"SHOW"},     // 23
+    {u"PMT",     u"RND",    u"CFⱼ"},      // 24
+    {u"Δ%",      u"SOYD",   u"FRAC"},     // 25
+    {u"x≷y",     u"FIN",    u"x≤y"},      // 26
+    {u"STO",     u"",       u""},         // 27
+    {u"PV",      u"NPV",    u"CF₀"},      // 28
+    {u"%T",      u"SL",     u"LN"},       // 29
+    {u"R↓",      u"PRGM",   u"GTO"},      // 30
+    {u"g",       u"",       u""},         // 31
+    {u"i",       u"INT",    u"12÷"},      // 32
+    {u"1/x",     u"YTM",    u"eˣ"},       // 33
+    {u"SST",     u"Σ",      u"BST"},      // 34
+    {u"f",       u"",       u""},         // 35
+    {u"n",       u"AMORT",  u"12×"},      // 36
+    {u"yˣ",      u"PRICE",  u"√x"},       // 37
+    {u"R/S",     u"P/R",    u"PSE"},      // 38
+    {u"CLx",     u"OFF",    u""},         // 39
+};
+
+const LegendBracket LEGEND_BRACKETS[BRACKET_COUNT] = {
+    // text              keys, left to right   index
+    {u"BOND",            37, 33},              // 0  PRICE, YTM
+    {u"DEPRECIATION",    29, 21},              // 1  SL, SOYD, DB
+    {u"CLEAR",           34, 22},              // 2  Σ, PRGM, FIN, REG
 };
 // clang-format on
-static_assert(std::size(PICTURE_LABELS) == 4);
+
+namespace {
 
 constexpr int F_KEY_INDEX = 35;
 constexpr int G_KEY_INDEX = 31;
@@ -88,7 +152,7 @@ constexpr int G_KEY_INDEX = 31;
 // Colour pairs; without colours every look falls back to attributes that read as well.
 enum Look : int {
     LookPlain = 0,
-    LookF,        // f labels and the f key: gold
+    LookF,        // f labels, the brackets and the f key: orange
     LookG,        // g labels and the g key: blue
     LookError,    // the display line while an error is shown: red
     LookHeading,  // headings of the information screens: blue
@@ -102,7 +166,7 @@ bool colours = false;
 
 attr_t Attributes(int look) {
     switch (look) {
-    case LookF: return colours ? COLOR_PAIR(LookF) | A_BOLD : A_NORMAL;
+    case LookF: return colours ? COLOR_PAIR(LookF) | (COLORS >= 256 ? A_BOLD : 0) : A_NORMAL;
     case LookG: return colours ? COLOR_PAIR(LookG) | A_BOLD : A_NORMAL;
     case LookError: return colours ? COLOR_PAIR(LookError) | A_BOLD : A_BOLD | A_REVERSE;
     case LookHeading: return colours ? COLOR_PAIR(LookHeading) | A_BOLD : A_BOLD;
@@ -114,9 +178,12 @@ attr_t Attributes(int look) {
 
 // ---------------------------------------------------------------- drawing helpers
 
-// Columns on the screen: every character the calculator shows takes one.
+// Columns on the screen: every character the calculator shows takes one, but a combining mark
+// (the bar of x-bar, the hat of x-hat), which stands on the character before it.
 size_t Width(const std::u16string& text) {
-    return asciiOnly ? TerminalText(text, true).size() : text.size();
+    if (asciiOnly) return TerminalText(text, true).size();
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(),
+                                             [](char16_t c) { return c < 0x0300 || c > 0x036F; }));
 }
 
 // The look of a colour the calculator keeps (the display text, the annunciators, the stack
@@ -149,6 +216,7 @@ void Put(int line, int column, const std::u16string& text, int look = LookPlain)
 
 // Centred in a field of width characters (the text cut when it is longer).
 void PutCentred(int line, int column, int width, std::u16string text, int look) {
+    if (asciiOnly) text = Utf8ToUtf16(TerminalText(text, true));  // spelled as a whole first
     while (static_cast<int>(Width(text)) > width) text.pop_back();
     const int pad = width - static_cast<int>(Width(text));
     const std::u16string field =
@@ -164,12 +232,16 @@ void DrawTitle(const char16_t* right) {
     const std::string problem = StateSaveProblem();
     Put(TITLE_LINE, 1, u"Velloran", LookHeading);
     if (!problem.empty()) Put(TITLE_LINE, 10, Utf8ToUtf16(problem).substr(0, 40), LookError);
-    std::u16string text = titleNote.empty() ? std::u16string(right) : Utf8ToUtf16(titleNote);
-    if (!titleNote.empty()) {
+    // An error message shown is named there with its meaning, in the error's look.
+    const std::string error = ShownErrorNote();
+    const std::string& note = titleNote.empty() ? error : titleNote;
+    std::u16string text = note.empty() ? std::u16string(right) : Utf8ToUtf16(note);
+    if (!note.empty()) {
         const size_t room = MIN_COLUMNS - 1 - (problem.empty() ? 10 : 51);
         if (text.size() > room) text = u"..." + text.substr(text.size() - (room - 3));
     }
-    Put(TITLE_LINE, MIN_COLUMNS - 1 - static_cast<int>(Width(text)), text, LookDim);
+    const int look = titleNote.empty() && !error.empty() ? LookError : LookDim;
+    Put(TITLE_LINE, MIN_COLUMNS - 1 - static_cast<int>(Width(text)), text, look);
 }
 
 void DrawFrame(int top, int height) {
@@ -213,12 +285,6 @@ void DrawDisplay() {
     }
 }
 
-std::u16string KeyLabelText(int index) {
-    for (const PictureLabel& picture : PICTURE_LABELS)
-        if (picture.index == index) return picture.label;
-    return TextOf(KEY_TABLE[index].label, TEXT_SIZE);
-}
-
 // The first keyboard key of a face key, as its key cap names it.
 std::u16string KeyboardKeyText(int index) {
     std::string_view keys = KeyboardKeysOf(index);
@@ -230,35 +296,54 @@ std::u16string KeyboardKeyText(int index) {
 void DrawKey(int index) {
     int line = 0, column = 0;
     if (!LegendCellOf(index, line, column)) return;
-    const KeyDef& key = KEY_TABLE[index];
+    const PrintedKey& key = PRINTED_KEYS[index];
+    const int row = index % 4;
+    const int fLine = FLine(row);
     const int width = CELL_WIDTH - 1;
     const int keyLook = index == F_KEY_INDEX ? LookF : index == G_KEY_INDEX ? LookG : LookPlain;
-    // The digits' f label is the digit itself (f and a digit set FIX): shown once is enough.
-    const std::u16string fLabel = TextOf(key.fLabel, TEXT_SIZE);
-    if (fLabel != KeyLabelText(index)) PutCentred(line, column, width, fLabel, LookF);
-    PutCentred(line + 1, column, width, KeyLabelText(index), LookKey);
+    PutCentred(fLine, column, width, key.fLabel, LookF);
+    PutCentred(fLine + 1, column, width, key.label, LookKey);
     if (keyLook != LookPlain) {
         // The prefix keys in their own colours, still as key caps.
-        mvchgat(line + 1, column, width, Attributes(LookKey) | Attributes(keyLook),
+        mvchgat(fLine + 1, column, width, Attributes(LookKey) | Attributes(keyLook),
                 static_cast<short>(keyLook), nullptr);
     }
-    // ENTER is two rows high: its g label and keyboard key go at its lower end.
-    const int lower = index == ENTER_INDEX ? LINES_PER_ROW : 0;
+    // ENTER is two rows high: its g label and keyboard key go at the lower row's end.
+    int gLine = fLine + 2;
     if (index == ENTER_INDEX) {
-        for (int k = 2; k < LINES_PER_ROW + 2; ++k)
-            PutCentred(line + k, column, width, u"", LookKey);
+        gLine = FLine(row + 1) + 2;
+        for (int k = fLine + 2; k < gLine; ++k) PutCentred(k, column, width, u"", LookKey);
     }
-    PutCentred(line + lower + 2, column, width, TextOf(key.gLabel, TEXT_SIZE), LookG);
-    PutCentred(line + lower + 3, column, width, KeyboardKeyText(index), LookDim);
+    PutCentred(gLine, column, width, key.gLabel, LookG);
+    PutCentred(gLine + 1, column, width, KeyboardKeyText(index), LookDim);
+}
+
+// A bracket over the f labels of the keys it groups, as the face prints it: a line with bent
+// ends from the first key's cell to the last one's, its text in the middle.
+void DrawBracket(const LegendBracket& bracket) {
+    int line = 0, left = 0, right = 0;
+    if (!LegendCellOf(bracket.firstKey, line, left) || !LegendCellOf(bracket.lastKey, line, right))
+        return;
+    const int end = right + CELL_WIDTH - 2;  // the last key's cell's last column
+    const attr_t look = Attributes(LookF);
+    attron(look);
+    mvaddch(line, left, ACS_ULCORNER);
+    mvhline(line, left + 1, ACS_HLINE, end - left - 1);
+    mvaddch(line, end, ACS_URCORNER);
+    attroff(look);
+    const std::u16string text = u" " + std::u16string(bracket.text) + u" ";
+    const int width = static_cast<int>(Width(text));
+    Put(line, left + (end + 1 - left - width) / 2, text, LookF);
 }
 
 void DrawFace() {
     DrawTitle(u"Ctrl+Q quit  Ctrl+L redraw");
+    if (StateSaveProblem().empty() && titleNote.empty())
+        Put(TITLE_LINE, 11, u"f above, g below, [keyboard key]", LookDim);
     DrawDisplay();
     for (int index = 0; index < KEY_COUNT; ++index)
         if (index != ENTER_LOWER_INDEX) DrawKey(index);
-    Put(HELP_LINE, 1, u"f above a key, g below it, [ ] its keyboard key; a mouse click presses it",
-        LookDim);
+    for (const LegendBracket& bracket : LEGEND_BRACKETS) DrawBracket(bracket);
 }
 
 // ---------------------------------------------------------------- information screens
@@ -347,19 +432,22 @@ void DrawTooSmall(int lines, int columns) {
 }  // namespace
 
 int LegendKeyAt(int line, int column) {
-    const int offset = line - LEGEND_TOP;
-    if (offset < 0 || offset >= 4 * LINES_PER_ROW || column < 0) return -1;
+    if (column < 0) return -1;
     const int legendColumn = column / CELL_WIDTH;
     if (legendColumn >= LEGEND_COLUMNS || column % CELL_WIDTH == CELL_WIDTH - 1) return -1;
-    // The face's rows of four keys stand upright in the legend: the last row at the left.
-    const int index = 4 * (LEGEND_COLUMNS - 1 - legendColumn) + offset / LINES_PER_ROW;
-    return index == ENTER_LOWER_INDEX ? ENTER_INDEX : index;
+    for (int row = 0; row < 4; ++row) {
+        if (line < LEGEND_ROWS[row].top || line >= RowEnd(row)) continue;
+        // The face's rows of four keys stand upright in the legend: the last row at the left.
+        const int index = 4 * (LEGEND_COLUMNS - 1 - legendColumn) + row;
+        return index == ENTER_LOWER_INDEX ? ENTER_INDEX : index;
+    }
+    return -1;
 }
 
 bool LegendCellOf(int index, int& line, int& column) {
     if (index < 0 || index >= KEY_COUNT) return false;
     if (index == ENTER_LOWER_INDEX) index = ENTER_INDEX;
-    line = LEGEND_TOP + LINES_PER_ROW * (index % 4);
+    line = LEGEND_ROWS[index % 4].top;
     column = CELL_WIDTH * (LEGEND_COLUMNS - 1 - index / 4);
     return true;
 }
@@ -371,17 +459,30 @@ InfoMark InfoMarkAt(int line, int column) {
     return NoMark;
 }
 
+// The colours of the labels read on a light background (xterm's black on white) as on a dark
+// one, since the terminal's background is not known: with 256 colours an orange and a blue of
+// middle lightness, each with a contrast of about 4 to 1 against both white and black; with
+// eight, red for the f labels (yellow would vanish on white) and blue, made bright by bold, for
+// the g labels. NO_COLOR set to anything but the empty text turns colours off.
+struct LabelColours {
+    short f, g, heading;
+};
+constexpr LabelColours COLOURS_256 = {166, 32, 32};
+constexpr LabelColours COLOURS_8 = {COLOR_RED, COLOR_BLUE, COLOR_BLUE};
+
 void SetUpDrawing() {
     const std::string codeset = nl_langinfo(CODESET);
     asciiOnly = codeset != "UTF-8";
-    colours = has_colors();
+    const char* noColour = std::getenv("NO_COLOR");
+    colours = has_colors() && !(noColour && *noColour);
     if (!colours) return;
     start_color();
     use_default_colors();
-    init_pair(LookF, COLOR_YELLOW, -1);
-    init_pair(LookG, COLOR_BLUE, -1);
+    const LabelColours& labels = COLORS >= 256 ? COLOURS_256 : COLOURS_8;
+    init_pair(LookF, labels.f, -1);
+    init_pair(LookG, labels.g, -1);
     init_pair(LookError, COLOR_RED, -1);
-    init_pair(LookHeading, COLOR_BLUE, -1);
+    init_pair(LookHeading, labels.heading, -1);
     for (short colour = 0; colour < 8; ++colour)
         init_pair(static_cast<short>(COLOUR_PAIR_BASE + colour), colour, -1);
 }

@@ -10,13 +10,12 @@
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
 #include "face/scripted_input.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "program/background.h"
 #include "tests/engine_fixture.h"
 
 namespace {
-
-using Guard = std::lock_guard<CalcMutex>;
 
 int Key(const char* token) { return KeyIndexFromToken(token); }
 
@@ -41,11 +40,9 @@ TEST_F(BackgroundJobs, StraightLineOverABillionYearsIsAJobThatATouchStops) {
     EXPECT_TRUE(BackgroundWorkerAlive());
     EXPECT_EQ(Display(), "Running");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    {
-        // The job computes without the lock: the window can have it at any moment.
-        std::unique_lock<CalcMutex> lock(CalcLock(), std::try_to_lock);
-        EXPECT_TRUE(lock.owns_lock());
-    }
+    // The job computes without the guard: the window can have it at any moment.
+    EXPECT_TRUE(MachineGuardFree());
+
     ScriptTouch(Key("g"));
     WaitForJobToFinish();
     ScriptLift();
@@ -77,7 +74,7 @@ TEST_F(BackgroundJobs, AQuickTapStopsAJobStartedByAProgramLine) {
         // Until AMORT, the fifth line, computes: its line stays current until it ends.
         for (auto start = std::chrono::steady_clock::now();;) {
             {
-                Guard lock(CalcLock());
+                MachineAccess access;
                 if (calc.programLine == 5) break;
             }
             ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));

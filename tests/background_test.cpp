@@ -16,11 +16,10 @@
 #include "face/scripted_input.h"
 #include "finance/amortization.h"
 #include "finance/tvm.h"
+#include "machine/machine.h"
 #include "tests/engine_fixture.h"
 
 namespace {
-
-using Guard = std::lock_guard<CalcMutex>;
 
 std::atomic<bool> jobMayEnd{false};
 std::atomic<bool> jobStarted{false};
@@ -51,18 +50,18 @@ protected:
         jobMayEnd = true;
         WaitForBackgroundIdle();
         RefuseWorkerThreads(false);
-        Guard lock(CalcLock());
+        MachineAccess access;
         calc.runActive = 0;
     }
     static void Tick() {
-        Guard lock(CalcLock());
+        MachineAccess access;
         BackgroundTimerTick(BLINK_TIMER);
     }
 };
 
 TEST_F(BackgroundRuns, BlinksWhileTheJobRunsAndKeepsItsResult) {
     {
-        Guard lock(CalcLock());
+        MachineAccess access;
         RunBackgroundJob(std::make_unique<HeldJob>());
     }
     EXPECT_TRUE(BackgroundWorkerAlive());
@@ -97,7 +96,7 @@ TEST_F(BackgroundRuns, TouchStopsABillionPaymentAmortization) {
     double principal = 0;
     double interest = 0;
     {
-        Guard lock(CalcLock());
+        MachineAccess access;
         processed = calc.n;
         balance = calc.PV;
         principal = calc.Y;
@@ -113,7 +112,7 @@ TEST_F(BackgroundRuns, TouchStopsABillionPaymentAmortization) {
     FreshCalculator();
     PressKeys("0.5 i 100000 PV 599.55 CHS PMT 0 n");
     {
-        Guard lock(CalcLock());
+        MachineAccess access;
         calc.X = processed;
         calc.runActive = 1;  // computes here, as a program step does
         Amortize();
@@ -128,7 +127,7 @@ TEST_F(BackgroundRuns, TouchStopsABillionPaymentAmortization) {
 TEST_F(BackgroundRuns, ProgramStepComputesDirectly) {
     PressKeys("10 n 1000 CHS PV 0 PMT 2000 FV");
     {
-        Guard lock(CalcLock());
+        MachineAccess access;
         calc.runActive = 1;
         calc.lastKeyWasFinancial = 1;
         SolveFinancial(RegI);
@@ -150,7 +149,7 @@ TEST_F(BackgroundRuns, WithoutThreadsTheJobRunsAtOnce) {
 TEST_F(BackgroundRuns, ProgramRunEndsShowingX) {
     PressKeys("5 ENTER");
     {
-        Guard lock(CalcLock());
+        MachineAccess access;
         StartProgramRun();
         StartProgramRun();  // a second start while the first runs does nothing
     }
@@ -165,7 +164,7 @@ TEST_F(BackgroundRuns, ProgramRunNeedsAThread) {
     RefuseWorkerThreads(true);
     PressKeys("5 ENTER");
     {
-        Guard lock(CalcLock());
+        MachineAccess access;
         StartProgramRun();
     }
     EXPECT_EQ(calc.runActive, 0);
@@ -175,7 +174,7 @@ TEST_F(BackgroundRuns, ProgramRunNeedsAThread) {
 
 TEST_F(BackgroundRuns, PauseTickAfterTheReleaseDoesNotResume) {
     {
-        Guard lock(CalcLock());
+        MachineAccess access;
         calc.pauseActive = 0;  // a key released during the pause cleared it
         BackgroundTimerTick(PAUSE_TIMER);
         EXPECT_EQ(calc.runActive, 0);

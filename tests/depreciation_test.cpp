@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/display.h"
+#include "machine/machine.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -152,7 +153,7 @@ TEST(DepreciationKeys, StraightLineWholeLivesAddUp) {
         double total = 0;
         for (int year = 1; year <= years; ++year) {
             PressKeys(std::to_string(year) + " f %T");
-            std::lock_guard<CalcMutex> guard(CalcLock());
+            MachineAccess access;
             EXPECT_DOUBLE_EQ(calc.X, RoundToDisplay(calc.X)) << "year " << year;  // as shown
             total += calc.X;
         }

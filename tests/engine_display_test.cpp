@@ -1,6 +1,10 @@
 // Number display: FIX with 0 to 9 decimals and its switch to SCI, SCI's ten-digit mantissa,
-// grouping, the exchanged marks, and RND's reading back of the rounded display.
+// grouping, the exchanged marks, and RND's rounding to the digits shown.
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iomanip>
+#include <random>
 #include <string>
 
 #include "engine/display.h"
@@ -134,6 +138,24 @@ TEST_F(EngineTest, RoundToDisplay) {
         {SCI, false, 1.234567891,     1.234567891},
         {SCI, false, -123456.7891,    -123456.7891},
         {SCI, true,  0.0001234567891, 0.0001234567891},
+        // The hard ones: the digits printed decide, not the binary value below them.
+        {2,   false, 1.005,           1.01},             // 1.00499999999999989...
+        {2,   false, 2.675,           2.68},             // 2.67499999999999982...
+        {2,   false, 0.125,           0.13},             // an exact half rounds up
+        {2,   false, 0.0049999999999, 0.01},             // prints 0.0050000000
+        {0,   false, 0.49999999999,   1},                // prints 0.5000000000
+        {0,   false, 0.95,            1},
+        {9,   false, 0.00048828125,   0.000488281},      // 2^-11: a tie at the tenth decimal
+        {9,   false, 5e-10,           0.000000001},      // the smallest shown in FIX
+        {2,   false, 5e-10,           0},
+        {2,   false, 999999999.95,    1000000000},       // ten digits leave one decimal
+        {2,   false, 9999999998.6,    9999999999},       // and here none
+        {9,   false, 1.99999999995,   2},
+        {9,   false, -1.99999999995,  -2},
+        {SCI, false, 9.9999999995,    10},               // up to the next power of ten
+        {SCI, false, 1.2345678905,    1.234567891},
+        {SCI, false, 5.55555555555e-10, 5.555555556e-10},
+        {SCI, false, -CALC_MAX,       -CALC_MAX},
     };
     // clang-format on
     for (const RoundCase& c : cases) {
@@ -141,8 +163,79 @@ TEST_F(EngineTest, RoundToDisplay) {
         calc.fixFormat = c.digits != SCI;
         calc.displayDigits = c.digits == SCI ? 9 : c.digits;
         calc.decimalComma = c.comma;
-        EXPECT_DOUBLE_EQ(RoundToDisplay(c.value), c.rounded);
+        EXPECT_EQ(RoundToDisplay(c.value), c.rounded);
     }
+    calc.fixFormat = 1;
+    calc.displayDigits = 2;
+    EXPECT_TRUE(std::signbit(RoundToDisplay(-0.001)));  // a negative value keeps its sign at zero
+}
+
+// The rounding as it was first made: the display texts formatted, then read back.
+double RoundThroughText(const DisplayFormat& format, double v) {
+    double a = std::fabs(v);
+    if (a > 9999999999.0) return v;
+    if (a < 5e-10) return 0;
+    double sign = v < 0 ? -1.0 : 1.0;
+    char16_t mantissa[MANTISSA_SIZE];
+    char16_t exponent[EXPONENT_SIZE];
+    FormatNumber(format, a, mantissa, exponent);
+    char16_t mark = SEPARATOR_MARKS[format.decimalComma ? 1 : 0];
+    std::string digits;
+    int decimals = -1;  // until the mark
+    for (int k = 0; k < MANTISSA_SIZE && mantissa[k]; ++k) {
+        if (format.fixFormat && decimals >= format.displayDigits) break;
+        char16_t c = mantissa[k];
+        if (c == mark) {
+            digits += '.';
+            decimals = 0;
+        } else if (c >= '0' && c <= '9') {
+            digits += static_cast<char>(c);
+            if (decimals >= 0) ++decimals;
+        }
+    }
+    if (format.fixFormat) return sign * ReadNumber(digits.c_str());
+    return sign * (ReadNumber(digits.c_str()) *
+                   std::pow(10.0, ReadInteger(Utf16ToUtf8(exponent).c_str())));
+}
+
+// Random values of every size, decimals with a few units of the last place either side, halves
+// of the decimals shown and the neighbours of powers of ten, in every format: the arithmetic
+// rounding gives the text's value, bit for bit.
+TEST_F(EngineTest, RoundToDisplayAgreesWithTheDisplayText) {
+    std::mt19937_64 random(20270101);
+    std::uniform_real_distribution<double> unit(0, 1);
+    auto nudge = [&](double v) {
+        int steps = static_cast<int>(random() % 7) - 3;
+        for (; steps > 0; --steps) v = std::nextafter(v, INFINITY);
+        for (; steps < 0; ++steps) v = std::nextafter(v, 0.0);
+        return v;
+    };
+    auto value = [&]() -> double {
+        switch (random() % 4) {
+        case 0: return std::pow(10.0, -9.5 + 19.5 * unit(random));
+        case 1:
+            return nudge(static_cast<double>(random() % 1000000000000) /
+                         std::pow(10.0, static_cast<int>(random() % 13)));
+        case 2:
+            return nudge((static_cast<double>(random() % 100000) + 0.5) /
+                         std::pow(10.0, static_cast<int>(random() % 10)));
+        default: return nudge(std::pow(10.0, static_cast<int>(random() % 20) - 9));
+        }
+    };
+    int differences = 0;
+    for (int k = 0; k < 20000; ++k) {
+        double v = value();
+        if (random() % 2) v = -v;
+        for (int digits = -1; digits <= 9; ++digits) {
+            DisplayFormat format{digits >= 0, digits >= 0 ? digits : 9, random() % 2 == 0};
+            double ours = RoundToDisplay(format, v), text = RoundThroughText(format, v);
+            if (std::bit_cast<uint64_t>(ours) != std::bit_cast<uint64_t>(text) &&
+                ++differences < 10)
+                ADD_FAILURE() << std::setprecision(17) << v << " digits " << digits << ": " << ours
+                              << " against the text's " << text;
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 TEST_F(EngineTest, RndKey) {

@@ -11,13 +11,14 @@
 #include "engine/calc_state.h"
 #include "engine/text.h"
 #include "finance/tvm.h"
+#include "machine/machine.h"
 #include "store/state_file.h"
 #include "tests/keys.h"
 
 // The default settings, a cleared stack and cleared registers, and the working fields as they
 // are at start, so that no test depends on what an earlier one left behind.
 inline void ResetMachine() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     SetDefaultSettings();
     ResetTransientFlags();
     ClearStack();

@@ -7,6 +7,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/text.h"
 #include "face/scripted_input.h"
+#include "machine/machine.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -228,12 +229,9 @@ TEST_F(EngineTest, FullMantissaWhileEnterIsHeld) {
 
 TEST_F(EngineTest, BothEnterRowsAreEnter) {
     PressKeys("5");
-    {
-        std::lock_guard<CalcMutex> guard(CalcLock());
-        KeyTouch(4, 3);
-        KeyRelease(4, 3);
-    }
+    MachineTap(KeyIndex(4, 3));  // the lower half of ENTER, which no hit test gives
     EXPECT_EQ(calc.Y, 5);
+
     EXPECT_EQ(calc.liftState, LiftDisabled);
 }
 

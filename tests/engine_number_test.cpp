@@ -1,7 +1,9 @@
 // The number model and the rounded arithmetic: ten significant digits, the clamp to the
 // calculator's range, and sums cut to the digits their larger operand can carry.
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
 
 #include "engine/arithmetic.h"
 #include "tests/engine_fixture.h"
@@ -62,6 +64,32 @@ TEST(RoundTo10Digits, SmallestValueStaysNonZero) {
     EXPECT_DOUBLE_EQ(r, 9.999999995e-100);
     EXPECT_EQ(calc.overflowFlag, 0);
     EXPECT_EQ(RoundTo10Digits(9.99999999e-100), 9.99999999e-100);
+}
+
+// The decade found by comparison is the one std::log10 gives, next to every power of ten the
+// calculator holds (a few units of the last place either side) and at random in between.
+TEST(FloorLog10, AgreesWithTheLibrary) {
+    auto check = [](double a) {
+        ASSERT_EQ(FloorLog10(a), static_cast<int>(std::floor(std::log10(a))))
+            << std::setprecision(17) << a;
+    };
+    for (int p = -100; p <= 100; ++p) {
+        double power = std::pow(10.0, p);
+        double below = power, above = power;
+        for (int step = 0; step < 8; ++step) {
+            check(below);
+            check(above);
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, INFINITY);
+        }
+    }
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-100, 100);
+    for (int k = 0; k < 100000; ++k) check(std::pow(10.0, exponent(random)));
+    check(CALC_MIN);
+    check(CALC_MAX);
+    check(5e-324);  // beyond the numbers held, still the library's answer
+    check(1.7e308);
 }
 
 struct SumCase {

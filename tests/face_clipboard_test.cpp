@@ -14,6 +14,7 @@
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/face_commands.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "tests/face_fixture.h"
 
@@ -304,7 +305,7 @@ TEST(FacePasteFuzz, RandomTextNeverBreaksTheMachine) {
         const int n = round % 50 == 0 ? 400 : length(random);
         for (int k = 0; k < n; ++k) text += alphabet[pick(random)];
         ASSERT_TRUE(ClipboardSetText(text));
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         const ParsedNumber p = ParseNumberText(text);
         ASSERT_TRUE(std::isfinite(p.mantissa)) << round;
         PasteX();

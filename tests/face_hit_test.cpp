@@ -10,6 +10,7 @@
 #include "engine/key_names.h"
 #include "engine/keymap.h"
 #include "face/face.h"
+#include "face/window.h"
 #include "tests/face_fixture.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST(FaceHitTestMirror, TurnedPointsHitTheSameKeys) {
 
 // The physical keyboard presses a key at the point the window is given for each of its
 // keyboard keys; a key outside the map has no point.
-TEST(FaceDesktopKeyPoint, EveryKeyboardKeyPointsAtItsFaceKey) {
+TEST(FaceDesktopKeyIndex, EveryKeyboardKeyNamesItsFaceKey) {
     FreshFace();
     for (int turned = 0; turned < 2; ++turned) {
         calc.rotated180 = turned;
@@ -102,17 +103,20 @@ TEST(FaceDesktopKeyPoint, EveryKeyboardKeyPointsAtItsFaceKey) {
             while (!keys.empty()) {
                 const std::string key(keys.substr(0, keys.find(',')));
                 keys.remove_prefix(std::min(keys.size(), key.size() + 1));
-                int x = -1, y = -1, row = -1, column = -1;
-                ASSERT_TRUE(DesktopKeyPoint(key.c_str(), x, y)) << key;
-                ASSERT_TRUE(HitTestKey(x, y, row, column)) << key;
-                EXPECT_EQ(4 * row + column, index) << key << (turned ? " turned" : "");
+                EXPECT_EQ(DesktopKeyIndex(key.c_str()), index) << key;
             }
+            // The key's middle, where an information screen takes its touch, hits the key.
+            if (index == 19) continue;
+            int x = -1, y = -1, row = -1, column = -1;
+            KeyCenter(index, x, y);
+            ASSERT_TRUE(HitTestKey(x, y, row, column)) << index;
+            EXPECT_EQ(4 * row + column, index) << index << (turned ? " turned" : "");
         }
     }
     calc.rotated180 = 0;
-    int x = 0, y = 0;
     for (const char* none : {"Q", "ctrl+c", "F1", "ENTER", ""})
-        EXPECT_FALSE(DesktopKeyPoint(none, x, y)) << none;
+        EXPECT_LT(DesktopKeyIndex(none), 0) << none;
+
 }
 
 // A tap beside the keys does nothing at the touch and nothing at the lift.

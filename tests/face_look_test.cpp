@@ -9,6 +9,7 @@
 #include "engine/calc_state.h"
 #include "face/face.h"
 #include "face/window.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "tests/face_fixture.h"
 
@@ -169,7 +170,7 @@ TEST(FaceReset, TheResetTurnsTheFaceBackAtNormalBrightness) {
     EXPECT_EQ(infoLayout.financialLineX, 25);
     ASSERT_EQ(calc.entryState, ErrorShown);  // "Pr Error"
     // The whole face is drawn unturned again, the message in red at the unturned display line.
-    // (The picture takes CalcLock itself; no worker runs meanwhile.)
+    // (The picture takes the guard itself; no worker runs meanwhile.)
     const KeyDef& key = KEY_TABLE[KEY_DIVIDE];
     EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(CalcFace(), key.x + 12, key.y + 13));
     int red = 0;
@@ -267,13 +268,13 @@ TEST(FaceStackWindow, ShowsTheStackOutsideAlgAndProgramMode) {
     {
         // Program mode shows a program line instead; the display is cleared on the way in.
         {
-            std::lock_guard<CalcMutex> guard(CalcLock());
+            MachineAccess access;
             calc.programMode = 1;
             calc.display.displayDirty = 1;
             PaintWholeWindow();
         }
-        EXPECT_EQ(InkIn(8, 14, 32, 93), 0);  // the picture takes CalcLock itself
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        EXPECT_EQ(InkIn(8, 14, 32, 93), 0);  // the picture takes the guard itself
+        MachineAccess access;
         calc.programMode = 0;
     }
     PressKeys("CLx 12 RCL g / RCL g /");  // twice: as it was
@@ -285,7 +286,7 @@ TEST(FaceStackWindow, ShowsTheStackOutsideAlgAndProgramMode) {
 
 TEST(FaceValueText, PadsTheMantissaAndAddsTheExponent) {
     FreshFace();
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     EXPECT_EQ(ValueText(360), u"360.00 ");
     EXPECT_EQ(ValueText(-0.5), u"-0.50  ");
     EXPECT_EQ(ValueText(12345678901), u"1.234567890 10");

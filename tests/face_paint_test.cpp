@@ -7,6 +7,7 @@
 #include "engine/calc_state.h"
 #include "face/face.h"
 #include "face/window.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "tests/face_fixture.h"
 
@@ -16,7 +17,7 @@ constexpr PixelColor MARK = Rgb(1, 2, 3);  // a colour no picture of the face ha
 
 // Marks a pixel inside the display window, where every repaint draws.
 void MarkDisplayPixel() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     FillRect(WindowSurface(), 20, 150, 21, 151, MARK);
 }
 
@@ -39,7 +40,7 @@ TEST(FacePaint, OnePaintForAllTheChangesSinceTheLast) {
     FacePicture();  // nothing changed since
     EXPECT_EQ(DisplayPixel(), MARK);
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         MarkScreenChanged();  // as a worker's repaint does
     }
     EXPECT_NE(ImagePixel(FacePicture(), 20, 150), MARK);
@@ -55,8 +56,8 @@ TEST(FacePaint, ThePictureIsTheWholeRepaint) {
         FreshFace();
         PressKeys(keys);
         ImagePtr picture(ImageCopy(FacePicture()));
-        MarkDisplayPixel();  // takes CalcLock itself
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MarkDisplayPixel();  // takes the guard itself
+        MachineAccess access;
         PaintWholeWindow();
         const Image* repainted = WindowSurface();
         int differing = 0;

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "dispatch/autosave.h"
 #include "engine/calc_state.h"
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/face_commands.h"
+#include "machine/autosave.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "program/listing.h"
 #include "store/state_file.h"
@@ -26,7 +27,7 @@ std::string Clipboard() {
 }
 
 std::vector<Keycode> Program() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return ProgramKeycodes();
 }
 

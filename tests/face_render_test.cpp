@@ -12,6 +12,7 @@
 #include "engine/calc_state.h"
 #include "face/face.h"
 #include "face/window.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "tests/face_fixture.h"
 
@@ -69,7 +70,7 @@ TEST_P(FaceRender, MatchesTheReferencePicture) {
         HeadlessSend(MsgStylusDown, x, y, 0);
         HeadlessSend(MsgStylusUp, x, y, 0);
     }
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     PaintWholeWindow();
     const Image* surface = WindowSurface();
     ASSERT_NE(surface, nullptr);

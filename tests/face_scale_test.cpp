@@ -14,6 +14,7 @@
 #include "engine/calc_state.h"
 #include "face/face.h"
 #include "face/window.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "resources/resources.h"
 #include "tests/face_fixture.h"
@@ -149,11 +150,11 @@ TEST(FaceScaleDrawing, AScreenshotKeepsTheScaleInForce) {
     PressKeys("1234.5678 ENTER");
     Image* before = nullptr;
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         PaintWholeWindow();
         before = ImageCopy(WindowSurface());
     }
-    const std::string path = TempPath("velloran_shot_kept");  // the screenshot takes CalcLock
+    const std::string path = TempPath("velloran_shot_kept");  // the screenshot takes the guard
     ASSERT_TRUE(WriteScreenshot(path, false, 4));
     std::remove(path.c_str());
     EXPECT_EQ(SurfaceScale(), 1);

@@ -7,6 +7,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "machine/machine.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -127,7 +128,7 @@ TEST(FinancialErrors, EachFailureShowsItsMessageAndLeavesTheState) {
         PressKeys(c.setup);
         {
             // The failing key completes the number being keyed before it fails.
-            std::lock_guard<CalcMutex> guard(CalcLock());
+            MachineAccess access;
             TerminateEntry(true);
         }
         Snapshot before = Take();

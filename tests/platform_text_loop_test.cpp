@@ -163,8 +163,8 @@ TEST_F(TextLoop, InputThatHangsUpIsReadThenCloses) {
     EXPECT_EQ(codes.back(), MsgDestroy);
 }
 
-// A close asked for inside a message (the OFF key, whose handler holds CalcLock) is carried out
-// after that message: the destroy never runs inside another message's handler.
+// A close asked for inside a message (the OFF key, whose handler holds the machine's guard) is
+// carried out after that message: the destroy never runs inside another message's handler.
 TEST_F(TextLoop, ACloseAskedForInsideAMessageFollowsIt) {
     static std::atomic<bool> destroyInside{false};
     static std::atomic<bool> inInput{false};

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "machine/machine.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -28,7 +29,7 @@ std::vector<Message> messages;
 void (*reaction)(int code, int timerId) = nullptr;
 
 void RecordingProcedure(int code, int x, int y, int timerId) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     {
         std::lock_guard<std::mutex> lock(messagesLock);
         messages.push_back({code, x, y, timerId});
@@ -186,25 +187,20 @@ TEST_F(PlatformHeadless, InvalidationPaintsAfterTheMessageAtHand) {
 }
 
 std::atomic<int> repaints{0};
-std::atomic<bool> lockHeldDuringRepaint{false};
+std::atomic<bool> guardFreeDuringRepaint{false};
 
-TEST_F(PlatformHeadless, WorkerRepaintRunsTheHookUnderTheLock) {
+// The platform names no guard: the face's painter takes the machine's guard itself.
+TEST_F(PlatformHeadless, WorkerRepaintRunsTheHookWithoutTheGuard) {
     repaints = 0;
     WindowSetRepaintHook([] {
         ++repaints;
-        // Another thread cannot take the guard while the painter runs.
-        bool taken = true;
-        std::thread probe([&taken] {
-            taken = CalcLock().try_lock();
-            if (taken) CalcLock().unlock();
-        });
-        probe.join();
-        lockHeldDuringRepaint = !taken;
+        guardFreeDuringRepaint = MachineGuardFree();
     });
     std::thread worker([] { PlatformRepaint(); });
     worker.join();
     EXPECT_EQ(repaints, 1);
-    EXPECT_TRUE(lockHeldDuringRepaint);
+    EXPECT_TRUE(guardFreeDuringRepaint);
+
     EXPECT_TRUE(TimerTicks(Taken()).empty());
 }
 

@@ -10,18 +10,19 @@
 #include "engine/key_names.h"
 #include "face/scripted_input.h"
 #include "keys.h"
+#include "machine/machine.h"
 #include "program/background.h"
 #include "program/program_memory.h"
 
 namespace {
 
 double X() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return calc.X;
 }
 
 int Read(const int32_t& field) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return field;
 }
 
@@ -252,7 +253,7 @@ TEST(ProgramSst, ATouchDuringARunIsIgnored) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ScriptTouch(KeyIndexFromToken("SST"));
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         EXPECT_EQ(calc.singleStep, 0);
         EXPECT_EQ(calc.sstSaved, 0);
     }

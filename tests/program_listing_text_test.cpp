@@ -11,13 +11,14 @@
 #include "engine/calc_state.h"
 #include "engine/text.h"
 #include "keys.h"
+#include "machine/machine.h"
 #include "program/listing.h"
 #include "program/program_memory.h"
 
 namespace {
 
 std::string Listing() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return ProgramListing();
 }
 
@@ -93,7 +94,7 @@ TEST(ListingText, RecordedProgramsListAsKeyed) {
         std::vector<Keycode> read;
         ListingError error;
         ASSERT_TRUE(ReadListing(listing, read, error)) << error.message;
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         EXPECT_EQ(read, ProgramKeycodes());
     }
 }
@@ -291,7 +292,7 @@ TEST(ListingText, HoldsAtMostTheLinesOfProgramMemory) {
 TEST(ListingText, ReplacesTheProgramWhole) {
     FreshCalculator();
     PressKeys("f R/S 1 + 2 f R/S");
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     const std::vector<Keycode> before = ProgramKeycodes();
     // A keycode no line can hold, or one line too many: nothing changes.
     EXPECT_FALSE(ReplaceProgram({3000, 99}));

@@ -8,17 +8,18 @@
 #include "engine/calc_state.h"
 #include "engine/text.h"
 #include "keys.h"
+#include "machine/machine.h"
 #include "program/program_memory.h"
 
 namespace {
 
 std::string LineText(int line) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return Utf16ToUtf8(ProgramLineText(line));
 }
 
 std::vector<std::string> Listing() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     std::vector<std::string> lines;
     for (int line = 1; line <= calc.programLength; ++line)
         lines.push_back(Utf16ToUtf8(ProgramLineText(line)));
@@ -26,7 +27,7 @@ std::vector<std::string> Listing() {
 }
 
 int Read(const int32_t& field) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return field;
 }
 
@@ -76,7 +77,7 @@ TEST(ProgramListing, KeysRecordTheirLinesAndShowThem) {
         EXPECT_EQ(LineText(1), c.text);
         EXPECT_EQ(Read(calc.programLength), 1);
         EXPECT_EQ(Read(calc.programLine), 1);
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         EXPECT_EQ(ProgramKeycode(1), c.keycode);
         EXPECT_EQ(calc.prefix, PrefixNone);
     }
@@ -165,7 +166,7 @@ TEST(ProgramListing, LeavingProgramModeGoesToLine000AndShowsX) {
 TEST(ProgramListing, AFullMemoryRecordsNothing) {
     FreshCalculator();
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         for (int k = 0; k < 998; ++k) ASSERT_TRUE(AppendProgramKeycode(3000));
         GoToLine(998);
     }
@@ -177,7 +178,7 @@ TEST(ProgramListing, AFullMemoryRecordsNothing) {
     EXPECT_EQ(Read(calc.programLine), 999);
     PressKeys("CLx");
     EXPECT_EQ(Display(), "999:      7");
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     EXPECT_FALSE(AppendProgramKeycode(3000));
 }
 

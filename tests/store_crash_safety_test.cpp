@@ -1,7 +1,8 @@
 // Saves killed at random moments: a child process saves two different states over and over
 // and is killed with SIGKILL after a random time, hundreds of times. The state file is always
 // one of the two states whole, never a mix or a cut; the temporary files that killed saves
-// leave behind never stop the next start, and the next save removes them once they are old.
+// leave behind never stop the next start, and the next save removes them once they are old,
+// and nothing else: the user's files beside the state file stay.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -41,14 +42,19 @@ void MakeState(bool b) {
         for (int line = 0; line < MAX_PROGRAM_LINES; ++line) AppendProgramKeycode(3000);
 }
 
+// Everything beside the state file but the user's own files that the test put there.
 std::vector<std::string> Temporaries(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) {
         const std::string name = entry.path().filename();
-        if (name != "velloran150") names.push_back(entry.path());
+        if (name != "velloran150" && name.rfind("velloran150.", 0) != 0)
+            names.push_back(entry.path());
     }
     return names;
 }
+
+// Files of the user's beside the state file, named like it: no save takes them.
+const char* const USER_FILES[] = {"velloran150.backup", "velloran150.window", "velloran150.old123"};
 
 class CrashSafety : public StateDirTest {
 protected:
@@ -74,6 +80,14 @@ protected:
 TEST_F(CrashSafety, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewStateWhole) {
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> delayUs(0, 20000);
+    struct timeval longAgo[2];
+    gettimeofday(&longAgo[0], nullptr);
+    longAgo[0].tv_sec -= 3600;
+    longAgo[1] = longAgo[0];
+    for (const char* name : USER_FILES) {
+        WriteBytes(dir + "/" + name, Bytes(6, 9));
+        ASSERT_EQ(utimes((dir + "/" + name).c_str(), longAgo), 0);
+    }
     int sawA = 0, sawB = 0;
     for (int kill = 0; kill < KILLS; ++kill) {
         const pid_t child = fork();
@@ -119,6 +133,7 @@ TEST_F(CrashSafety, ASaveKilledAtAnyMomentLeavesTheOldOrTheNewStateWhole) {
     for (const std::string& name : Temporaries(dir)) ASSERT_EQ(utimes(name.c_str(), old), 0);
     ASSERT_TRUE(WriteStateFile());
     EXPECT_TRUE(Temporaries(dir).empty());
+    for (const char* name : USER_FILES) EXPECT_EQ(ReadBytes(dir + "/" + name), Bytes(6, 9)) << name;
 }
 
 }  // namespace

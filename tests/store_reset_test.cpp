@@ -10,6 +10,7 @@
 #include "engine/calc_state.h"
 #include "engine/text.h"
 #include "keys.h"
+#include "machine/machine.h"
 #include "program/program_memory.h"
 #include "store/state_file.h"
 #include "tests/state_dir_fixture.h"
@@ -37,7 +38,7 @@ protected:
 TEST_F(StoreReset, ResetRestoresTheDefaultsAndKeepsTheFinancialRegisters) {
     PressKeys("3 STO 1 STO . 9 ENTER f R/S 1 + f R/S");
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         calc.displayDigits = 4;
         calc.endMode = 0;
         calc.mdyDates = 0;
@@ -56,7 +57,7 @@ TEST_F(StoreReset, ResetRestoresTheDefaultsAndKeepsTheFinancialRegisters) {
     EXPECT_EQ(followerCalls, 1);
     EXPECT_TRUE(followerSawDefaults) << "the face is made again for the default settings";
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         EXPECT_EQ(calc.entryState, ErrorShown);
         EXPECT_EQ(calc.displayDigits, 2);
         EXPECT_EQ(calc.endMode, 1);
@@ -87,7 +88,7 @@ TEST_F(StoreReset, ResetKeysWithXNot12ChangeNothing) {
     SetResetFollower(face);
     EXPECT_EQ(followerCalls, 0);
     EXPECT_EQ(Display(), "11.0000");
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     EXPECT_EQ(calc.displayDigits, 4);
     EXPECT_EQ(calc.programLength, 1);
 }
@@ -95,13 +96,13 @@ TEST_F(StoreReset, ResetKeysWithXNot12ChangeNothing) {
 TEST_F(StoreReset, AProgramSurvivesTheEndAndANewStart) {
     PressKeys("f R/S STO . 5 RCL + 3 g RDN 012 f R/S 42 ENTER");
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         SaveStateOnExit();
         ClearProgram();
         calc.X = 0;
     }
     FreshCalculator();
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     ASSERT_EQ(calc.programLength, 3);
     EXPECT_EQ(Utf16ToUtf8(ProgramLineText(1)), "001:    STO  .5");
     EXPECT_EQ(Utf16ToUtf8(ProgramLineText(2)), "002:    RCL +  3");

@@ -94,8 +94,9 @@ TEST_F(SaveSafety, ALinkOfOurOwnIsStillFollowed) {
 }
 
 // What killed saves leave behind goes at the next save; anything that merely looks like it, is
-// young, is not ours or is no plain file stays.
-TEST_F(SaveSafety, LeftoverTemporaryFilesGoAtTheNextSave) {
+// young, is not ours or is no plain file stays. The user's own files beside the state file stay
+// whatever their names and ages, the window's kept scale among them.
+TEST_F(SaveSafety, OnlyLeftoversOfKilledSavesGoAtTheNextSave) {
     struct Case {
         const char* name;
         int age;         // seconds since its last change
@@ -105,16 +106,27 @@ TEST_F(SaveSafety, LeftoverTemporaryFilesGoAtTheNextSave) {
     };
     // clang-format off
     const Case cases[] = {
-        // name                   age  other  link   removed
-        {"velloran150.a1B2c3",    120, false, false, true},   // 0
-        {"velloran150.ZZZZZZ",   3600, false, false, true},   // 1
-        {"velloran150.young1",     10, false, false, false},  // 2
-        {"velloran150.abc",       120, false, false, false},  // 3 not six characters
-        {"velloran150.a-b_c.",    120, false, false, false},  // 4 not letters or digits
-        {"velloran150.bad",       120, false, false, false},  // 5 a file kept aside
-        {"velloran151.a1B2c3",    120, false, false, false},  // 6 another file's
-        {"velloran150.link12",    120, false, true,  false},  // 7
-        {"velloran150.Other1",    120, true,  false, false},  // 8
+        // name                       age  other  link   removed
+        {".velloran-save-a1B2c3",     120, false, false, true},   // a killed save's
+        {".velloran-save-ZZZZZZ",    3600, false, false, true},
+        {".velloran-save-young1",      10, false, false, false},  // a save going on
+        {".velloran-save-abc",        120, false, false, false},  // not six characters
+        {".velloran-save-a-b_c.",     120, false, false, false},  // not letters or digits
+        {".velloran-save-abcdefg",    120, false, false, false},  // seven
+        {".velloran-save-link12",     120, false, true,  false},
+        {".velloran-save-Other1",     120, true,  false, false},
+        {"velloran150.bad",           120, false, false, false},  // a file kept aside
+        {"velloran150.window",       3600, false, false, false},  // the window's scale
+        {"velloran150.backup",       3600, false, false, false},  // the user's own, below
+        {"velloran150.before",       3600, false, false, false},
+        {"velloran150.saved1",       3600, false, false, false},
+        {"velloran150.old123",       3600, false, false, false},
+        {"velloran150.a1B2c3",       3600, false, false, false},
+        {"velloran150.XXXXXX",       3600, false, false, false},
+        {"velloran150.copy01",       3600, false, false, false},
+        {".velloran150.a1B2c3",      3600, false, false, false},
+        {"velloran-save-a1B2c3",     3600, false, false, false},  // not hidden
+        {"other.z9y8x7",             3600, false, false, false},
     };
     // clang-format on
     const bool root = geteuid() == 0;
@@ -136,6 +148,24 @@ TEST_F(SaveSafety, LeftoverTemporaryFilesGoAtTheNextSave) {
     std::sort(kept.begin(), kept.end());
     ASSERT_TRUE(WriteStateFile());
     EXPECT_EQ(Names(), kept);
+    for (const char* mine : {"velloran150.window", "velloran150.backup"})
+        EXPECT_EQ(ReadBytes(dir + "/" + mine), Bytes(10, 1)) << mine;
+}
+
+// A state file given elsewhere (--state ~/Documents/loan): the save there takes none of the
+// user's files in that folder either, and its own temporary file does not stay.
+TEST_F(SaveSafety, AStateFileAmongTheUsersDocumentsLeavesThemAlone) {
+    const std::string loan = dir + "/loan";
+    for (const char* name : {"loan.backup", "loan.2026q4", "loan.window", "letter"}) {
+        WriteBytes(dir + "/" + name, Bytes(3, 7));
+        MakeOld(dir + "/" + name, 600);
+    }
+    SetStateFilePath(loan);
+    LoadState();
+    calc.X = 4;
+    ASSERT_TRUE(WriteStateFile());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"letter", "loan", "loan.2026q4", "loan.backup",
+                                                 "loan.window"}));
 }
 
 // ---------------------------------------------------------------- batch mode
@@ -158,6 +188,7 @@ RunResult RunBatch(const std::vector<std::string>& args, bool asOtherUser = fals
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         if (asOtherUser && (setgid(OTHER_USER) != 0 || setuid(OTHER_USER) != 0)) _exit(120);
+        alarm(60);  // a run that blocks (on a FIFO, say) ends rather than hanging the suite
         std::vector<std::string> all = {VELLORAN_BINARY, "--batch"};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -207,6 +238,42 @@ TEST_F(SaveSafety, AStatePathThatCannotBeWrittenFailsTheScriptTruthfully) {
     EXPECT_TRUE(fs::is_fifo(fifo));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     EXPECT_EQ(Names(), (std::vector<std::string>{"directory", "fifo"}));
+}
+
+// A screenshot is written as the state is: only over a regular file, never through another
+// user's link. A FIFO that nobody reads is refused at once rather than waited on.
+TEST_F(SaveSafety, AScreenshotGoesOnlyToARegularFile) {
+    const std::string fifo = dir + "/fifo", sub = dir + "/sub", shot = dir + "/shot.png";
+    const std::string victim = dir + "/victim", planted = dir + "/planted.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_directory(sub);
+    WriteBytes(victim, Bytes(5, 5));
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    const bool root = geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(lchown(planted.c_str(), OTHER_USER, OTHER_USER), 0);
+    }
+    struct Case {
+        std::string target;
+        int status;
+    };
+    std::vector<Case> cases = {{fifo, 1}, {sub, 1}, {shot, 0}};
+    if (root) cases.push_back({planted, 1});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        RunResult r = RunBatch({"--screenshot", c.target, "2", "ENTER", "3", "+"});
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_NE(r.out.find("5.00\n"), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(fs::is_directory(sub));
+    EXPECT_EQ(ReadBytes(victim), Bytes(5, 5));
+    struct stat st;
+    ASSERT_EQ(stat(shot.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const Bytes png = ReadBytes(shot);
+    ASSERT_GE(png.size(), 4u);
+    EXPECT_EQ(Bytes(png.begin(), png.begin() + 4), (Bytes{0x89, 'P', 'N', 'G'}));
 }
 
 TEST_F(SaveSafety, ADamagedFileInAReadOnlyDirectoryIsLeftAndReported) {

@@ -114,7 +114,8 @@ TEST(TerminalLayoutTest, LegendCellsAndKeysAnswerEachOther) {
     ASSERT_TRUE(LegendCellOf(18, enterLine, enterColumn));
     EXPECT_EQ(LegendKeyAt(enterLine + 4, enterColumn), 18);
     EXPECT_EQ(LegendKeyAt(top - 1, 0), -1);
-    EXPECT_EQ(LegendKeyAt(top + 16, 0), -1);
+    EXPECT_EQ(LegendKeyAt(MIN_LINES - 1, 0), 39);  // the legend fills the screen: CLx
+    EXPECT_EQ(LegendKeyAt(MIN_LINES, 0), -1);
     EXPECT_EQ(LegendKeyAt(top, 80), -1);
     EXPECT_EQ(LegendKeyAt(top, -1), -1);
     EXPECT_FALSE(LegendCellOf(40, line, column));
@@ -134,11 +135,12 @@ TEST(TerminalLayoutTest, MarksOfTheInformationScreens) {
 // Every text the face shows reads in ASCII: no character is left without a spelling.
 TEST(TerminalTextTest, EveryShownTextHasAnAsciiSpelling) {
     std::vector<std::u16string> texts;
-    for (const KeyDef& key : KEY_TABLE) {
-        texts.push_back(key.label);
-        texts.push_back(key.fLabel);
-        texts.push_back(key.gLabel);
+    for (int index = 0; index < KEY_COUNT; ++index) {
+        texts.push_back(PRINTED_KEYS[index].label);
+        texts.push_back(PRINTED_KEYS[index].fLabel);
+        texts.push_back(PRINTED_KEYS[index].gLabel);
     }
+    for (const LegendBracket& bracket : LEGEND_BRACKETS) texts.push_back(bracket.text);
     for (const auto& slots : PREFIX_ANNUNCIATORS)
         for (const char16_t* slot : slots) texts.push_back(slot);
     for (const char16_t* hint : HINT_TEXTS) texts.push_back(hint);
@@ -151,6 +153,38 @@ TEST(TerminalTextTest, EveryShownTextHasAnAsciiSpelling) {
     EXPECT_EQ(TerminalText(u"Σ+", true), "S+");
     EXPECT_EQ(TerminalText(u"STO ÷", true), "STO /");
     EXPECT_EQ(TerminalText(u"Σ+", false), "Σ+");
+    // The labels with marks: the same characters as the face's in UTF-8, readable words in ASCII.
+    EXPECT_EQ(TerminalText(PRINTED_KEYS[5].gLabel, false), "x\u0304w");
+    EXPECT_EQ(TerminalText(PRINTED_KEYS[5].gLabel, true), "x-bar w");
+    EXPECT_EQ(TerminalText(PRINTED_KEYS[10].gLabel, true), "y-hat,r");
+    EXPECT_EQ(TerminalText(PRINTED_KEYS[14].gLabel, true), "x-hat,r");
+    EXPECT_EQ(TerminalText(PRINTED_KEYS[28].gLabel, true), "CF0");
+    EXPECT_EQ(TerminalText(PRINTED_KEYS[20].gLabel, true), "Nj");
+    EXPECT_EQ(TerminalText(PRINTED_KEYS[30].label, true), "R-DOWN");
+}
+
+// The legend carries what the face prints: the f functions without a key table label (P/R,
+// PRGM, REG, PREFIX, OFF) and SHOW under RCL; every label fits its cell of seven characters in
+// either spelling, and each bracket spans keys of one row, from left to right.
+TEST(TerminalLegendTest, TheFacesLabelsFitTheirCells) {
+    EXPECT_EQ(std::u16string(PRINTED_KEYS[38].fLabel), u"P/R");
+    EXPECT_EQ(std::u16string(PRINTED_KEYS[30].fLabel), u"PRGM");
+    EXPECT_EQ(std::u16string(PRINTED_KEYS[22].fLabel), u"REG");
+    EXPECT_EQ(std::u16string(PRINTED_KEYS[18].fLabel), u"PREFIX");
+    EXPECT_EQ(std::u16string(PRINTED_KEYS[39].fLabel), u"OFF");
+    EXPECT_EQ(std::u16string(PRINTED_KEYS[23].gLabel), u"SHOW");
+    for (int index = 0; index < KEY_COUNT; ++index)
+        for (const char16_t* text :
+             {PRINTED_KEYS[index].label, PRINTED_KEYS[index].fLabel, PRINTED_KEYS[index].gLabel}) {
+            EXPECT_LE(TerminalText(text, true).size(), 7u) << index;
+            std::u16string shown(text);
+            std::erase_if(shown, [](char16_t c) { return c >= 0x0300 && c <= 0x036F; });
+            EXPECT_LE(shown.size(), 7u) << index;
+        }
+    for (const LegendBracket& bracket : LEGEND_BRACKETS) {
+        EXPECT_EQ(bracket.firstKey % 4, bracket.lastKey % 4) << "one row";
+        EXPECT_GT(bracket.firstKey, bracket.lastKey) << "the face's higher rows at the left";
+    }
 }
 
 }  // namespace

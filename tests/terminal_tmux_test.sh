@@ -123,7 +123,7 @@ step() {
         esac
     done
     # shellcheck disable=SC2086
-    batch=$("$VELLORAN" --batch $BATCH </dev/null | sed 's/  */ /g; s/^ //; s/ $//')
+    batch=$("$VELLORAN" --batch $BATCH </dev/null 2>/dev/null | sed 's/  */ /g; s/^ //; s/ $//')
     if [ -n "$expected" ] && [ "$batch" != "$expected" ]; then
         fail "batch mode gives '$batch' for$BATCH, not '$expected'"
     fi
@@ -135,6 +135,26 @@ start
 expect_screen "Ctrl+Q quit" "the face is drawn"
 expect_screen "[Ret]" "the legend names the keyboard keys"
 step "360n6gi100000vp" "360 n 6 g i 100000 PV PMT" "-599.55"
+
+# --- every label the window's face prints, the brackets too, in the face's characters
+for label in "P/R" "PRGM" "REG" "PREFIX" "OFF" "SHOW" "BST" "─ BOND ─" "─ DEPRECIATION ─" \
+    "─ CLEAR ─" "x̄w" "ŷ,r" "x̂,r" "CF₀" "CFⱼ" "Nⱼ" "yˣ" "eˣ" "x≷y" "R↓" "Σ−"; do
+    expect_screen "$label" "the legend shows $label"
+done
+# The brackets stand over the keys they group: BOND over PRICE and YTM, CLEAR from Σ to REG.
+bracket_line=$(screen | grep -n "BOND" | cut -d: -f1)
+if screen | sed -n "$((bracket_line + 1))p" | grep -q "^ PRICE    YTM     SL "; then
+    pass "the brackets stand over their keys"
+else
+    fail "the line under the brackets is not the f labels PRICE, YTM, SL"
+fi
+# The f labels read on white as on black: not yellow (in eight colours red, orange in 256).
+f_line=$(T capture-pane -e -p -t calc | grep "AMORT")
+if echo "$f_line" | grep -q '\[[0-9;]*31m' && ! echo "$f_line" | grep -q '\[[0-9;]*33m'; then
+    pass "the f labels are red in eight colours"
+else
+    fail "the f labels are not red in eight colours: $f_line"
+fi
 
 # --- F1 says on the title line where the user's guide is (the file the window's F1 opens),
 # presses no face key, and the next key puts the title back
@@ -150,13 +170,14 @@ expect_display "-599.55" "F1 presses no face key"
 
 # --- an error and its clearing
 step "1 Enter 0/" "1 ENTER 0 /" "Error 0"
-expect_screen "Ctrl+Q quit" "the key after F1 puts the title back"
+expect_screen "Error 0: improper math" "the title line names the error's meaning"
 if T capture-pane -e -p -t calc | sed -n 4p | grep -q '\[[0-9;]*31m'; then
     pass "the error is shown in red"
 else
     fail "the error is not shown in red"
 fi
 step "Escape" "CLx" "0.00"
+expect_screen "Ctrl+Q quit" "the key after F1 and the error puts the title back"
 
 # --- the stack window: T, Z and Y beside the display, on and off with 12 RCL g divide
 for key in 3 Enter 4 Enter 5 Enter 1 2 l g /; do
@@ -257,7 +278,7 @@ T send-keys -t calc Escape
 expect_display "0.00" "CLx after the stopped job"
 
 # --- a closing signal saves and puts the terminal back
-click 8 51  # the middle line of the 7 key's cell, in the top row of the legend
+click 8 51  # the g label line of the 7 key's cell, in the top row of the legend
 expect_display "$("$VELLORAN" --batch 7)" "a click on the 7 key"
 pid=$(T display-message -p -t calc '#{pane_pid}')
 calculator=$(pgrep -P "$pid" -f -- "--terminal")
@@ -349,7 +370,52 @@ LOCALE=C
 start
 expect_screen "[S]     [+]" "without UTF-8 the legend is drawn"
 expect_screen "  S+  " "without UTF-8 the labels are spelled in ASCII"
+for label in "x-bar w" "y-hat,r" "x-hat,r" "CF0" "CFj" "Nj" "y^x" "R-DOWN" "PREFIX" " BOND " \
+    " CLEAR "; do
+    expect_screen "$label" "without UTF-8 the legend shows $label"
+done
+if screen | LC_ALL=C grep -q '[^ -~]'; then
+    fail "without UTF-8 the screen shows characters outside ASCII"
+else
+    pass "without UTF-8 the screen is ASCII"
+fi
 T send-keys -t calc C-q
+LOCALE=C.UTF-8
+TERMINAL_TYPE=screen-256color
+start
+expect_screen "AMORT" "the face is drawn in 256 colours"
+f_line=$(T capture-pane -e -p -t calc | grep "AMORT")
+g_line=$(T capture-pane -e -p -t calc | grep "DATE")
+if echo "$f_line" | grep -q '38;5;166m' && echo "$g_line" | grep -q '38;5;32m'; then
+    pass "in 256 colours the labels are an orange and a blue that read on white and on black"
+else
+    fail "in 256 colours the f and g labels are not orange 166 and blue 32"
+fi
+T send-keys -t calc C-q
+# NO_COLOR: no colour anywhere, the error marked in reverse as on a terminal without colours.
+T kill-server 2>/dev/null
+STARTS=$((STARTS + 1))
+SOCKET="velloran-test-$$-$STARTS"
+T new-session -d -x 80 -y 24 -s calc \
+    "env TERM=screen-256color NO_COLOR=1 LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $WORK/nocolor; echo EXIT=\$?; sleep 600"
+T set-option -s escape-time 0
+expect_screen "AMORT" "the face is drawn with NO_COLOR"
+T send-keys -t calc -l "1"
+T send-keys -t calc Enter
+T send-keys -t calc -l "0/"
+expect_display "Error 0" "the error with NO_COLOR"
+if T capture-pane -e -p -t calc | grep -q '\[[0-9;]*3[0-7]m\|38;5;'; then
+    fail "with NO_COLOR set the screen has colours"
+else
+    pass "NO_COLOR turns the colours off"
+fi
+if T capture-pane -e -p -t calc | sed -n 4p | grep -q '\[[0-9;]*7m'; then
+    pass "with NO_COLOR the error is shown in reverse"
+else
+    fail "with NO_COLOR the error is not marked"
+fi
+T send-keys -t calc C-q
+TERMINAL_TYPE=screen
 LOCALE=C.UTF-8
 TERMINAL_TYPE=vt100
 start

@@ -95,6 +95,7 @@
   const message = document.getElementById('message');
   const displayLine = document.getElementById('display-line');
   const displayAnnunciators = document.getElementById('display-annunciators');
+  const displayMeaning = document.getElementById('display-meaning');
   const context = canvas.getContext('2d');
   const infoContext = info.getContext('2d');
 
@@ -614,27 +615,28 @@
   // ---------------------------------------------------------------- the live region
   // A screen reader hears what the display settled on: the result of a key, a message, "Off";
   // during a run or a job once "Running", then its result.
+  // An error message is read with what it means ("Error 0", "improper math").
   let announced = null;
-  function announce(line, annunciators) {
-    const text = line + '\n' + annunciators;
+  function announce(text) {
     if (text === announced) return;
     announced = text;
+    const [line, annunciators, meaning] = text.split('\n');
     displayLine.textContent = line;
-    displayAnnunciators.textContent = annunciators;
+    displayAnnunciators.textContent = annunciators || '';
+    displayMeaning.textContent = meaning || '';
   }
 
+  const OFF_TEXT = 'Off\n\n', RUNNING_TEXT = 'Running\n\n';
   function follow() {
     if (api.closed()) {
-      announce('Off', '');
+      announce(OFF_TEXT);
       return;
     }
     if (api.running()) {
-      announce('Running', '');
+      announce(RUNNING_TEXT);
       return;
     }
-    if (!api.settled()) return;
-    const [line, annunciators] = api.displayText().split('\n');
-    announce(line, annunciators);
+    if (api.settled()) announce(api.displayText());
   }
 
   // ---------------------------------------------------------------- drawing
@@ -783,7 +785,7 @@
         setInterval(tick, 5);
         requestAnimationFrame(draw);
         page.idle = () => !savePending && readsPending === 0 && api.settled() === 1 &&
-                          announced === (api.closed() ? 'Off\n' : api.displayText());
+                          announced === (api.closed() ? OFF_TEXT : api.displayText());
         page.displayText = () => api.displayText().split('\n')[0];
         page.ready = true;
         if (address.searchParams.has(AGAIN)) {

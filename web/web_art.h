@@ -6,6 +6,6 @@
 #include <cstdint>
 
 // Reads the file and adds its pictures and fonts; answers its scale, or 0 for a file that is
-// damaged or of no scale from 2 to MAX_SURFACE_SCALE, which adds nothing. Call with CalcLock
-// held.
+// damaged or of no scale from 2 to MAX_SURFACE_SCALE, which adds nothing. Call under the
+// machine's guard.
 int TakeWebArt(const uint8_t* bytes, size_t size);

@@ -12,15 +12,16 @@
 #include "dispatch/keyboard.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
+#include "engine/error_meanings.h"
 #include "engine/key_names.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/window.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "platform/web_window.h"
-#include "program/background.h"
 #include "store/state_file.h"
 #include "web/web_art.h"
 
@@ -64,19 +65,6 @@ std::string KeysymOf(const std::string& browserKey) {
 std::string heldKeysym;  // the keyboard key holding a face key, or empty
 std::string textOut;     // the text answered last to the page
 
-bool Busy() {
-    return BackgroundWorkerAlive() || calc.runActive || calc.pauseActive || calc.keyDown;
-}
-
-void Press(int index, bool down) {
-    int x = 0, y = 0;
-    {
-        std::lock_guard<CalcMutex> guard(CalcLock());
-        KeyCenter(index, x, y);
-    }
-    WebSend(down ? MsgStylusDown : MsgStylusUp, x, y, 0);
-}
-
 // The face after a state was taken in: its layout, fonts and picture for the new settings.
 void FaceAfterLoad() {
     FollowRotation();
@@ -98,7 +86,8 @@ EMSCRIPTEN_KEEPALIVE void web_pointer(int down, int x, int y) {
 
 // A key's button pressed or lifted by the keyboard's activation of the button.
 EMSCRIPTEN_KEEPALIVE void web_press(int index, int down) {
-    if (index >= 0 && index < KEY_COUNT && index != ENTER_LOWER_INDEX) Press(index, down != 0);
+    if (index >= 0 && index < KEY_COUNT && index != ENTER_LOWER_INDEX)
+        WebSend(down ? MsgKeyDown : MsgKeyUp, index, 0, 0);
 }
 
 // A keyboard key by its KeyboardEvent.key; true when it presses a face key, which the page
@@ -109,14 +98,14 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, const char* browserKey) {
     if (!down) {
         if (heldKeysym.empty() || heldKeysym != keysym) return 0;
         heldKeysym.clear();
-        WebSend(MsgStylusUp, 0, 0, 0);
+        WebSend(MsgKeyUp, 0, 0, 0);
         return 1;
     }
-    int x = 0, y = 0;
-    if (!DesktopKeyPoint(keysym.c_str(), x, y)) return 0;
+    const int index = DesktopKeyIndex(keysym.c_str());
+    if (index < 0) return 0;
     if (!heldKeysym.empty()) return 1;  // one key at a time, as with one stylus
     heldKeysym = keysym;
-    WebSend(MsgStylusDown, x, y, 0);
+    WebSend(MsgKeyDown, index, 0, 0);
     return 1;
 }
 
@@ -124,7 +113,7 @@ EMSCRIPTEN_KEEPALIVE int web_key(int down, const char* browserKey) {
 EMSCRIPTEN_KEEPALIVE void web_blur() {
     if (heldKeysym.empty()) return;
     heldKeysym.clear();
-    WebSend(MsgStylusUp, 0, 0, 0);
+    WebSend(MsgKeyUp, 0, 0, 0);
 }
 
 EMSCRIPTEN_KEEPALIVE void web_tick() { WebTick(); }
@@ -135,7 +124,7 @@ EMSCRIPTEN_KEEPALIVE void web_tick() { WebTick(); }
 EMSCRIPTEN_KEEPALIVE int web_art(const uint8_t* bytes, int size) {
     int scale = 0;
     {
-        std::lock_guard<CalcMutex> guard(CalcLock());
+        MachineAccess access;
         if (size > 0) scale = TakeWebArt(bytes, static_cast<size_t>(size));
     }
     if (scale) WebSend(MsgScale, scale, 0, 0);
@@ -148,9 +137,10 @@ EMSCRIPTEN_KEEPALIVE void web_draw_at(int scale) { WebSend(MsgScale, scale, 0, 0
 // The picture to draw when it changed, else 0; size holds its width and height.
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame(int* size) { return WebFrame(size[0], size[1]); }
 
-// The display line, then a line of the annunciators shown, for the page's live region.
+// The display line, then a line of the annunciators shown, then the meaning of an error message
+// shown (or an empty line), for the page's live region.
 EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     textOut = Utf16ToUtf8(calc.display.mantissaText);
     const std::string exponent = Utf16ToUtf8(calc.display.exponentText);
     if (!exponent.empty()) textOut += " " + exponent;
@@ -159,24 +149,22 @@ EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
     for (const std::u16string& text : AnnunciatorTexts())
         annunciators += (annunciators.empty() ? "" : " ") + Utf16ToUtf8(text);
     textOut += annunciators;
+    const ErrorMeaning* error = ShownError();
+    textOut += "\n";
+    if (error) textOut += error->meaning;
     return textOut.c_str();
 }
 
 // Nothing is going on: no run, no pause, no key held. A change has then settled.
-EMSCRIPTEN_KEEPALIVE int web_settled() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    return !Busy();
-}
+EMSCRIPTEN_KEEPALIVE int web_settled() { return !MachineBusy(); }
 
-EMSCRIPTEN_KEEPALIVE int web_running() {
-    return BackgroundWorkerAlive() || calc.runActive || calc.pauseActive;
-}
+EMSCRIPTEN_KEEPALIVE int web_running() { return MachineRunning(); }
 
 EMSCRIPTEN_KEEPALIVE int web_closed() { return WebClosed(); }
 
 // Writes the state file for the page to keep; false when it could not be written.
 EMSCRIPTEN_KEEPALIVE int web_save() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return WriteStateFile();
 }
 
@@ -189,8 +177,8 @@ constexpr int IMPORT_BUSY = 2;
 // not load is refused and the machine keeps its state, the financial registers included. While
 // a run or a pause goes on nothing is read.
 EMSCRIPTEN_KEEPALIVE int web_import(const char* path) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    if (Busy()) return IMPORT_BUSY;
+    MachineAccess access;
+    if (access.Busy()) return IMPORT_BUSY;
     if (!WriteStateFile()) return IMPORT_REFUSED;
     SetStateFilePath(path);
     const bool loaded = ReadStateFile();
@@ -221,7 +209,7 @@ EMSCRIPTEN_KEEPALIVE int web_keyboard_index(const char* browserKey) {
 // True when the key at index would now paste the clipboard into X (RCL g ←): the page reads the
 // browser's clipboard first and hands its text over with web_clipboard_text.
 EMSCRIPTEN_KEEPALIVE int web_key_pastes(int index) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return index == BACKSPACE_INDEX && calc.prefix == PrefixRclG && !calc.programMode;
 }
 
@@ -291,13 +279,13 @@ EMSCRIPTEN_KEEPALIVE const char* web_key_browser_keys(int index) {
 
 // The screen shown: 0 for the face, else an information screen, which the page shows whole.
 EMSCRIPTEN_KEEPALIVE int web_screen() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return calc.screen;
 }
 
 // 1 while the face is turned by 180 degrees, which the page shows turned as a whole.
 EMSCRIPTEN_KEEPALIVE int web_layout() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return calc.rotated180 ? 1 : 0;
 }
 

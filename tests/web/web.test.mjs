@@ -409,7 +409,7 @@ test('a program runs, and a tap stops a long run', async () => {
   const counted = Math.max(state.readDoubleLE(96), state.readDoubleLE(104));
   assert.ok(counted > 10, `the loop counted to ${counted}`);
   const spoken = await page.evaluate(() => window.spokenTexts.map(([, text]) => text));
-  assert.deepEqual(spoken, ['0\n', 'Running\n', `${await shownLine(page)}\n`],
+  assert.deepEqual(spoken, ['0\n\n', 'Running\n\n', `${await shownLine(page)}\n\n`],
                    'the live region said');
   // It goes on from where it stood.
   await page.click('[data-key="R/S"]');
@@ -484,7 +484,7 @@ test(`a tap stops a long ${name}: ${script}`, async () => {
   const on = shown.find(([, line]) => line === 'Running');
   const off = shown.find(([at, line]) => line === '' && at > on[0]);
   const spoken = (await page.evaluate(() => window.spokenTexts)).map(([, text]) => text);
-  assert.equal(spoken[spoken.length - 1], 'Running\n', 'the live region says "Running"');
+  assert.equal(spoken[spoken.length - 1], 'Running\n\n', 'the live region says "Running"');
   assert.equal(spoken.filter((text) => text.startsWith('Running')).length, 1, 'once');
   const blink = off[0] - on[0];
   assert.ok(blink > 700 && blink < 1500, `"Running" shown for ${blink.toFixed(0)} ms`);
@@ -514,7 +514,7 @@ test(`a tap stops a long ${name}: ${script}`, async () => {
   if (counted.includes('X')) near(Number(line.replace(/,/g, '')), mine.X, 'X shown');
   else assert.equal(line, desktop.display);
   const after = (await page.evaluate(() => window.spokenTexts)).map(([, text]) => text);
-  assert.deepEqual(after.slice(spoken.length - 1), ['Running\n', `${line}\n`],
+  assert.deepEqual(after.slice(spoken.length - 1), ['Running\n\n', `${line}\n\n`],
                    'then the result');
   assert.deepEqual(errors, []);
   await context.close();
@@ -628,7 +628,7 @@ test('OFF saves and says the calculator is off; any key turns it on again', asyn
                    () => page.click('#off')];
   for (const turnOn of turnOns) {
     await page.waitForSelector('#off', {state: 'visible'});
-    await page.waitForFunction(() => document.getElementById('display').textContent === 'Off\n');
+    await page.waitForFunction(() => document.getElementById('display').textContent === 'Off\n\n');
     assert.equal((await stored(page)).readDoubleLE(104), 5, 'X saved');
     await Promise.all([page.waitForEvent('load'), turnOn()]);
     await ready(page);

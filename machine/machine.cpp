@@ -1,0 +1,120 @@
+// The machine's entry: the touch, the release and the tap of a key by index, the timer ticks and
+// the guarded access, each with the waits that belong to it, written once for every face.
+#include "machine/machine.h"
+
+#include <mutex>
+
+#include "dispatch/keyboard.h"
+#include "engine/calc_state.h"
+#include "engine/keys.h"
+#include "machine/autosave.h"
+#include "program/background.h"
+
+namespace {
+
+MachineFace face = {};
+
+void Changed() {
+    if (face.changed) face.changed();
+}
+
+bool RunningUnderGuard() { return calc.runActive || calc.pauseActive || BackgroundWorkerAlive(); }
+
+// The key under the touch on the face screen; on another screen the face gets the touch.
+int FaceKey(int key) {
+    const bool onFace = calc.screen == FaceScreen;
+    if (onFace && key >= 0 && key < KEY_COUNT) return key;
+    calc.keyDown = 0;
+    if (!onFace && key >= 0 && key < KEY_COUNT && face.offFaceTouch) face.offFaceTouch(key);
+    return NO_KEY;
+}
+
+}  // namespace
+
+void MachineSetFace(const MachineFace& hooks) {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    face = hooks;
+}
+
+bool MachineTouchFound(const std::function<int()>& find) {
+    // A key pressed while the display holds a text (the full mantissa) acts after the hold.
+    WaitForDisplayHold();
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    AutosaveNoteChange();
+    const int key = find();
+    if (key >= 0 && key < KEY_COUNT) {
+        calc.pressedKeyRow = key / KEY_COLUMNS;
+        calc.pressedKeyColumn = key % KEY_COLUMNS;
+        calc.keyDown = 1;
+        KeyTouch(key / KEY_COLUMNS,
+                 key % KEY_COLUMNS);  // the touch action runs outside program mode
+    }
+    Changed();
+    return key >= 0 && key < KEY_COUNT;
+}
+
+bool MachineTouch(int key) {
+    return MachineTouchFound([key] { return FaceKey(key); });
+}
+
+void MachineRelease() {
+    // The touch has stopped a financial job through keyDown; its worker finishes storing its
+    // result before the released key runs. The worker needs the guard for that, so the wait
+    // comes first, and then the display hold's.
+    WaitForJobToFinish();
+    WaitForDisplayHold();
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    AutosaveNoteChange();
+    // The key pressed is the key released.
+    const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
+    if (calc.keyDown && IsKeyPlace(row, column))
+        KeyRelease(row, column);  // clears keyDown before the key's function runs
+    Changed();
+}
+
+void MachineTap(int key) {
+    if (MachineTouch(key)) MachineRelease();
+}
+
+void MachineTick(int timerId) {
+    if (timerId == AUTOSAVE_TIMER) {
+        AutosaveTick();  // the state's bytes under the guard, the file written without it
+        std::lock_guard<CalcMutex> guard(CalcLock());
+        // The title tells when the state cannot be saved. Not while something runs: the display
+        // then shows only what the blink writes, and nothing is saved.
+        if (!RunningUnderGuard()) Changed();
+        return;
+    }
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    AutosaveNoteChange();
+    BackgroundTimerTick(timerId);
+    Changed();
+}
+
+void MachineFinishHold() { FinishDisplayHold(); }
+
+void MachineStop() {
+    StopBackgroundWork();
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    Changed();
+}
+
+bool MachineRunning() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    return RunningUnderGuard();
+}
+
+bool MachineBusy() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    return RunningUnderGuard() || calc.keyDown;
+}
+
+MachineAccess::MachineAccess() { CalcLock().lock(); }
+MachineAccess::~MachineAccess() { CalcLock().unlock(); }
+bool MachineAccess::Running() const { return RunningUnderGuard(); }
+bool MachineAccess::Busy() const { return RunningUnderGuard() || calc.keyDown; }
+
+bool MachineGuardFree() {
+    std::unique_lock<CalcMutex> guard(CalcLock(), std::try_to_lock);
+    return guard.owns_lock();
+}
