@@ -97,7 +97,7 @@ function stored(page) {
 }
 
 // The desktop program on the same keys: its display text and its state file. A script whose
-// job batch mode stopped at --max-run ends with exit code 3.
+// job batch mode stopped at --max-run ends with exit code 3, one that ends on an error with 4.
 function batch(script, extra = [], exitCode = 0) {
   const state = join(work, `state-${Math.random().toString(36).slice(2)}`);
   const args = ['--batch', '--state', state, ...extra, script];
@@ -255,16 +255,16 @@ const SEQUENCES = [
   {script: 'f R/S 1 + f R/S 5 ENTER R/S', by: 'click', display: '6.00'},
   {script: '12 STO 3 7 ENTER 2 CHS x<>y g 7', by: 'click'},  // BEGIN, a register, the stack
   {script: '1 EEX 99 ENTER *', by: 'click', display: '9.999999999 99'},  // overflow
-  {script: '0 1/x', by: 'keys', display: 'Error 0'},
+  {script: '0 1/x', by: 'keys', display: 'Error 0', exitCode: 4},  // a run ending on an error
   {script: '12 RCL g f 7 ENTER 3 +', by: 'click', display: '10.00'},  // the face turned
 ];
 
-for (const {script, by, display} of SEQUENCES) {
+for (const {script, by, display, exitCode = 0} of SEQUENCES) {
   test(`${by}: ${script}`, async () => {
     const {context, page, errors} = await openCalculator();
     await (by === 'click' ? clickKeys(page, script) : typeKeys(page, script));
     await settle(page);
-    const desktop = batch(script);
+    const desktop = batch(script, [], exitCode);
     if (display) assert.equal(desktop.display, display, 'the desktop program');
     assert.equal(await displayLine(page), desktop.display);
     assert.deepEqual(await stored(page), desktop.state);
