@@ -39,6 +39,9 @@ thread_local std::unique_lock<CalcMutex>* runHold = nullptr;
 // A run owns the display: blink ticks may write "Running" and the blank. Cleared by the worker's
 // last locked block, so a tick that comes after the result leaves it alone. Under CalcLock.
 bool runShown = false;
+// A line of a run holds the display for its wait (a date shown for a second): the faces show the
+// display line meanwhile, not the blink. Under CalcLock.
+bool lineHeld = false;
 
 // A job is computing (written under CalcLock); a touch since it began asked it to stop.
 std::atomic<bool> jobInProgress{false};
@@ -198,6 +201,13 @@ void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
     EndJob();
 }
 
+bool BlinkOwnsDisplay() { return runShown; }
+
+const char16_t* BlinkText() {
+    if (!runShown || lineHeld) return nullptr;
+    return STATUS_MESSAGES[calc.blinkShown ? StatusRunning : StatusOk];
+}
+
 bool JobStopRequested() { return calc.keyDown.load() != 0 || jobStop.load(); }
 
 void NoteKeyTouch() {
@@ -251,7 +261,9 @@ void BackgroundTimerTick(int id) {
             PlatformKillTimer(BLINK_TIMER);
             return;
         }
-        ShowStatus(calc.blinkShown ? StatusOk : StatusRunning, false);
+        // During a program run the faces draw the blink from its phase (BlinkText) and the display
+        // line is left to the lines: a number being keyed keeps its exponent there.
+        if (!calc.runActive) ShowStatus(calc.blinkShown ? StatusOk : StatusRunning, false);
         calc.blinkShown = calc.blinkShown ? 0 : 1;
         return;
     case PAUSE_TIMER:
@@ -322,10 +334,12 @@ void WorkerSleep(int ms) {
         HoldDisplay(ms, nullptr);
         return;
     }
+    lineHeld = true;
     runHold->unlock();
     PlatformRepaint();  // what the line shows, painted before the wait
     PlatformSleep(ms);
     runHold->lock();
+    lineHeld = false;
 }
 
 void SetWorkStartWatcher(void (*watch)()) { workStartWatcher = watch; }

@@ -73,6 +73,13 @@ public:
 // with CalcLock let go meanwhile. When no thread can be made the job computes at once on the
 // calling thread, without "Running".
 void RunBackgroundJob(std::unique_ptr<BackgroundJob> job);
+// True while "Running" blinks, a run or a job going on (CalcLock held). A face that speaks the
+// display then says "Running" alone, once.
+bool BlinkOwnsDisplay();
+// What the display shows while "Running" blinks: "Running" or the blank, by the blink's phase,
+// whatever the lines of a run have written into the display line; null when the display line
+// shows itself (no blink, or a line of the run holds the display for its wait). CalcLock held.
+const char16_t* BlinkText();
 // True once the job in progress is asked to stop: a key is held, or a key was touched since
 // the job began, however soon it was lifted again. Read by a job's Compute, off the lock.
 bool JobStopRequested();

@@ -20,6 +20,7 @@
 #include "engine/info_texts.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
+#include "program/background.h"
 #include "store/state_file.h"
 #include "terminal/text_face.h"
 
@@ -263,7 +264,8 @@ int AnnunciatorColumn(const std::u16string& text) {
     return THIRD_SLOT_COLUMN;
 }
 
-// The display line on the middle line of the window, the annunciators under it and T, Z and Y
+// The display line (the blink alone while "Running" blinks) on the middle line of the window, the
+// annunciators under it and T, Z and Y
 // at the right end when the stack window is on (never in ALG or program mode).
 void DrawDisplay() {
     DrawFrame(DISPLAY_TOP, 5);
@@ -271,8 +273,12 @@ void DrawDisplay() {
     const DisplayLine& d = calc.display;
     const attr_t look = calc.entryState == ErrorShown ? Attributes(LookError)
                                                       : ColourAttributes(calc.displayTextColor);
-    PutWith(lineX, DISPLAY_LEFT, TextOf(d.mantissaText, MANTISSA_SIZE), look);
-    PutWith(lineX, DISPLAY_LEFT + EXPONENT_COLUMN, TextOf(d.exponentText, EXPONENT_SIZE), look);
+    if (const char16_t* blink = BlinkText()) {
+        PutWith(lineX, DISPLAY_LEFT, TextOf(blink, TEXT_SIZE), look);
+    } else {
+        PutWith(lineX, DISPLAY_LEFT, TextOf(d.mantissaText, MANTISSA_SIZE), look);
+        PutWith(lineX, DISPLAY_LEFT + EXPONENT_COLUMN, TextOf(d.exponentText, EXPONENT_SIZE), look);
+    }
     for (const std::u16string& text : AnnunciatorTexts())
         PutWith(lineStrip, DISPLAY_LEFT + AnnunciatorColumn(text), text,
                 ColourAttributes(calc.annunciatorColor));

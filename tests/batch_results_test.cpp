@@ -222,6 +222,29 @@ TEST(BatchNumbers, ATokenKeysItsNumberAsThePasteDoes) {
               "011  EEX\n012  1\n013  1\n014  5\n015  CHS\n");
 }
 
+// A number copied from a bank or a spreadsheet pastes as the number meant, in batch mode as in
+// the window.
+TEST(BatchNumbers, AGroupedOrDecoratedNumberPastesAsMeant) {
+    // clang-format off
+    const std::pair<const char*, const char*> cases[] = {
+        // clipboard          X
+        {"'$1,234.56'",       "1234.56"},
+        {"'1 234.56'",        "1234.56"},
+        {"'-1,234,567'",      "-1234567"},
+        {"\"1'234\"",         "1234"},
+        {"'12.5%'",           "12.5"},
+        {"'EUR 99.90'",       "99.9"},
+        {"3,5",               "3"},
+        {"1.5x7",             "1.5"},
+    };
+    // clang-format on
+    for (const auto& [clipboard, x] : cases) {
+        SCOPED_TRACE(clipboard);
+        BatchRun run = Batch(std::string("--value --clipboard ") + clipboard + " RCL g BSP");
+        EXPECT_EQ(run.out, std::string(x) + "\n");
+    }
+}
+
 struct RefusedCase {
     const char* script;
     const char* message;  // standard error

@@ -99,7 +99,8 @@
   const context = canvas.getContext('2d');
   const infoContext = info.getContext('2d');
 
-  // What the browser test reads: the first paint after the page's start, readiness, how long
+  // What the browser test reads: the first paint after the page's start, readiness (with the
+  // display's scale fetched, or given up), how long
   // the last tap took to stop a run, whether every change has been saved, the scale the display
   // is drawn at, and the calculator's display text of this moment (the live region says only
   // what settled).
@@ -109,6 +110,7 @@
     lastStopMs: null,
     idle: () => false,
     pictureScale: 1,
+    sharp: () => false,
     displayText: () => '',
     portrait: false,
   };
@@ -305,6 +307,7 @@
   // 1 is built in, the larger ones' pictures and glyphs are fetched when first needed.
   const artTaken = {1: true};
   let artWanted = 1;
+  let artFetches = 0;
   async function sharpen() {
     const wanted = drawScale;
     if (!api || wanted === artWanted) return;
@@ -313,6 +316,7 @@
       api.drawAt(wanted);
       return;
     }
+    ++artFetches;
     try {
       const response = await fetch(builtName(`face-${wanted}x.bin`));
       if (!response.ok) return;
@@ -323,6 +327,8 @@
       Module._free(at);
       if (artTaken[wanted] && artWanted !== wanted) api.drawAt(artWanted);
     } catch (e) { /* offline before the file was kept: the display stays at the scale it has */
+    } finally {
+      --artFetches;
     }
   }
 
@@ -788,6 +794,7 @@
                           announced === (api.closed() ? OFF_TEXT : api.displayText());
         page.displayText = () => api.displayText().split('\n')[0];
         page.ready = true;
+        page.sharp = () => artFetches === 0 && artWanted === drawScale;
         if (address.searchParams.has(AGAIN)) {
           address.searchParams.delete(AGAIN);
           history.replaceState(history.state, '', address.href);

@@ -22,6 +22,7 @@
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "platform/web_window.h"
+#include "program/background.h"
 #include "store/state_file.h"
 #include "web/web_art.h"
 
@@ -138,12 +139,17 @@ EMSCRIPTEN_KEEPALIVE void web_draw_at(int scale) { WebSend(MsgScale, scale, 0, 0
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame(int* size) { return WebFrame(size[0], size[1]); }
 
 // The display line, then a line of the annunciators shown, then the meaning of an error message
-// shown (or an empty line), for the page's live region.
+// shown (or an empty line), for the page's live region. While "Running" blinks the region says
+// "Running" through both phases, so that it speaks once, and then the result.
 EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
     MachineAccess access;
-    textOut = Utf16ToUtf8(calc.display.mantissaText);
-    const std::string exponent = Utf16ToUtf8(calc.display.exponentText);
-    if (!exponent.empty()) textOut += " " + exponent;
+    if (BlinkOwnsDisplay()) {
+        textOut = Utf16ToUtf8(STATUS_MESSAGES[StatusRunning]);
+    } else {
+        textOut = Utf16ToUtf8(calc.display.mantissaText);
+        const std::string exponent = Utf16ToUtf8(calc.display.exponentText);
+        if (!exponent.empty()) textOut += " " + exponent;
+    }
     textOut += "\n";
     std::string annunciators;
     for (const std::u16string& text : AnnunciatorTexts())
