@@ -438,6 +438,31 @@ int CheckOutputs(const CommandLine& line) {
     return 0;
 }
 
+// How long a script waits for a calculator on its state file to end (another script, say)
+// before it gives up.
+constexpr int STATE_LOCK_WAIT_MS = 3000;
+
+// A script on a state file takes its lock as a window does, so that neither overwrites the
+// other's saves; 0, or the exit code of a script that does not run.
+int LockStateFile(const std::string& path) {
+    std::string message;
+    const InstanceClaim claim = AcquireSingleInstance(path, message, STATE_LOCK_WAIT_MS);
+    if (!message.empty()) std::fprintf(stderr, "velloran: %s\n", message.c_str());
+    if (claim == InstanceClaim::Alone) return 0;
+    if (claim == InstanceClaim::RunningAlready) {
+        std::fprintf(stderr,
+                     "velloran: a calculator on %s is running (a window or another script); "
+                     "the script was not run\n",
+                     EscapedText(path, 4096).c_str());
+    } else {
+        std::fprintf(stderr,
+                     "velloran: without a lock another calculator could use %s at the same "
+                     "time; the script was not run\n",
+                     EscapedText(path, 4096).c_str());
+    }
+    return 1;
+}
+
 // The run itself, once the options are known to go together and the program is read.
 int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgram) {
     // With "--load-program -" standard input held the program: the keys are the arguments'.
@@ -448,6 +473,9 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         return code;
     }
 
+    if (!line.statePath.empty()) {
+        if (int code = LockStateFile(line.statePath)) return code;
+    }
     SetStateFilePath(line.statePath);
     if (!ScriptOpen()) return UsageError("cannot open the headless window");
     if (line.setClipboard) ClipboardSetText(Utf8ToUtf16(line.clipboard));

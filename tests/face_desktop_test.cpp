@@ -692,13 +692,16 @@ TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
     EXPECT_EQ(keycodes[1], 3000);  // +
 }
 
-// A program installed under some prefix opens the guide installed beside it, whatever prefix
-// the build was set up for. A stand-in opener on the PATH writes down the address it is given.
+// A program installed under some prefix (the command in bin, the window program it starts in
+// libexec/velloran) opens the guide installed beside it, whatever prefix the build was set up
+// for. A stand-in opener on the PATH writes down the address it is given.
 TEST_F(FaceDesktop, F1OpensTheGuideInstalledBesideTheProgram) {
     const fs::path prefix = dir_ / "prefix";
     fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "libexec/velloran");
     fs::create_directories(prefix / "share/doc/velloran");
     fs::copy_file(VELLORAN_BINARY, prefix / "bin/velloran");
+    fs::copy_file(VELLORAN_WINDOW_BINARY, prefix / "libexec/velloran/velloran-window");
     std::ofstream(prefix / "share/doc/velloran/Velloran.htm") << "<h1 id=\"Main_Contents\"></h1>\n";
     const fs::path opener = dir_ / "opener";
     fs::create_directories(opener);
