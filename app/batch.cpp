@@ -31,6 +31,7 @@
 #include "face/window.h"
 #include "finance/flow_diagram.h"
 #include "finance/schedule.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -435,6 +436,10 @@ int CheckOutputs(const CommandLine& line) {
     if (line.diagram >= 0 && (line.json || line.list || line.value || line.schedule))
         return UsageError(
             "--diagram prints the diagram alone: leave out --json, --list, --value, --schedule");
+    if (line.tape && (line.json || line.list || line.value || line.schedule || line.diagram >= 0))
+        return UsageError(
+            "--tape prints the tape alone: leave out --json, --list, --value, "
+            "--schedule, --diagram");
     return 0;
 }
 
@@ -477,6 +482,8 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         if (int code = LockStateFile(line.statePath)) return code;
     }
     SetStateFilePath(line.statePath);
+    // The tape is kept when it is printed, or kept beside a state file; undo is for the faces.
+    MachineKeepHistory(false, line.tape || !line.statePath.empty());
     if (!ScriptOpen()) return UsageError("cannot open the headless window");
     if (line.setClipboard) ClipboardSetText(Utf8ToUtf16(line.clipboard));
     if (!line.programFile.empty() && !LoadProgram(loadedProgram)) {
@@ -530,6 +537,9 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         scheduleFailed = !PrintSchedule(line.scheduleGroup);
     } else if (line.diagram >= 0) {
         scheduleFailed = !PrintDiagram(line.diagram);
+    } else if (line.tape) {
+        for (const std::string& tapeLine : TapeLinesOfThisRun())
+            std::printf("%s\n", tapeLine.c_str());
     } else if (!line.trace && !line.value) {
         std::printf("%s\n", ScriptDisplayText().c_str());
     }
