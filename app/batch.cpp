@@ -31,6 +31,7 @@
 #include "face/window.h"
 #include "finance/flow_diagram.h"
 #include "finance/schedule.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -435,7 +436,36 @@ int CheckOutputs(const CommandLine& line) {
     if (line.diagram >= 0 && (line.json || line.list || line.value || line.schedule))
         return UsageError(
             "--diagram prints the diagram alone: leave out --json, --list, --value, --schedule");
+    if (line.tape && (line.json || line.list || line.value || line.schedule || line.diagram >= 0))
+        return UsageError(
+            "--tape prints the tape alone: leave out --json, --list, --value, "
+            "--schedule, --diagram");
     return 0;
+}
+
+// How long a script waits for a calculator on its state file to end (another script, say)
+// before it gives up.
+constexpr int STATE_LOCK_WAIT_MS = 3000;
+
+// A script on a state file takes its lock as a window does, so that neither overwrites the
+// other's saves; 0, or the exit code of a script that does not run.
+int LockStateFile(const std::string& path) {
+    std::string message;
+    const InstanceClaim claim = AcquireSingleInstance(path, message, STATE_LOCK_WAIT_MS);
+    if (!message.empty()) std::fprintf(stderr, "velloran: %s\n", message.c_str());
+    if (claim == InstanceClaim::Alone) return 0;
+    if (claim == InstanceClaim::RunningAlready) {
+        std::fprintf(stderr,
+                     "velloran: a calculator on %s is running (a window or another script); "
+                     "the script was not run\n",
+                     EscapedText(path, 4096).c_str());
+    } else {
+        std::fprintf(stderr,
+                     "velloran: without a lock another calculator could use %s at the same "
+                     "time; the script was not run\n",
+                     EscapedText(path, 4096).c_str());
+    }
+    return 1;
 }
 
 // The run itself, once the options are known to go together and the program is read.
@@ -448,7 +478,12 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         return code;
     }
 
+    if (!line.statePath.empty()) {
+        if (int code = LockStateFile(line.statePath)) return code;
+    }
     SetStateFilePath(line.statePath);
+    // The tape is kept when it is printed, or kept beside a state file; undo is for the faces.
+    MachineKeepHistory(false, line.tape || !line.statePath.empty());
     if (!ScriptOpen()) return UsageError("cannot open the headless window");
     if (line.setClipboard) ClipboardSetText(Utf8ToUtf16(line.clipboard));
     if (!line.programFile.empty() && !LoadProgram(loadedProgram)) {
@@ -502,6 +537,9 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         scheduleFailed = !PrintSchedule(line.scheduleGroup);
     } else if (line.diagram >= 0) {
         scheduleFailed = !PrintDiagram(line.diagram);
+    } else if (line.tape) {
+        for (const std::string& tapeLine : TapeLinesOfThisRun())
+            std::printf("%s\n", tapeLine.c_str());
     } else if (!line.trace && !line.value) {
         std::printf("%s\n", ScriptDisplayText().c_str());
     }

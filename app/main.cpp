@@ -18,8 +18,10 @@
 #include "engine/keymap.h"
 #include "face/window.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 #include "store/state_file.h"
 #include "terminal/terminal.h"
 
@@ -37,7 +39,7 @@ int ListSavedProgram() {
     std::error_code error;
     if (!loaded && std::filesystem::exists(StateFilePath(), error)) {
         std::fprintf(stderr, "velloran: the state file %s does not load\n",
-                     StateFilePath().c_str());
+                     EscapedText(StateFilePath(), 4096).c_str());
         return 1;
     }
     PrintProgram();
@@ -87,16 +89,30 @@ int main(int argc, char** argv) {
     }
     if (line.list) return ListSavedProgram();
     // One calculator per state file: a second start on it asks the first one to show itself (a
-    // window is raised, a terminal flashes).
-    if (!AcquireSingleInstance(StateFilePath())) {
+    // window is raised, a terminal flashes). Without a lock it does not start at all: two
+    // calculators on one file would overwrite each other's saves.
+    std::string lockMessage;
+    const InstanceClaim claim = AcquireSingleInstance(StateFilePath(), lockMessage);
+    if (!lockMessage.empty()) std::fprintf(stderr, "velloran: %s\n", lockMessage.c_str());
+    const std::string shownPath = EscapedText(StateFilePath(), 4096);
+    if (claim == InstanceClaim::NoLock) {
+        std::fprintf(stderr,
+                     "velloran: without a lock another calculator could use %s at the same "
+                     "time; not started\n",
+                     shownPath.c_str());
+        return 1;
+    }
+    if (claim == InstanceClaim::RunningAlready) {
         std::fprintf(
             stderr,
             "velloran: a calculator on %s is running already; it was asked to show itself\n",
-            StateFilePath().c_str());
+            shownPath.c_str());
         if (line.programFile.empty()) return 0;
         std::fputs("velloran: the program was not loaded\n", stderr);
         return 1;
     }
+    // The faces a person uses keep the undo steps and the tape.
+    MachineKeepHistory(true, true);
     if (line.terminal) {
         if (line.programFile.empty()) return RunTerminal(nullptr);
         return RunTerminal([&] { return LoadProgramAndSave(program); });
@@ -115,6 +131,7 @@ int main(int argc, char** argv) {
                 stderr);
         // The keys run on the default machine, without the saved state; the program given to
         // load, now saved, is put there before the first key.
+        MachineKeepHistory(false, false);
         CommandLine keysOnly;
         keysOnly.programFile = line.programFile;
         return RunBatch(keysOnly, program);

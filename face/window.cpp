@@ -15,6 +15,7 @@
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "program/background.h"
 #include "store/saved_file.h"
@@ -99,6 +100,7 @@ void OnHelp(int, int, int) { OpenHelp(); }
 void OnDestroy(int, int, int) {
     EndDisplayHold();
     SaveStateOnExit();
+    SaveTapeNow();
 }
 
 struct MessageRow {
@@ -191,6 +193,7 @@ bool FaceStartup(const FaceOptions& options) {
         MachineAccess access;
         ResetTransientFlags();
         LoadState();
+        LoadTape();
         SetSurfaceScale(1);  // the desktop window asks for its own scale once it is open
         SetDisplayGeometry();
         SetInfoGeometry();

@@ -478,10 +478,15 @@ bool Open(int scale, bool portrait) {
         return false;
     }
     if (!ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
-        // SDL found no display that answers and fell back to one that draws into memory.
+        // SDL found no display that answers and fell back to one that draws into memory, or
+        // the environment chose such a driver itself.
         const char* x = std::getenv("DISPLAY");
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
         std::string why = "no display is set";
-        if (x && *x)
+        if (asked && *asked)
+            why = std::string("SDL_VIDEODRIVER=") + asked + " picks the driver " +
+                  SDL_GetCurrentVideoDriver() + ", which shows no window";
+        else if (x && *x)
             why = std::string("the X display ") + x + " does not answer";
         else if (wayland && *wayland)
             why = std::string("the Wayland display ") + wayland + " does not answer";

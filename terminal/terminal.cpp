@@ -26,6 +26,7 @@
 #include "engine/keys.h"
 #include "engine/text.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/text_loop.h"
@@ -246,6 +247,7 @@ void OnDestroy(int) {
     PlatformKillTimer(PAUSE_TIMER);
     PlatformKillTimer(BLINK_TIMER);
     SaveStateOnExit();
+    SaveTapeNow();
 }
 
 struct MessageRow {
@@ -321,6 +323,7 @@ int Run(const std::function<bool()>& afterLoad) {
         MachineAccess access;
         ResetTransientFlags();
         startImage = LoadStateUnwritten();
+        LoadTape();
     }
     // The start's writing back: at once when afterLoad follows (it saves the program it loads
     // over it), else after the first screen.

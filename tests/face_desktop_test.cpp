@@ -190,6 +190,19 @@ TEST(DesktopWithoutDisplay, ReadsKeysFromStandardInputAndEnds) {
         EXPECT_EQ(run.out, "5.00\n") << "driver '" << driver << "'";
         EXPECT_NE(run.err.find("no window"), std::string::npos) << run.err;
     }
+    // A driver chosen in the environment is named as the cause, whatever DISPLAY says.
+    std::vector<std::string> env = EnvironmentWithoutDisplay();
+    env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
+    env.push_back("SDL_VIDEODRIVER=dummy");
+    env.push_back("DISPLAY=:987");
+    Finished run = RunWithInput({VELLORAN_BINARY, "--state", (dir / "state").string()}, env,
+                                "7 ENTER\n", 20000);
+    EXPECT_EQ(run.out, "7.00\n");
+    EXPECT_NE(run.err.find("velloran: no window can be opened here (SDL_VIDEODRIVER=dummy picks "
+                           "the driver dummy, which shows no window); reading keys from "
+                           "standard input\n"),
+              std::string::npos)
+        << run.err;
     fs::remove_all(dir);
 }
 
@@ -500,6 +513,25 @@ TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
     EXPECT_EQ(WindowSize(window), "588x480");  // turned: the long side lies across
     for (const char* key : {"2", "ENTER", "3", "+"}) ClickKey(window, key);
     EXPECT_EQ(CloseAndReadX(window), 5);
+}
+
+// The title names the error shown and its meaning while the display says "Error 0".
+TEST_F(FaceDesktop, TheTitleNamesTheErrorShownAndItsMeaning) {
+    const std::string window = StartCalculator(1, true);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    auto titleBecoming = [&](const std::string& expected) {
+        std::string title;
+        for (int tries = 0; tries < 100 && title != expected; ++tries) {
+            title = Xdotool({"getwindowname", window});
+            if (title != expected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return title;
+    };
+    for (const char* key : {"5", "ENTER", "0", "/"}) ClickKey(window, key);
+    EXPECT_EQ(titleBecoming("Velloran - Error 0: improper math\n"),
+              "Velloran - Error 0: improper math\n");
+    ClickKey(window, "CLx");  // clears the message
+    EXPECT_EQ(titleBecoming("Velloran\n"), "Velloran\n");
 }
 
 // Calculators on two state files run side by side; a second start on one of them ends at once
