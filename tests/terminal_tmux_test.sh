@@ -27,6 +27,13 @@ LOCALE=C.UTF-8
 OPTIONS=""
 start() {
     T kill-server 2>/dev/null
+    # The calculator of the last start holds the state's lock until it has saved and ended (its
+    # start may still be writing the state back): the next one waits for that.
+    tries=0
+    while [ $tries -lt 100 ] && pgrep -f -- "--state $STATE" >/dev/null; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
     # A server of its own each time: a client may not reach a server that is still going away.
     STARTS=$((STARTS + 1))
     SOCKET="velloran-test-$$-$STARTS"
