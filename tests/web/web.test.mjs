@@ -1158,3 +1158,29 @@ test('axe-core finds no accessibility violations', async () => {
     await context.close();
   }
 });
+
+// Lighthouse's accessibility audit, as a phone and as a desktop see the page: 100.
+test('Lighthouse scores the accessibility 100', async () => {
+  const cli = new URL('./node_modules/lighthouse/cli/index.js', import.meta.url).pathname;
+  for (const preset of ['mobile', 'desktop']) {
+    const report = join(work, `lighthouse-${preset}.json`);
+    const run = await new Promise((done) => {
+      const child = spawn(process.execPath, [
+        cli, server.address, '--only-categories=accessibility', '--output=json',
+        `--output-path=${report}`, '--quiet', ...(preset === 'desktop' ? ['--preset=desktop'] : []),
+        '--chrome-flags=--headless=new --no-sandbox --disable-gpu --no-first-run',
+      ], {env: {...process.env, CHROME_PATH: chromiumPath()}, stdio: ['ignore', 'ignore', 'pipe']});
+      let errors = '';
+      child.stderr.on('data', (data) => errors += data);
+      child.on('exit', (code) => done({code, errors}));
+    });
+    assert.equal(run.code, 0, `lighthouse: ${run.errors}`);
+    const result = JSON.parse(readFileSync(report, 'utf8'));
+    const failed = Object.values(result.audits)
+        .filter((audit) => audit.score !== null && audit.score < 1).map((audit) => audit.id);
+    const score = Math.round(result.categories.accessibility.score * 100);
+    console.log(`Lighthouse accessibility (${preset}): ${score}`);
+    assert.deepEqual(failed, [], `${preset}: audits that failed`);
+    assert.equal(score, 100, preset);
+  }
+});
