@@ -280,11 +280,12 @@ const SEQUENCES = [
   {script: 'f R/S 1 + f R/S 5 ENTER R/S', by: 'click', display: '6.00'},
   {script: '12 STO 3 7 ENTER 2 CHS x<>y g 7', by: 'click'},  // BEGIN, a register, the stack
   {script: '1 EEX 99 ENTER *', by: 'click', display: '9.999999999 99'},  // overflow
-  {script: '0 1/x', by: 'keys', display: 'Error 0', exitCode: 4},  // a run ending on an error
+  // An error: batch mode fails with exit code 4, the live region reads the meaning with it.
+  {script: '0 1/x', by: 'keys', display: 'Error 0', exitCode: 4, meaning: 'improper math'},
   {script: '12 RCL g f 7 ENTER 3 +', by: 'click', display: '10.00'},  // the face turned
 ];
 
-for (const {script, by, display, exitCode = 0} of SEQUENCES) {
+for (const {script, by, display, exitCode = 0, meaning = ''} of SEQUENCES) {
   test(`${by}: ${script}`, async () => {
     const {context, page, errors} = await openCalculator();
     await (by === 'click' ? clickKeys(page, script) : typeKeys(page, script));
@@ -292,6 +293,7 @@ for (const {script, by, display, exitCode = 0} of SEQUENCES) {
     const desktop = batch(script, [], exitCode);
     if (display) assert.equal(desktop.display, display, 'the desktop program');
     assert.equal(await displayLine(page), desktop.display);
+    assert.equal(await page.locator('#display-meaning').textContent(), meaning);
     assert.deepEqual(await stored(page), desktop.state);
     assert.deepEqual(errors, []);
     await context.close();
