@@ -195,7 +195,7 @@ void WebClipboardReceived(const std::u16string& text) { MemoryClipboardSet(text)
 
 // The guide lies beside the page; the anchor of the address is kept. A new tab that the browser
 // blocks leaves nothing to report.
-bool OpenHelpViewer(const std::string& address, const std::string&) {
+bool OpenHelpViewer(const std::string& address, const std::string&, void (*)()) {
     const size_t hash = address.find('#');
     const std::string anchor = hash == std::string::npos ? "" : address.substr(hash);
     MAIN_THREAD_EM_ASM({ window.open("Velloran.htm" + UTF8ToString($0), "_blank", "noopener"); },

@@ -28,6 +28,7 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/text_loop.h"
+#include "platform/utf.h"
 #include "program/background.h"
 #include "store/state_file.h"
 #include "terminal/text_face.h"
@@ -350,7 +351,7 @@ int Run(const std::function<bool()>& afterLoad) {
     if (!opened) std::fputs("velloran: the terminal's event loop cannot start\n", stderr);
     if (StateSaveFailed()) {
         std::fprintf(stderr, "velloran: the state could not be saved to %s\n",
-                     StateFilePath().c_str());
+                     EscapedText(StateFilePath(), 4096).c_str());
         return 1;
     }
     return code;
