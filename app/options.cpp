@@ -245,9 +245,10 @@ std::string HelpText() {
     }
     text +=
         "\n"
-        "Key tokens of a script, in any letter case (f and F are the same key), or a number\n"
-        "typed digit by digit, down:KEY and up, tap:X,Y; '#' starts a comment. Each token with\n"
-        "the keyboard keys that press it in the window:\n";
+        "Key tokens of a script, in any letter case (f and F are the same key); x, swap and ^\n"
+        "for * x<>y y^x without quotes; a number (digits and a point typed digit by digit, -5,\n"
+        "1e5, 2.5E-3 keyed as their paste keys them); down:KEY and up, tap:X,Y; '#' starts a\n"
+        "comment. Each token with the keyboard keys that press it in the window:\n";
     for (int index = 0; index < KEY_COUNT; ++index) {
         std::string token = KeyToken(index);
         if (token.empty()) continue;
@@ -259,7 +260,7 @@ std::string HelpText() {
         "Exit codes of batch mode: 0 done, 1 a screenshot, the state or the schedule could not\n"
         "be written, 2 a usage error (nothing ran), 3 a run or job went on past --max-run,\n"
         "4 the display ended on an error message (its meaning on standard error) or --strict\n"
-        "stopped at one.\n";
+        "stopped at one, 5 OFF (f CLx) turned the calculator off before the last token.\n";
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/keymap.h"
+#include "engine/keys.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/panels.h"
@@ -13,6 +14,7 @@
 #include "machine/autosave.h"
 #include "machine/history.h"
 #include "machine/machine.h"
+#include "platform/utf.h"
 #include "program/background.h"
 
 namespace {
@@ -39,9 +41,31 @@ void PrepareClose() {
     PlatformKillTimer(BLINK_TIMER);
 }
 
+// An undo or a redo that did nothing says why in a note over the display, until the next key.
+void SayUndone(UndoAnswer answer, bool redo) {
+    if (answer == UndoDone) return;
+    MachineAccess access;
+    ShowWindowNote(Utf8ToUtf16(UndoAnswerText(answer, redo)));
+}
+
 }  // namespace
 
-int DesktopKeyIndex(const char* keyName) { return KeyIndexFromKeyboard(keyName); }
+// On an information screen Escape (CLx's key) and the key that opened the register windows
+// (RCL's: g RCL opens and closes them) go back to the face, as the close mark does, and press no
+// face key; elsewhere a keyboard key presses its face key.
+int DesktopKeyIndex(const char* keyName) {
+    constexpr int CLX_KEY = KeyIndex(9, 3);
+    constexpr int RCL_KEY = KeyIndex(5, 3);
+    const int index = KeyIndexFromKeyboard(keyName);
+    if (index != CLX_KEY && index != RCL_KEY) return index;
+    {
+        MachineAccess access;
+        if (calc.screen == FaceScreen) return index;
+        ShowFaceScreen();
+    }
+    WindowInvalidate();  // pressing no key, the window repaints on its own
+    return -1;
+}
 
 bool DesktopCommand(int command) {
     switch (command) {
@@ -52,8 +76,8 @@ bool DesktopCommand(int command) {
         if (!ProgramPasteCommand()) ClipboardCommand(PasteX);
         return true;
     case CommandQuit: PrepareClose(); return false;  // the window then closes itself
-    case CommandUndo: SetCommandNote(UndoAnswerText(MachineUndo(), false)); return true;
-    case CommandRedo: SetCommandNote(UndoAnswerText(MachineRedo(), true)); return true;
+    case CommandUndo: SayUndone(MachineUndo(), false); return true;
+    case CommandRedo: SayUndone(MachineRedo(), true); return true;
     case CommandTape: TogglePanel(TapePanel); return true;
     case CommandSchedule: TogglePanel(SchedulePanel); return true;
     case CommandDiagram: TogglePanel(DiagramPanel); return true;

@@ -90,6 +90,7 @@ struct InfoLayout {
     int labelY[2], colonY[2], valueY[2];  // first and second column
     int stackX[3];                        // T, Z, Y
     int stackY;
+    int stackLabelY;  // the names T, Z and Y before the values
     int hintX[9];
     int hintY;
     DisplayRect hintsArea;
@@ -111,10 +112,6 @@ void ShowFaceScreen();
 bool HitTestKey(int x, int y, int& row, int& column);
 // Copies the whole face of the current screen and paints its content, as a paint request does.
 void PaintWholeWindow();
-// What the title says after a window command that did nothing (an undo refused), until the next
-// key; on the window thread.
-void SetCommandNote(const std::string& note);
-std::string CommandNote();
 
 // ---------------------------------------------------------------- desktop window (desktop.cpp)
 // The index of the face key that a keyboard key presses (named as X names its keysym, see
@@ -139,5 +136,15 @@ bool DesktopCommand(int command);
 // anchor.
 std::string HelpAddress();
 // F1: the guide in the desktop's viewer; when it cannot be shown, a line on standard error
-// says where the guide is.
+// and a note in the window (ShowWindowNote) say where the guide is.
 void OpenHelp();
+
+// ---------------------------------------------------------------- window notes (window_note.cpp)
+// A note the window shows over its display window, in a white box, until the next key or click:
+// where the guide is when F1 cannot open it, that Ctrl++ has reached the largest scale that fits
+// the screen. Under the machine's guard; the screen is marked as changed.
+void ShowWindowNote(const std::u16string& text);
+// Takes the note away; false when none was shown.
+bool ClearWindowNote();
+// Paints the note, when there is one, over whatever the screen shows.
+void PaintWindowNote();

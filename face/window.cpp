@@ -44,7 +44,6 @@ void OnCreate(int, int, int) {
 // when the window next shows it (DrawChangedScreen) or a picture of it is asked for.
 bool screenChanged = true;    // under the machine's guard
 bool windowPortrait = false;  // the desktop window shows the surface unturned
-std::string commandNote;      // why the last undo or redo was refused, until the next key
 
 void OnPaint(int, int, int) { MarkScreenChanged(); }
 
@@ -53,10 +52,10 @@ void OnPaint(int, int, int) { MarkScreenChanged(); }
 void KeyOrTickMessage(int code, int x, int y, int timerId) {
     switch (code) {
     case MsgStylusDown:
-        SetCommandNote("");
         // A point: a key of the face by the hit test, a mark of an information screen, or
         // nothing.
         MachineTouchFound([x, y] {
+            ClearWindowNote();
             if (calc.screen != FaceScreen) {
                 InfoScreenTap(x, y);  // no key reacts on the information screens
                 return NO_KEY;
@@ -69,8 +68,10 @@ void KeyOrTickMessage(int code, int x, int y, int timerId) {
             return NO_KEY;
         });
         return;
-    case MsgKeyDown:
-        SetCommandNote("");
+    case MsgKeyDown: {
+        MachineAccess access;
+        ClearWindowNote();
+    }
         MachineTouch(x);
         return;
     case MsgStylusUp:
@@ -103,6 +104,12 @@ void OnShowKeyMap(int shown, int, int) {
 
 void OnHelp(int, int, int) { OpenHelp(); }
 
+// Ctrl++ with the window as large as the screen it is on allows.
+void OnScaleLimit(int largest, int, int) {
+    ShowWindowNote(u"The window is as large as this screen allows: scale " +
+                   std::u16string(1, static_cast<char16_t>(u'0' + largest)) + u".");
+}
+
 // The backend's loop ends once the window is destroyed.
 void OnDestroy(int, int, int) {
     EndDisplayHold();
@@ -125,9 +132,10 @@ const MessageRow MESSAGE_HANDLERS[] = {
     {MsgDestroy,    OnDestroy},     // 2
     {MsgShowKeyMap, OnShowKeyMap},  // 32770
     {MsgScale,      OnScale},       // 32771
+    {MsgScaleLimit, OnScaleLimit},  // 32774
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 6);
+static_assert(std::size(MESSAGE_HANDLERS) == 7);
 
 // ---------------------------------------------------------------- painting
 
@@ -165,6 +173,7 @@ void DrawChangedScreen() {
     CopyFaceRegion(info ? InfoFace() : CalcFace(), 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     PaintPressedKey();  // below the content: the keyboard map's captions lie over it
     PaintScreen(calc.screen);
+    PaintWindowNote();
 }
 
 // The window is about to show the surface: brought up to date and handed over under the guard.
@@ -179,8 +188,7 @@ void DrawAndShow(SurfaceShower show) {
         errorNote = ShownErrorNote();
     }
     // The title names the error shown and what it means; the display line shows "Error N".
-    // Otherwise it tells why an undo or a redo was refused, until the next key.
-    ShowErrorInTitle(errorNote.empty() ? CommandNote() : errorNote);
+    ShowErrorInTitle(errorNote);
 }
 
 // A worker's repaint, without the guard.
@@ -197,9 +205,6 @@ void FaceAfterReset() {
 }
 
 }  // namespace
-
-void SetCommandNote(const std::string& note) { commandNote = note; }
-std::string CommandNote() { return commandNote; }
 
 bool FaceStartup(const FaceOptions& options) {
     {

@@ -46,7 +46,7 @@ void DisarmTimer() {
 
 void ShowTitle() {
     std::string title = shownProblem.empty() ? "Velloran" : "Velloran: " + shownProblem;
-    if (!shownError.empty()) title += " \u2014 " + shownError;
+    if (!shownError.empty()) title += " - " + shownError;
     WindowSetTitle(title);
 }
 

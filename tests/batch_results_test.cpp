@@ -2,8 +2,10 @@
 // error's meaning on standard error, and the JSON state holds the numbers as the calculator
 // means them, in the shape docs/state.schema.json describes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -19,9 +21,11 @@ struct BatchRun {
     int status;
 };
 
+// A file of the test's own: tests of other builds may run at the same time.
 std::string TestFile(const char* kind) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "velloran_" + test->test_suite_name() + "_" + test->name() + kind;
+    return testing::TempDir() + "velloran_" + test->test_suite_name() + "_" + test->name() + "_" +
+           std::to_string(getpid()) + kind;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -34,7 +38,9 @@ BatchRun Batch(const std::string& args) {
     const std::string err = TestFile(".err");
     CommandOutput run = RunShellCommand(std::string(VELLORAN_BINARY) + " --batch " + args +
                                         " < /dev/null 2> " + err);
-    return BatchRun{run.out, ReadFile(err), run.status};
+    BatchRun result{run.out, ReadFile(err), run.status};
+    std::filesystem::remove(err);
+    return result;
 }
 
 // ---------------------------------------------------------------- a failure is a failure
@@ -56,6 +62,10 @@ const FailureCase FAILURE_CASES[] = {
     {"--trace 5 ENTER 0 /",                             4,    "5\n5.00\n0\nError 0\n", "velloran: Error 0: ",  "(token 4)\n"},
     {"1 EEX 99 STO 1 10 STO '*' 1",                     4,    "Error 1\n", "velloran: Error 1: result too large (",       ") after '1' (token 9)\n"},
     {"f R/S 1 g RDN 005 f R/S R/S",                     4,    "Error 4\n", "velloran: Error 4: program memory (",         ") after 'R/S' (token 9)\n"},
+    // YTM: a price no yield from -100 to 2000 gives is Error 3, one the search cannot meet in
+    // that range Error 5 (as the guide's bond example says).
+    {"g 5 4.75 i 6.75 PMT 100 CHS PV 4.282004 ENTER 6.042018 f 1/x", 4, "Error 3\n", "velloran: Error 3: no rate found (", ") after '1/x' (token 14)\n"},
+    {"g 5 4.75 i 6.75 PMT 1 EEX 9 PV 4.282004 ENTER 6.042018 f 1/x", 4, "Error 5\n", "velloran: Error 5: no financial solution (", ") after '1/x' (token 15)\n"},
     // The error cleared by the next key: the run ends well.
     {"5 ENTER 0 / 1 +",                                 0,    "5.00\n",    "",                                            ""},
     {"--value 5 ENTER 0 / CLx 7",                       0,    "7\n",       "",                                            ""},
@@ -107,6 +117,26 @@ TEST(ErrorMeanings, EveryMessageHasTheGuidesMeaning) {
     EXPECT_EQ(ErrorNote(*ErrorMeaningOf(u"Error 7")), "Error 7: no sign change");
 }
 
+// The guide's contents reach every section and subsection.
+TEST(Guide, TheContentsReachEverySection) {
+    const std::string guide =
+        ReadFile(std::string(VELLORAN_TEST_DATA) + "/../../resources/Velloran.htm");
+    const size_t navEnd = guide.find("</nav>");
+    ASSERT_NE(navEnd, std::string::npos);
+    const std::string contents = guide.substr(0, navEnd);
+    size_t sections = 0;
+    for (size_t at = guide.find("<h", navEnd); at != std::string::npos;
+         at = guide.find("<h", at + 1)) {
+        if (at + 2 >= guide.size() || guide[at + 2] < '2' || guide[at + 2] > '4') continue;
+        const size_t id = guide.find(" id=\"", at);
+        if (id == std::string::npos || id > guide.find('>', at)) continue;
+        const std::string name = guide.substr(id + 5, guide.find('"', id + 5) - id - 5);
+        ++sections;
+        EXPECT_NE(contents.find("href=\"#" + name + "\""), std::string::npos) << name;
+    }
+    EXPECT_GT(sections, 25u);
+}
+
 // ---------------------------------------------------------------- JSON
 
 // Checks the JSON of a run against the schema and evaluates a Python expression over it (as d).
@@ -126,6 +156,7 @@ TEST(ErrorMeanings, EveryMessageHasTheGuidesMeaning) {
         "assert " +
         check + ", repr(d)\" 2>&1";
     CommandOutput run = RunShellCommand(command);
+    std::filesystem::remove(file);
     if (run.status == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << run.out << "\nfor: " << json;
 }
@@ -203,8 +234,7 @@ TEST(BatchNumbers, ATokenKeysItsNumberAsThePasteDoes) {
                                "123456789012", "0.000000000001", "1e100", "-0", "1.5e-200"}) {
         SCOPED_TRACE(number);
         BatchRun keyed = Batch(std::string("--json 7 ENTER -- ") + number);
-        BatchRun pasted =
-            Batch(std::string("--json --clipboard ") + number + " 7 ENTER RCL g BSP");
+        BatchRun pasted = Batch(std::string("--json --clipboard ") + number + " 7 ENTER RCL g BSP");
         ASSERT_EQ(keyed.status, 0) << keyed.err;
         EXPECT_EQ(StateWithoutClipboard(keyed.out), StateWithoutClipboard(pasted.out));
     }
@@ -289,6 +319,7 @@ TEST(BatchNumbers, AStarTheShellExpandedSaysSo) {
               "velloran: unknown key 'notes.txt' (token 4); it names a file here: write * as x "
               "or quote it ('*')\n");
     EXPECT_EQ(Batch("--value 2 ENTER 3 x").out, "6\n");
+    std::filesystem::remove_all(folder);
 }
 
 // ---------------------------------------------------------------- OFF

@@ -136,7 +136,7 @@ TEST(FacePanelKeys, OpenTurnAndClose) {
     EXPECT_EQ(WindowPanelWidth(), 0);
 }
 
-// Ctrl+Z and Ctrl+Y in the window: a refusal is said in the title until the next key.
+// Ctrl+Z and Ctrl+Y in the window: a refusal is said in a note over the display.
 TEST(FacePanelKeys, UndoAndRedoFromTheWindow) {
     MachineKeepHistory(true, true);
     FreshFace();
@@ -148,10 +148,15 @@ TEST(FacePanelKeys, UndoAndRedoFromTheWindow) {
     ASSERT_TRUE(DesktopCommand(CommandRedo));
     ASSERT_TRUE(DesktopCommand(CommandRedo));
     EXPECT_EQ(ScriptDisplayText(), "42.00");
-    ASSERT_TRUE(DesktopCommand(CommandRedo));
-    EXPECT_EQ(CommandNote(), "Nothing to redo");
-    PressKeys("1");
-    EXPECT_EQ(CommandNote(), "");
+    {
+        MachineAccess access;
+        EXPECT_FALSE(ClearWindowNote());
+    }
+    ASSERT_TRUE(DesktopCommand(CommandRedo));  // nothing to redo: a note says so
+    {
+        MachineAccess access;
+        EXPECT_TRUE(ClearWindowNote());
+    }
     MachineKeepHistory(false, false);
 }
 
