@@ -15,12 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/program_file.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
+#include "engine/entry.h"
+#include "engine/error_meanings.h"
 #include "engine/text.h"
 #include "face/flow_picture.h"
 #include "face/script_tokens.h"
@@ -109,10 +112,14 @@ int ReadScript(const CommandLine& line, Script& script) {
 struct Outcome {
     bool runStopped = false;  // a run went on past --max-run and was stopped
     bool strictStop = false;  // --strict: an error message stopped the script
-    std::string errorText;    // the error message shown
-    std::string errorToken;   // and the token after which it was
+    // The error shown last, with the token after which it came.
+    const ErrorMeaning* error = nullptr;
+    std::string errorToken;
     size_t errorNumber = 0;
     bool unreadable = false;  // the script could not be read again
+    // OFF turned the calculator off at this token with this many tokens still to come.
+    size_t offNumber = 0;
+    size_t tokensLeft = 0;
 };
 
 // A tap of one key. A touch right after the key that started a run is given while the run goes
@@ -125,6 +132,20 @@ void TapKey(int key, bool touchNext, const CommandLine& line, int maxRunMs, Outc
     } else if (!ScriptWaitIdle(maxRunMs)) {
         outcome.runStopped = true;
     }
+}
+
+// A number the keys cannot type is pasted as RCL g BSP pastes the clipboard's text; the
+// clipboard holds the script's text again afterwards.
+void PasteNumber(const std::string& token, bool touchNext, const CommandLine& line, int maxRunMs,
+                 Outcome& outcome) {
+    std::u16string held;
+    if (!ClipboardGetText(held)) held.clear();
+    ClipboardSetText(Utf8ToUtf16(token));
+    static const int PASTE_KEYS[] = {ScriptKeyIndex("RCL"), ScriptKeyIndex("g"),
+                                     ScriptKeyIndex("BSP")};
+    for (int key : PASTE_KEYS)
+        TapKey(key, touchNext && key == PASTE_KEYS[2], line, maxRunMs, outcome);
+    ClipboardSetText(held);
 }
 
 void PlayToken(const std::string& token, const ScriptStep& step, bool touchNext,
@@ -146,6 +167,16 @@ void PlayToken(const std::string& token, const ScriptStep& step, bool touchNext,
             TapKey(NumberKeyIndex(token[k]), touchNext && k + 1 == token.size(), line, maxRunMs,
                    outcome);
         break;
+    case ScriptAction::NumberText: {
+        std::vector<int> keys;
+        if (NumberTokenKeys(token, ScriptProgramMode(), keys)) {
+            for (size_t k = 0; k < keys.size(); ++k)
+                TapKey(keys[k], touchNext && k + 1 == keys.size(), line, maxRunMs, outcome);
+        } else {
+            PasteNumber(token, touchNext, line, maxRunMs, outcome);
+        }
+        break;
+    }
     }
 }
 
@@ -161,16 +192,26 @@ Outcome RunTokens(const CommandLine& line, ScriptSource& source, int maxRunMs) {
         PlayToken(token, step, haveNext && nextStep.action == ScriptAction::Touch, line, maxRunMs,
                   outcome);
         if (line.trace) std::printf("%s\n", ScriptDisplayText().c_str());
-        if (line.strict && ScriptErrorShown()) {
-            outcome.strictStop = true;
-            outcome.errorText = ScriptDisplayText();
+        // The token after which an error came is remembered until the error is cleared.
+        const ErrorMeaning* error = ScriptFailureShown();
+        if (error && !outcome.error) {
             outcome.errorToken = token;
             outcome.errorNumber = number;
+        }
+        outcome.error = error;
+        if (line.strict && error) {
+            outcome.strictStop = true;
             break;
         }
         have = haveNext;
         token.swap(next);
         step = nextStep;
+        if (have && HeadlessCloseRequested()) outcome.offNumber = number;
+    }
+    // The tokens that OFF kept from running are counted for the message.
+    if (outcome.offNumber > 0) {
+        outcome.tokensLeft = 1;
+        while (NextScriptToken(source, next)) ++outcome.tokensLeft;
     }
     outcome.unreadable = source.failed;
     return outcome;
@@ -188,20 +229,45 @@ std::string PlainNumber(double v) {
 }
 
 // ---------------------------------------------------------------- JSON output
+// The shape is described by docs/state.schema.json; JSON_VERSION counts its changes.
 
-// The shortest text that reads back to the same double; plain digits where they are short.
+constexpr int JSON_VERSION = 2;
+
+// A number as the calculator means it: at most ten significant digits, trailing zeros dropped,
+// positional between 1e-7 and 1e21, otherwise with an exponent ("1.5e-12", "9.999999999e99").
 std::string JsonNumber(double v) {
     if (!std::isfinite(v)) return "null";
-    char buffer[400];
-    double a = std::fabs(v);
-    bool plain = a == 0 || (a >= 1e-6 && a < 1e17);
-    auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed)
-                        : std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, result.ptr);
+    if (v == 0) return "0";
+    char text[32];
+    auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific, 9);
+    const std::string_view written(text, static_cast<size_t>(result.ptr - text));
+    const size_t e = written.find('e');
+    const bool negative = written[0] == '-';
+    std::string digits;  // the significant digits, the first before the point
+    for (char c : written.substr(0, e))
+        if (c >= '0' && c <= '9') digits += c;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    int exponent = 0;
+    std::from_chars(written.data() + e + (written[e + 1] == '+' ? 2 : 1),
+                    written.data() + written.size(), exponent);
+    std::string out = negative ? "-" : "";
+    if (exponent >= -7 && exponent < 21) {
+        if (exponent < 0) {
+            out += "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+        } else if (static_cast<size_t>(exponent) + 1 >= digits.size()) {
+            out += digits + std::string(static_cast<size_t>(exponent) + 1 - digits.size(), '0');
+        } else {
+            const size_t whole = static_cast<size_t>(exponent) + 1;
+            out += digits.substr(0, whole) + "." + digits.substr(whole);
+        }
+        return out;
+    }
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    return out + "e" + std::to_string(exponent);
 }
 
-std::string JsonString(const std::u16string& text) {
-    std::string utf8 = Utf16ToUtf8(text);
+std::string JsonString(std::string_view utf8) {
     std::string out = "\"";
     for (unsigned char c : utf8) {
         switch (c) {
@@ -222,32 +288,65 @@ std::string JsonString(const std::u16string& text) {
     return out + "\"";
 }
 
-std::string JsonArray(const CalcNumber* values, int count) {
+std::string JsonString(const std::u16string& text) { return JsonString(Utf16ToUtf8(text)); }
+
+// The storage registers by the names the keys give them: R0 to R9 and R.0 to R.9.
+std::string JsonRegisters(const CalcState& c) {
+    std::string out = "{";
+    for (int k = 0; k < 20; ++k) {
+        const std::string name = (k < 10 ? "R" : "R.") + std::to_string(k % 10);
+        out += (k ? ", \"" : "\"") + name + "\": " + JsonNumber(c.registers[k]);
+    }
+    return out + "}";
+}
+
+// The 31 cash-flow groups: CFj with its count Nj. NPV and IRR take groups 0 to n.
+std::string JsonCashFlows(const CalcState& c) {
     std::string out = "[";
-    for (int k = 0; k < count; ++k) out += (k ? ", " : "") + JsonNumber(values[k]);
+    for (int j = 0; j < REGISTER_COUNT; ++j) {
+        out += (j ? ", " : "") + std::string("{\"CF\": ") + JsonNumber(c.registers[j]) +
+               ", \"N\": " + JsonNumber(c.Nj[j]) + "}";
+    }
     return out + "]";
+}
+
+std::string JsonError() {
+    const ErrorMeaning* error = ShownError();
+    if (!error || !error->failure) return "null";
+    return "{\"code\": " + std::to_string(error->code) +
+           ", \"message\": " + JsonString(Utf16ToUtf8(error->shown)) +
+           ", \"meaning\": " + JsonString(error->meaning) +
+           ", \"causes\": " + JsonString(error->causes) + "}";
 }
 
 void PrintJson() {
     MachineAccess access;
     const CalcState& c = calc;
-    std::string out = "{";
-    out +=
-        "\"display\": {\"mantissa\": " + JsonString(TextOf(c.display.mantissaText, MANTISSA_SIZE)) +
-        ", \"exponent\": " + JsonString(TextOf(c.display.exponentText, EXPONENT_SIZE)) +
-        ", \"annunciators\": [";
+    std::string out = "{\"version\": " + std::to_string(JSON_VERSION) + ",\n";
+    out += " \"display\": {\"mantissa\": " +
+           JsonString(TextOf(c.display.mantissaText, MANTISSA_SIZE)) +
+           ", \"exponent\": " + JsonString(TextOf(c.display.exponentText, EXPONENT_SIZE)) +
+           ", \"annunciators\": [";
     std::vector<std::u16string> annunciators = AnnunciatorTexts();
     for (size_t k = 0; k < annunciators.size(); ++k)
         out += (k ? ", " : "") + JsonString(annunciators[k]);
-    out += std::string("], \"error\": ") + (c.entryState == ErrorShown ? "true" : "false") + "},\n";
-    out += " \"stack\": {\"X\": " + JsonNumber(c.X) + ", \"Y\": " + JsonNumber(c.Y) +
+    out += "]},\n \"error\": " + JsonError() + ",\n";
+    // A number being keyed is shown as the value it will give X, without ending the entry.
+    const bool entering = c.entryState == Entering;
+    CalcNumber x = c.X;
+    if (entering) {
+        OffLockComputation unflagged;  // the clamp flag of the machine stays as it is
+        x = EntryValue();
+    }
+    out += " \"stack\": {\"X\": " + JsonNumber(x) +
+           ", \"entry\": " + (entering ? "true" : "false") + ", \"Y\": " + JsonNumber(c.Y) +
            ", \"Z\": " + JsonNumber(c.Z) + ", \"T\": " + JsonNumber(c.T) +
            ", \"LSTx\": " + JsonNumber(c.LSTx) + "},\n";
     out += " \"financial\": {\"n\": " + JsonNumber(c.n) + ", \"i\": " + JsonNumber(c.i) +
            ", \"PV\": " + JsonNumber(c.PV) + ", \"PMT\": " + JsonNumber(c.PMT) +
            ", \"FV\": " + JsonNumber(c.FV) + "},\n";
-    out += " \"registers\": " + JsonArray(c.registers, REGISTER_COUNT) + ",\n";
-    out += " \"Nj\": " + JsonArray(c.Nj, REGISTER_COUNT) + ",\n";
+    out += " \"registers\": " + JsonRegisters(c) + ",\n";
+    out += " \"cashFlows\": " + JsonCashFlows(c) + ",\n";
     struct Setting {
         const char* name;
         long long value;
@@ -339,6 +438,31 @@ int CheckOutputs(const CommandLine& line) {
     return 0;
 }
 
+// How long a script waits for a calculator on its state file to end (another script, say)
+// before it gives up.
+constexpr int STATE_LOCK_WAIT_MS = 3000;
+
+// A script on a state file takes its lock as a window does, so that neither overwrites the
+// other's saves; 0, or the exit code of a script that does not run.
+int LockStateFile(const std::string& path) {
+    std::string message;
+    const InstanceClaim claim = AcquireSingleInstance(path, message, STATE_LOCK_WAIT_MS);
+    if (!message.empty()) std::fprintf(stderr, "velloran: %s\n", message.c_str());
+    if (claim == InstanceClaim::Alone) return 0;
+    if (claim == InstanceClaim::RunningAlready) {
+        std::fprintf(stderr,
+                     "velloran: a calculator on %s is running (a window or another script); "
+                     "the script was not run\n",
+                     EscapedText(path, 4096).c_str());
+    } else {
+        std::fprintf(stderr,
+                     "velloran: without a lock another calculator could use %s at the same "
+                     "time; the script was not run\n",
+                     EscapedText(path, 4096).c_str());
+    }
+    return 1;
+}
+
 // The run itself, once the options are known to go together and the program is read.
 int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgram) {
     // With "--load-program -" standard input held the program: the keys are the arguments'.
@@ -349,6 +473,9 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         return code;
     }
 
+    if (!line.statePath.empty()) {
+        if (int code = LockStateFile(line.statePath)) return code;
+    }
     SetStateFilePath(line.statePath);
     if (!ScriptOpen()) return UsageError("cannot open the headless window");
     if (line.setClipboard) ClipboardSetText(Utf8ToUtf16(line.clipboard));
@@ -367,11 +494,24 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
                      line.maxRunSeconds);
     }
     ScriptWaitIdle(maxRunMs);
-    if (outcome.strictStop) {
-        std::fprintf(stderr, "velloran: %s after '%s' (token %zu)\n", outcome.errorText.c_str(),
-                     EscapedText(outcome.errorToken).c_str(), outcome.errorNumber);
+    // A run that ends on an error message fails: the message, with its meaning and the token
+    // after which it came, goes to standard error.
+    if (!outcome.strictStop) outcome.error = ScriptFailureShown();
+    if (outcome.error) {
+        std::string after;
+        if (outcome.errorNumber > 0)
+            after = " after '" + EscapedText(outcome.errorToken) + "' (token " +
+                    std::to_string(outcome.errorNumber) + ")";
+        std::fprintf(stderr, "velloran: %s%s\n", ErrorExplained(*outcome.error).c_str(),
+                     after.c_str());
     }
     if (outcome.unreadable) std::fputs("velloran: the script could not be read again\n", stderr);
+    if (outcome.offNumber > 0) {
+        std::fprintf(stderr,
+                     "velloran: OFF (f CLx, token %zu) turned the calculator off; the %zu "
+                     "token%s after it did not run\n",
+                     outcome.offNumber, outcome.tokensLeft, outcome.tokensLeft == 1 ? "" : "s");
+    }
 
     // A screenshot or a state file that cannot be written fails the script, after the rest
     // has been done.
@@ -397,9 +537,10 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
     if (!HeadlessCloseRequested()) HeadlessSend(MsgDestroy, 0, 0, 0);
     // X as ENTER would leave a number being keyed, after the save, so the state file is the
     // same with --value and without.
-    if (line.value) std::printf("%s\n", PlainNumber(ScriptX()).c_str());
+    if (line.value && !outcome.error) std::printf("%s\n", PlainNumber(ScriptX()).c_str());
     if (outcome.runStopped) return 3;
-    if (outcome.strictStop) return 4;
+    if (outcome.error) return 4;
+    if (outcome.offNumber > 0) return 5;
     return screenshotFailed || scheduleFailed || outcome.unreadable || StateSaveFailed() ? 1 : 0;
 }
 

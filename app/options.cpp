@@ -120,7 +120,7 @@ const OptionRow OPTIONS[] = {
     {"--json",          nullptr,     nullptr,                             InBatch,  "print the final machine state as one JSON object",                   ReadJson},        // 5
     {"--trace",         nullptr,     nullptr,                             InBatch,  "print the display line after every token",                           ReadTrace},       // 6
     {"--value",         nullptr,     nullptr,                             InBatch,  "print X as a plain number (ten digits, no grouping, a '.' point)",   ReadValue},       // 7
-    {"--strict",        nullptr,     nullptr,                             InBatch,  "stop at the first error message shown, exit code 4",                 ReadStrict},      // 8
+    {"--strict",        nullptr,     nullptr,                             InBatch,  "stop at the first error message shown, before the keys after it",    ReadStrict},      // 8
     {"--tap-delay",     "MS",        "a number of milliseconds",          InBatch,  "wait MS before a down: that follows a key starting a run (100)",     ReadTapDelay},    // 9
     {"--max-run",       "SECONDS",   "a number of seconds",               InBatch,  "stop a program run or a job that goes on longer, exit code 3 (30)",  ReadMaxRun},      // 10
     {"--screenshot",    "FILE.png",  "a file name",                       InBatch,  "write the final screen as a PNG, turned as the window shows it",     ReadScreenshot},  // 11
@@ -246,7 +246,8 @@ std::string HelpText() {
         "\n"
         "Exit codes of batch mode: 0 done, 1 a screenshot, the state or the schedule could not\n"
         "be written, 2 a usage error (nothing ran), 3 a run or job went on past --max-run,\n"
-        "4 --strict stopped at an error message.\n";
+        "4 the display ended on an error message (its meaning on standard error) or --strict\n"
+        "stopped at one.\n";
     return text;
 }
 

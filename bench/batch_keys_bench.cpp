@@ -1,8 +1,8 @@
 // What an i, an IRR or a YTM key costs in batch mode, beside what its computation alone costs
 // (BM_RateSolve, BM_InternalRateOfReturn30x99 and BM_YieldToMaturity in finance_bench.cpp, in
 // the same run). Each iteration runs `velloran --batch` twice on scripts of the same keys, once
-// with 2 000 of the key and once with a key that computes nothing in its place; the difference
-// divided by 2 000 is the time of one key.
+// with 20 000 of the key and once with a key that computes nothing in its place; the difference
+// divided by 20 000 is the time of one key.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int KEYS = 2000;
+constexpr int KEYS = 20000;
 
 // The real time of one batch run of script, in seconds.
 double RunBatch(const std::string& script) {

@@ -26,6 +26,31 @@ bool IsBlank(char16_t c) {
 }
 int DigitValue(char16_t c) { return c - u'0'; }
 
+// A currency sign: $, ¢, £, ¤, ¥ and the currency block (€, ₹, ...), with their full-width and
+// small forms.
+bool IsCurrencySign(char16_t c) {
+    return c == u'$' || (c >= u'\u00A2' && c <= u'\u00A5') || c == u'\u058F' || c == u'\u060B' ||
+           c == u'\u09F2' || c == u'\u09F3' || c == u'\u0E3F' || c == u'\u17DB' ||
+           (c >= u'\u20A0' && c <= u'\u20CF') || c == u'\uFDFC' || c == u'\uFE69' ||
+           c == u'\uFF04' || c == u'\uFFE0' || c == u'\uFFE1' || c == u'\uFFE5' || c == u'\uFFE6';
+}
+
+// What may stand before the number and is passed over: a currency sign or a word ("USD",
+// "Total:").
+bool IsLeadingText(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u':' || c == u'=' ||
+           IsCurrencySign(c);
+}
+
+// The marks that group the digits of a whole number by three, by kind: 1 a comma, 2 a space
+// (also the no-break and the thin ones), 3 an apostrophe; 0 for any other character.
+int GroupMarkKind(char16_t c) {
+    if (c == u',') return 1;
+    if (c == u' ' || c == u'\u00A0' || c == u'\u2009' || c == u'\u202F') return 2;
+    if (c == u'\'' || c == u'\u2019') return 3;
+    return 0;
+}
+
 // mantissa / 10^(-exponent). A mantissa of 0 is 0 whatever the exponent: 10^(-exponent) becomes
 // 0 in double arithmetic beyond an exponent of about 323, and 0 / 0 must not come out as a
 // number too large to show. Any other mantissa lies between 1e-100 and 1e100, so an exponent
@@ -60,8 +85,18 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
         return false;
     };
 
-    while (IsBlank(at())) ++k;
-    const bool negative = minus();
+    // Blanks, a leading word or currency sign and the sign, in either order ("-$5", "$ -5").
+    bool negative = false, signGiven = false;
+    for (;;) {
+        if (IsBlank(at()) || IsLeadingText(at())) {
+            ++k;
+        } else if (!signGiven && (at() == u'-' || at() == u'+')) {
+            signGiven = true;
+            negative = minus();
+        } else {
+            break;
+        }
+    }
     // Leading zeros are seen but not counted.
     bool zeros = false;
     while (at() == u'0') {
@@ -74,12 +109,31 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
     } else {
         r.found = true;
     }
-    // Integer part.
-    while (IsDigit(at())) {
-        r.mantissa = r.mantissa * 10 + DigitValue(at());
-        ++r.digitCount;
+    // Integer part, its digits perhaps grouped: a first group of one to three digits, then
+    // groups of exactly three after the same mark ("1,234,567", "1 234", "1'234").
+    auto groupFollows = [&] {
+        for (size_t j = k + 1; j < k + 4; ++j)
+            if (j >= text.size() || !IsDigit(text[j])) return false;
+        return k + 4 >= text.size() || !IsDigit(text[k + 4]);
+    };
+    int mark = 0;  // the kind of mark that groups this number
+    int run = 0;   // digits since the last mark ("0,5" is no group)
+    for (;;) {
+        if (IsDigit(at())) {
+            r.mantissa = r.mantissa * 10 + DigitValue(at());
+            ++r.digitCount;
+            ++run;
+            ++k;
+            if (r.mantissa >= CALC_MAX) break;
+            continue;
+        }
+        const int kind = GroupMarkKind(at());
+        const bool grouping =
+            kind != 0 && (mark == 0 ? run >= 1 && run <= 3 : run == 3 && kind == mark);
+        if (!grouping || !groupFollows()) break;
+        mark = kind;
+        run = 0;
         ++k;
-        if (r.mantissa >= CALC_MAX) break;
     }
     if (r.mantissa >= CALC_MAX) {
         r.mantissa = negative ? -1 : 1;
@@ -132,20 +186,28 @@ ParsedNumber ParseNumberText(const std::u16string& text) {
     return r;
 }
 
+// Keyed as if typed when the keys could have typed it: ten digits at most, an exponent the
+// exponent field can hold, a value within range.
+bool PasteKeysNumber(const ParsedNumber& p) {
+    const double m = Scaled(std::fabs(p.mantissa), p.exponent);
+    return p.found && p.digitCount <= 10 && std::abs(p.exponent) <= KEYED_EXPONENT_MAX &&
+           m <= CALC_MAX && m != 0;
+}
+
+CalcNumber PastedValue(const ParsedNumber& p) {
+    const double s = p.mantissa < 0 ? -1 : 1;
+    return RoundTo10Digits(s * Scaled(std::fabs(p.mantissa), p.exponent));
+}
+
 void PasteX() {
     calc.prefix = PrefixNone;
     std::u16string text;
     if (!ClipboardGetText(text)) return;
     const ParsedNumber p = ParseNumberText(text);
     if (!p.found) return;
-    const double s = p.mantissa < 0 ? -1 : 1;
-    const double m = Scaled(std::fabs(p.mantissa), p.exponent);
 
-    // Keyed as if typed when the keys could have typed it: ten digits at most, an exponent the
-    // exponent field can hold, a value within range. The number then stays open for more
-    // digits, CHS or EEX.
-    if (p.digitCount <= 10 && std::abs(p.exponent) <= KEYED_EXPONENT_MAX && m <= CALC_MAX &&
-        m != 0) {
+    // A number the keys could type stays open for more digits, CHS or EEX.
+    if (PasteKeysNumber(p)) {
         LiftStack();
         calc.entryDigitCount = p.digitCount;
         calc.entryPointPos = p.decimals > 0 ? p.decimals : -1;
@@ -172,7 +234,7 @@ void PasteX() {
     TerminateEntry(false);
     calc.prefix = PrefixNone;
     calc.entryState = Complete;
-    calc.X = RoundTo10Digits(s * m);
+    calc.X = PastedValue(p);
     ShowX();
     FinishOperation(LiftEnabled);
 }

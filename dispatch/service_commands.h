@@ -29,3 +29,9 @@ struct ParsedNumber {
 };
 
 ParsedNumber ParseNumberText(const std::u16string& text);
+// Whether the paste keys the number as the keys would have typed it (at most ten digits, an
+// exponent of two digits, a value in range other than 0), leaving the entry open; otherwise it
+// replaces X with PastedValue without a stack lift.
+bool PasteKeysNumber(const ParsedNumber& p);
+// The number as the paste puts it in X, rounded to ten digits and held in range.
+CalcNumber PastedValue(const ParsedNumber& p);

@@ -96,13 +96,15 @@ void TestEntryRange(double u) {
 }  // namespace
 
 // X = m / 10^(-e) * s: the buffer, the exponent field and the sign, rounded to ten digits.
+CalcNumber EntryValue() {
+    double m = BufferValue();
+    int e = ExponentValue();
+    double s = Line().entryNegative ? -1.0 : 1.0;
+    return RoundTo10Digits(m / std::pow(10.0, -e) * s);
+}
+
 bool TerminateEntry(bool evaluate) {
-    if (calc.entryState == Entering) {
-        double m = BufferValue();
-        int e = ExponentValue();
-        double s = Line().entryNegative ? -1.0 : 1.0;
-        calc.X = RoundTo10Digits(m / std::pow(10.0, -e) * s);
-    }
+    if (calc.entryState == Entering) calc.X = EntryValue();
     if (calc.algMode && evaluate) EvaluatePendingAlg();
     if (calc.prefix == PrefixExponent) calc.prefix = PrefixNone;
     if (calc.entryState == ErrorShown) return false;

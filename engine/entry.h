@@ -1,9 +1,14 @@
 // Number entry: the entry buffer, digits, point, CHS, EEX, backspace, and TerminateEntry.
 #pragma once
 
+#include "engine/calc_state.h"
+
 // Ends an entry in progress (the keyed number goes into X) and, with evaluate in ALG mode,
 // completes a pending operation. False when an error is shown afterwards.
 bool TerminateEntry(bool evaluate);
+// The number the entry in progress gives X when it ends, read from the entry buffer and the
+// exponent field; nothing else changes but the clamp flag of RoundTo10Digits.
+CalcNumber EntryValue();
 void DigitEntry(int digit);
 void PointEntry();
 void ChangeSign();     // CHS outside exponent entry

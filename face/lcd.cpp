@@ -8,6 +8,7 @@
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/window.h"
+#include "program/background.h"
 
 AnnunciatorLayout annunciatorLayout = {};
 FontPtr displayFont;
@@ -94,6 +95,12 @@ void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, C
 
 void PaintDisplay() {
     DisplayLine& d = calc.display;
+    if (const char16_t* blink = BlinkText()) {
+        FillDisplayRect(d.area);
+        DrawCalcText(displayFont.get(), d.mantissaX, d.mantissaY, blink, TEXT_SIZE,
+                     calc.displayTextColor, calc.displayBackColor);
+        return;
+    }
     if (d.displayDirty) {
         FillDisplayRect(d.area);
         d.displayDirty = 0;

@@ -2,18 +2,23 @@
 // names for a typing error, and the escaping of a bad token for its message.
 #include "face/script_tokens.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
+#include "dispatch/service_commands.h"
 #include "engine/key_names.h"
 #include "engine/keys.h"
+#include "engine/text.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
 
@@ -90,7 +95,72 @@ bool Fill(ScriptSource& source) {
     }
 }
 
-// Key tokens by their folded spelling.
+// Other names a script may give a key: what the shell leaves alone in place of "*" and
+// "x<>y", and the face's own y^x.
+struct KeyAlias {
+    const char* alias;
+    const char* token;  // the key token it stands for
+};
+// clang-format off
+const KeyAlias KEY_ALIASES[] = {
+    // alias    key token
+    {"x",       "*"},
+    {"^",       "y^x"},
+    {"swap",    "x<>y"},
+};
+// clang-format on
+
+// Names people try for keys that have none of their own: a script with one is refused, and the
+// message names the keys that do it.
+struct KeySuggestion {
+    const char* name;  // folded
+    const char* keys;  // the key tokens meant
+};
+// clang-format off
+const KeySuggestion KEY_SUGGESTIONS[] = {
+    // name        keys
+    {"sqrt",       "g y^x"},
+    {"√",          "g y^x"},
+    {"√x",         "g y^x"},
+    {"sq",         "g *"},
+    {"x^2",        "g *"},
+    {"x²",         "g *"},
+    {"ln",         "g %T"},
+    {"log",        "g %T"},
+    {"exp",        "g 1/x"},
+    {"e^x",        "g 1/x"},
+    {"inv",        "1/x"},
+    {"recip",      "1/x"},
+    {"neg",        "CHS"},
+    {"+/-",        "CHS"},
+    {"clear",      "CLx"},
+    {"clr",        "CLx"},
+    {"off",        "f CLx"},
+    {"=",          "g ENTER"},
+    {"lastx",      "g +"},
+    {"lstx",       "g +"},
+    {"n!",         "g 3"},
+    {"fact",       "g 3"},
+    {"pow",        "y^x"},
+    {"**",         "y^x"},
+    {"div",        "/"},
+    {"mul",        "x"},
+    {"times",      "x"},
+    {"sub",        "-"},
+    {"minus",      "-"},
+    {"add",        "+"},
+    {"plus",       "+"},
+    {"return",     "ENTER"},
+    {"ret",        "ENTER"},
+    {"goto",       "g RDN and three digits"},
+    {"gto",        "g RDN and three digits"},
+    {"frac",       "g D%"},
+    {"intg",       "g %"},
+    {"int",        "g % (INTG) or f i (INT)"},
+};
+// clang-format on
+
+// Key tokens and their aliases by their folded spelling.
 const std::unordered_map<std::string, int>& FoldedKeyTokens() {
     static const std::unordered_map<std::string, int> tokens = [] {
         std::unordered_map<std::string, int> map;
@@ -98,9 +168,71 @@ const std::unordered_map<std::string, int>& FoldedKeyTokens() {
             std::string token = KeyToken(index);
             if (!token.empty()) map.emplace(FoldedText(token), index);
         }
+        for (const KeyAlias& alias : KEY_ALIASES)
+            map.emplace(FoldedText(alias.alias), KeyIndexFromToken(alias.token));
         return map;
     }();
     return tokens;
+}
+
+// A number in ordinary notation: a sign, digits with a point ("12", "-2.5", ".5", "5."), an
+// exponent after e or E ("1e5", "2.5E-3").
+bool IsNumberNotation(std::string_view text) {
+    size_t k = 0;
+    auto digits = [&] {
+        const size_t start = k;
+        while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+        return k - start;
+    };
+    if (k < text.size() && (text[k] == '-' || text[k] == '+')) ++k;
+    size_t count = digits();
+    if (k < text.size() && text[k] == '.') {
+        ++k;
+        count += digits();
+    }
+    if (count == 0) return false;
+    if (k < text.size() && (text[k] == 'e' || text[k] == 'E')) {
+        ++k;
+        if (k < text.size() && (text[k] == '-' || text[k] == '+')) ++k;
+        if (digits() == 0) return false;
+    }
+    return k == text.size();
+}
+
+// Digits grouped as people write them, "300,000" or "1,234.56" (also with ' or _), with the
+// number the calculator reads in its place; empty for any other text.
+std::string UngroupedNumber(std::string_view text) {
+    size_t k = 0;
+    std::string plain;
+    if (k < text.size() && (text[k] == '-' || text[k] == '+')) plain += text[k++];
+    size_t run = 0, groups = 0;
+    char mark = 0;
+    for (; k < text.size() && text[k] != '.'; ++k) {
+        const char c = text[k];
+        if (c >= '0' && c <= '9') {
+            plain += c;
+            ++run;
+            continue;
+        }
+        if ((c != ',' && c != '\'' && c != '_') || (mark && c != mark)) return {};
+        if (run == 0 || (groups == 0 && run > 3) || (groups > 0 && run != 3)) return {};
+        mark = c;
+        ++groups;
+        run = 0;
+    }
+    if (groups == 0 || run != 3) return {};
+    plain += text.substr(k);
+    return IsNumberNotation(plain) ? plain : std::string();
+}
+
+// "3,5": a decimal comma, and the number with the point the calculator reads; empty otherwise.
+std::string PointedNumber(std::string_view text) {
+    const size_t comma = text.find(',');
+    if (comma == std::string_view::npos || text.find(',', comma + 1) != std::string_view::npos)
+        return {};
+    std::string pointed(text);
+    pointed[comma] = '.';
+    return pointed.find('.') == comma && IsNumberNotation(pointed) ? pointed : std::string();
 }
 
 // Edits from one text to the other: insertions, deletions, replacements and swaps of two
@@ -174,6 +306,11 @@ int ScriptKeyIndex(std::string_view token) {
             if (name.size() == 1)
                 table[static_cast<unsigned char>(Folded(name[0]))] = static_cast<int8_t>(index);
         }
+        for (const KeyAlias& alias : KEY_ALIASES) {
+            if (alias.alias[1] == 0)
+                table[static_cast<unsigned char>(Folded(alias.alias[0]))] =
+                    static_cast<int8_t>(KeyIndexFromToken(alias.token));
+        }
         return table;
     }();
     if (token.size() == 1) {
@@ -235,11 +372,61 @@ bool ReadScriptToken(std::string_view token, ScriptStep& step) {
         return whole(point.substr(0, comma), step.x) && whole(point.substr(comma + 1), step.y) &&
                step.x >= 0 && step.x < SURFACE_WIDTH && step.y >= 0 && step.y < SURFACE_HEIGHT;
     }
-    // A number: digits with at most one point.
-    if (token.empty() || token.find_first_not_of("0123456789.") != std::string_view::npos ||
-        std::count(token.begin(), token.end(), '.') > 1)
-        return false;
-    step.action = ScriptAction::Number;
+    // A number: up to ten digits with at most one point are its keys; any other number in
+    // ordinary notation is keyed as its paste would key it.
+    if (!IsNumberNotation(token)) return false;
+    // Digits and a point are keyed one by one, as the paste keys them, leading zeros and all
+    // (the three digits of g RDN 005); any other number as its paste keys it.
+    const bool plain = token.find_first_not_of("0123456789.") == std::string_view::npos;
+    const size_t digits = token.size() - (token.find('.') != std::string_view::npos ? 1 : 0);
+    step.action = plain && digits <= 10 ? ScriptAction::Number : ScriptAction::NumberText;
+    return true;
+}
+
+bool NumberTokenKeys(std::string_view token, bool programMode, std::vector<int>& keys) {
+    keys.clear();
+    const ParsedNumber p = ParseNumberText(Utf8ToUtf16(std::string(token)));
+    if (!p.found) return false;
+    auto keyDigits = [&](const char* text) {
+        for (; *text; ++text) keys.push_back(NumberKeyIndex(*text));
+    };
+    const int chs = KeyIndexFromToken("CHS");
+    auto keyExponent = [&](int exponent) {
+        if (exponent == 0) return;
+        keys.push_back(KeyIndexFromToken("EEX"));
+        keyDigits(std::to_string(std::abs(exponent)).c_str());
+        if (exponent < 0) keys.push_back(chs);
+    };
+    char text[64];
+    if (PasteKeysNumber(p)) {
+        // The digits as the paste writes them into the entry, then the signs.
+        PrintFixed(std::fabs(p.mantissa), p.decimals, text, sizeof text);
+        keyDigits(text);
+        if (p.mantissa < 0) keys.push_back(chs);
+        keyExponent(p.exponent);
+        return true;
+    }
+    if (!programMode) return false;
+    // A program line holds keys only: the number as the paste rounds it, in ten digits and an
+    // exponent ("1.234567890 EEX 11").
+    const CalcNumber value = PastedValue(p);
+    if (value == 0) {
+        keys.push_back(NumberKeyIndex('0'));
+        return true;
+    }
+    PrintScientific(std::fabs(value), 9, text, sizeof text);
+    std::string mantissa(text, std::strchr(text, 'e'));
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '.') mantissa.pop_back();
+    const char* written = std::strchr(text, 'e') + 1;
+    int exponent = ReadInteger(written + (*written == '+' ? 1 : 0));
+    if (exponent < -99) {  // 9.99999999e-100 is 0.999999999e-99
+        mantissa = "0." + mantissa.substr(0, 1) + mantissa.substr(mantissa.size() > 1 ? 2 : 1);
+        exponent += 1;
+    }
+    keyDigits(mantissa.c_str());
+    if (value < 0) keys.push_back(chs);
+    keyExponent(exponent);
     return true;
 }
 
@@ -273,6 +460,18 @@ std::string NearestKeyTokens(std::string_view token) {
 std::string UnknownTokenMessage(std::string_view token, size_t number) {
     std::string message =
         "unknown key '" + EscapedText(token) + "' (token " + std::to_string(number) + ")";
+    if (std::string plain = UngroupedNumber(token); !plain.empty())
+        return message + "; a number is written without grouping: " + plain;
+    if (std::string pointed = PointedNumber(token); !pointed.empty())
+        return message + "; a number is written with a '.' point: " + pointed;
+    const std::string folded = FoldedText(token);
+    for (const KeySuggestion& suggestion : KEY_SUGGESTIONS)
+        if (folded == suggestion.name) return message + "; did you mean " + suggestion.keys + "?";
+    // An unquoted * is a list of file names by the time it gets here.
+    struct stat file {};
+    if (token.size() < 256 && token.find('/') == std::string_view::npos &&
+        stat(std::string(token).c_str(), &file) == 0)
+        return message + "; it names a file here: write * as x or quote it ('*')";
     std::string_view prefix;
     std::string_view name = token;
     if (StartsFolded(token, "down:")) {

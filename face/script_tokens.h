@@ -30,8 +30,10 @@ bool NextScriptToken(ScriptSource& source, std::string& token);
 
 // What a token does: a tap of a key (a key token, in any letter case: "ENTER", "enter", "÷"),
 // a touch held down ("down:KEY"), the lift of the stylus ("up"), a tap at a point of the
-// unturned surface ("tap:X,Y") or the digit keys of a number ("12.5", one tap per character).
-enum class ScriptAction { Tap, Touch, Lift, TapPoint, Number };
+// unturned surface ("tap:X,Y"), the digit keys of a number ("12.5", one tap per character) or
+// any other number in ordinary notation ("-5", "1e5", "2.5E-3", "123456789012"), keyed as a
+// paste of the same text keys it (NumberTokenKeys).
+enum class ScriptAction { Tap, Touch, Lift, TapPoint, Number, NumberText };
 struct ScriptStep {
     ScriptAction action = ScriptAction::Tap;
     int key = -1;      // KEY_TABLE index for Tap and Touch
@@ -39,6 +41,13 @@ struct ScriptStep {
 };
 // False when the token is none of these.
 bool ReadScriptToken(std::string_view token, ScriptStep& step);
+
+// The keys of a NumberText token as the paste of its text would key it: the digits, CHS, EEX
+// and the exponent's digits ("-2.5e-3": 2 . 5 CHS EEX 3 CHS). False for a number the paste puts
+// in X without keying it (more than ten digits, an exponent beyond 99, out of range, 0) - then
+// the paste itself is the way - except in program mode, where the line gets the keys of the
+// number the paste would give X.
+bool NumberTokenKeys(std::string_view token, bool programMode, std::vector<int>& keys);
 
 // The KEY_TABLE index of a key token in any letter case, or -1. No two key tokens differ in
 // letter case alone, so "F" is f and "n", "N" are n.

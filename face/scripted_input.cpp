@@ -7,6 +7,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "engine/error_meanings.h"
 #include "engine/text.h"
 #include "face/window.h"
 #include "finance/tvm.h"
@@ -69,9 +70,15 @@ std::string ScriptDisplayText() {
     return text;
 }
 
-bool ScriptErrorShown() {
+bool ScriptProgramMode() {
     MachineAccess access;
-    return calc.entryState == ErrorShown;
+    return calc.programMode;
+}
+
+const ErrorMeaning* ScriptFailureShown() {
+    MachineAccess access;
+    const ErrorMeaning* error = ShownError();
+    return error && error->failure ? error : nullptr;
 }
 
 double ScriptX() {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/error_meanings.h"
+
 // Opens the headless window on the default machine state (no state file is read unless a path
 // was set with SetStateFilePath before).
 bool ScriptOpen();
@@ -17,8 +19,11 @@ void ScriptLift();
 bool ScriptWaitIdle(int maxRunMs);
 // The display line as shown: the mantissa, then the exponent after a blank when there is one.
 std::string ScriptDisplayText();
-// Whether an error message ("Error 0" and the others) is shown.
-bool ScriptErrorShown();
+// Whether keys are being recorded as program lines.
+bool ScriptProgramMode();
+// The error shown when it is a failure ("Error 0" to "Error 8"; not "Pr Error", which the reset
+// asked for shows), or nullptr.
+const ErrorMeaning* ScriptFailureShown();
 // The number in X; a number still being keyed is first ended as ENTER would end it, which
 // changes the machine: for the end of a script, once its state is saved.
 double ScriptX();

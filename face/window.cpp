@@ -5,10 +5,12 @@
 
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
+#include "engine/error_meanings.h"
 #include "engine/keys.h"
 #include "face/face.h"
 #include "face/face_commands.h"
@@ -158,9 +160,15 @@ void DrawChangedScreen() {
 
 // The window is about to show the surface: brought up to date and handed over under the guard.
 void DrawAndShow(SurfaceShower show) {
-    MachineAccess access;
-    DrawChangedScreen();
-    show(*WindowSurface());
+    std::string errorNote;
+    {
+        MachineAccess access;
+        DrawChangedScreen();
+        show(*WindowSurface());
+        errorNote = ShownErrorNote();
+    }
+    // The title names the error shown and what it means; the display line shows "Error N".
+    ShowErrorInTitle(errorNote);
 }
 
 // A worker's repaint, without the guard.

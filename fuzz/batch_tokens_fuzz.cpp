@@ -1,6 +1,6 @@
 // The batch mode's token reader on any script: read from an argument and from a file the same
 // tokens come out, none holding a blank or a comment; each is either a step the face can take
-// (a key of the table, a point of the surface, the digits of a number) or refused with a
+// (a key of the table, a point of the surface, the keys of a number) or refused with a
 // message that shows every byte printable and names the token's number.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -40,6 +40,20 @@ void CheckStep(const std::string& token, const ScriptStep& step) {
         for (char c : token)
             if (NumberKeyIndex(c) < 0) FuzzFailure("number token '%s'", token.c_str());
         break;
+    case ScriptAction::NumberText: {
+        // Keyed (always in program mode) or pasted, never a key outside the table.
+        std::vector<int> keys;
+        for (bool programMode : {false, true}) {
+            if (!NumberTokenKeys(token, programMode, keys)) {
+                if (programMode) FuzzFailure("number token '%s' has no keys", token.c_str());
+                continue;
+            }
+            for (int key : keys)
+                if (key < 0 || key >= KEY_COUNT)
+                    FuzzFailure("number token '%s' keys %d", token.c_str(), key);
+        }
+        break;
+    }
     case ScriptAction::Lift: break;
     }
 }

@@ -25,6 +25,10 @@ bool timerArmed = false;
 std::vector<uint8_t> lastSeen;  // the state's bytes at the previous tick
 int unsavedTicks = 0;           // ticks that have seen the state unsaved since the last save
 std::string shownProblem;       // what the title tells now
+std::string shownError;         // and the error message shown with its meaning
+// The state as it was when a key started the run or the job going on: saved while it goes on,
+// so that nothing keyed before it waits for its end. Empty once saved, and outside a run.
+std::vector<uint8_t> startImage;
 
 void ArmTimer() {
     if (timerArmed) return;
@@ -38,16 +42,30 @@ void DisarmTimer() {
     PlatformKillTimer(AUTOSAVE_TIMER);
 }
 
+void ShowTitle() {
+    std::string title = shownProblem.empty() ? "Velloran" : "Velloran: " + shownProblem;
+    if (!shownError.empty()) title += " \u2014 " + shownError;
+    WindowSetTitle(title);
+}
+
 // The title tells why the state is not saved, and is plain again once it is.
 void ShowSaveProblem(bool always = false) {
     const std::string problem = StateSaveProblem();
     if (problem == shownProblem && !always) return;
     shownProblem = problem;
-    WindowSetTitle(problem.empty() ? "Velloran" : "Velloran: " + problem);
+    ShowTitle();
 }
 
 void SaveAtExit() {
     if (started) SaveStateIfChanged();
+}
+
+// A key starts a run or a job (CalcLock held): what was keyed up to now is saved at the next
+// tick, whatever the run does meanwhile.
+void KeepStateAtWorkStart() {
+    if (!started) return;
+    startImage = StateImage();
+    ArmTimer();
 }
 
 }  // namespace
@@ -60,10 +78,18 @@ void StartAutosave() {
     }
     started = true;
     timerArmed = false;
+    SetWorkStartWatcher(KeepStateAtWorkStart);
     lastSeen.clear();
+    startImage.clear();
     unsavedTicks = 0;
     shownProblem.clear();
     ShowSaveProblem(true);
+}
+
+void ShowErrorInTitle(const std::string& note) {
+    if (note == shownError) return;
+    shownError = note;
+    ShowTitle();
 }
 
 void StopAutosave() {
@@ -81,11 +107,26 @@ void AutosaveTick() {
         return;
     }
     std::vector<uint8_t> image;
+    bool working;
     {
         std::lock_guard<CalcMutex> guard(CalcLock());
-        // A run or a job is saved when it has ended; a held key has not acted yet.
-        if (calc.runActive || calc.pauseActive || calc.keyDown || BackgroundWorkerAlive()) return;
-        image = StateImage();
+        // A run or a job is saved when it has ended, and meanwhile the state it began on; a held
+        // key has not acted yet.
+        working = calc.runActive || calc.pauseActive || calc.keyDown || BackgroundWorkerAlive();
+        if (working) {
+            image.swap(startImage);
+        } else {
+            startImage.clear();
+            image = StateImage();
+        }
+    }
+    if (working) {
+        // Keyed before the run began: saved at once, the timer going on until the end.
+        if (!image.empty() && StateSavesPossible() && !IsSavedStateImage(image)) {
+            WriteStateImage(image);
+            ShowSaveProblem();
+        }
+        return;
     }
     if (!StateSavesPossible() || IsSavedStateImage(image)) {
         DisarmTimer();

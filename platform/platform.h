@@ -231,11 +231,18 @@ std::string HelpFilePath();
 // in failure.
 bool OpenHelpViewer(const std::string& address, const std::string& failureNote = "");
 
-// One calculator per state file: true when this process is the only calculator on stateFile
-// (it then holds a lock named after the file's canonical path in $XDG_RUNTIME_DIR, or
-// /tmp/velloran-UID, until it ends). Otherwise asks the one running on that file to raise its
-// window and answers false. Calculators on different files run side by side.
-bool AcquireSingleInstance(const std::string& stateFile);
+// One calculator per state file (single_instance.cpp tells how). Alone: this process is the
+// only calculator on stateFile and holds its lock until ReleaseSingleInstance or its end.
+// RunningAlready: another calculator holds it; a window or terminal start (waitMs < 0) has asked
+// it to raise its window, a script start (waitMs >= 0) has waited that long for it to end.
+// NoLock: no lock can be made (no private runtime directory, say): the calculator must not run
+// unguarded. message, when not empty, is a line for standard error: why another directory than
+// the first choice holds the lock, or why none can be made.
+enum class InstanceClaim { Alone, RunningAlready, NoLock };
+InstanceClaim AcquireSingleInstance(const std::string& stateFile, std::string& message,
+                                    int waitMs = -1);
+// Removes this process's lock files and socket and lets the lock go (also done at exit).
+void ReleaseSingleInstance();
 
 // SIGTERM, SIGINT and SIGHUP no longer end the process at once: the handler writes to a pipe
 // that a watcher thread of the desktop window reads, and the window then closes as Ctrl+Q does

@@ -36,6 +36,9 @@ thread_local std::unique_lock<CalcMutex>* runHold = nullptr;
 // A run owns the display: blink ticks may write "Running" and the blank. Cleared by the worker's
 // last locked block, so a tick that comes after the result leaves it alone. Under CalcLock.
 bool runShown = false;
+// A line of a run holds the display for its wait (a date shown for a second): the faces show the
+// display line meanwhile, not the blink. Under CalcLock.
+bool lineHeld = false;
 
 // A job is computing (written under CalcLock); a touch since it began asked it to stop.
 std::atomic<bool> jobInProgress{false};
@@ -65,6 +68,8 @@ void StopUnderLock();
 std::atomic<bool> holdPending{false};
 std::atomic<Clock::rep> holdDeadline{0};
 void (*holdEnd)() = nullptr;
+
+void (*workStartWatcher)() = nullptr;  // told, under CalcLock, when a key starts a run or a job
 
 std::atomic<bool> threadsRefused{false};
 
@@ -300,6 +305,7 @@ void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
     // A key, or a line that SST executes on the window thread: the job computes on a worker
     // while "Running" blinks, so that a touch stops it. Computed at once under SST, an AMORT of
     // 10^9 payments held the window for minutes with nothing able to stop it.
+    if (workStartWatcher) workStartWatcher();
     StartBlink();
     Worker& worker = TheWorker();
     if (worker.Give(WorkItem{job.get()}, worker.jobs)) {
@@ -313,6 +319,13 @@ void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
     ComputeOffLock(*job);
     job->Commit();
     EndJob();
+}
+
+bool BlinkOwnsDisplay() { return runShown; }
+
+const char16_t* BlinkText() {
+    if (!runShown || lineHeld) return nullptr;
+    return STATUS_MESSAGES[calc.blinkShown ? StatusRunning : StatusOk];
 }
 
 bool JobStopRequested() {
@@ -344,9 +357,7 @@ void StopUnderLock() {
     }
 }
 
-}  // namespace
-
-void StartProgramRun() {
+void BeginProgramRun() {
     if (calc.runActive.load() != 0) return;
     calc.runActive = 1;
     if (calc.programLine == 0) calc.programLine = 1;
@@ -363,6 +374,13 @@ void StartProgramRun() {
     ShowX();
 }
 
+}  // namespace
+
+void StartProgramRun() {
+    if (calc.runActive.load() == 0 && workStartWatcher) workStartWatcher();
+    BeginProgramRun();
+}
+
 void BackgroundTimerTick(int id) {
     switch (id) {
     case BLINK_TIMER:
@@ -370,7 +388,9 @@ void BackgroundTimerTick(int id) {
             PlatformKillTimer(BLINK_TIMER);
             return;
         }
-        ShowStatus(calc.blinkShown ? StatusOk : StatusRunning, false);
+        // During a program run the faces draw the blink from its phase (BlinkText) and the display
+        // line is left to the lines: a number being keyed keeps its exponent there.
+        if (!calc.runActive) ShowStatus(calc.blinkShown ? StatusOk : StatusRunning, false);
         calc.blinkShown = calc.blinkShown ? 0 : 1;
         return;
     case PAUSE_TIMER:
@@ -378,7 +398,7 @@ void BackgroundTimerTick(int id) {
         // A key released during the pause has already ended it.
         if (calc.pauseActive.load() == 0) return;
         calc.pauseActive = 0;
-        if (calc.programLength > 0) StartProgramRun();
+        if (calc.programLength > 0) BeginProgramRun();  // the run goes on
         return;
     case HOLD_TIMER: EndDisplayHold(); return;
     default: PlatformKillTimer(id); return;
@@ -397,7 +417,6 @@ bool BackgroundWorkerAlive() {
 }
 
 void BeginGivenWork() { TheWorker().Wake(); }
-
 
 void DoWorkWhenWaited(bool on) { TheWorker().DoneWhenWaited(on); }
 
@@ -484,10 +503,14 @@ void WorkerSleep(int ms) {
         HoldDisplay(ms, nullptr);
         return;
     }
+    lineHeld = true;
     runHold->unlock();
     PlatformRepaint();  // what the line shows, painted before the wait
     PlatformSleep(ms);
     runHold->lock();
+    lineHeld = false;
 }
+
+void SetWorkStartWatcher(void (*watch)()) { workStartWatcher = watch; }
 
 void RefuseWorkerThreads(bool refuse) { threadsRefused = refuse; }

@@ -121,6 +121,13 @@ public:
 // the program worker, with CalcLock let go meanwhile. When no thread can be made the job computes
 // at once on the calling thread, without "Running".
 void RunBackgroundJob(std::unique_ptr<BackgroundJob> job);
+// True while "Running" blinks, a run or a job going on (CalcLock held). A face that speaks the
+// display then says "Running" alone, once.
+bool BlinkOwnsDisplay();
+// What the display shows while "Running" blinks: "Running" or the blank, by the blink's phase,
+// whatever the lines of a run have written into the display line; null when the display line
+// shows itself (no blink, or a line of the run holds the display for its wait). CalcLock held.
+const char16_t* BlinkText();
 // True once the job in progress is asked to stop: a key is held, or a key was touched since
 // the job began, however soon it was lifted again. Read by a job's Compute, off the lock.
 bool JobStopRequested();
@@ -180,5 +187,12 @@ void FinishDisplayHold();
 // the wait becomes a hold.
 void WorkerSleep(int ms);
 
+// The one watcher of beginnings (the continuous save sets it): called with CalcLock held on the
+// thread that starts a program run or a job from a key, just before the run or the job changes
+// anything, so that what was keyed up to then can be saved while it goes on. Not called when a
+// run goes on after a pause, nor for a job that a line of a running program starts.
+void SetWorkStartWatcher(void (*watch)());
+
 // Tests: with refuse set the worker takes nothing, as when the system has no thread to give.
+
 void RefuseWorkerThreads(bool refuse);

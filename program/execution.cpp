@@ -11,17 +11,17 @@
 namespace {
 
 // Both tests: the next line runs when the condition holds and is skipped when it fails; after
-// the last line comes line 000. A test keyed in run mode moves the pointer as well.
+// the last line comes line 000. A test keyed in run mode moves the pointer as well. As a line of
+// a run or under SST it ends the number being keyed as any operation does, so that the digits of
+// the lines after it key a new number.
 void TestAndSkip(bool fails) {
     calc.prefix = PrefixNone;
     int next = calc.programLine == calc.programLength ? 0 : calc.programLine + 1;
     if (fails) next = next == calc.programLength ? 0 : next + 1;
     calc.jumpLine = next;
     GoToLine(next);
-    if (!calc.runActive) {
-        ShowX();
-        FinishOperation(LiftEnabled);
-    }
+    ShowX();
+    FinishOperation(LiftEnabled);
 }
 
 // SST released with nothing saved by its touch: no line was shown, so none is executed.

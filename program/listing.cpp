@@ -25,6 +25,7 @@ struct ListingKey {
 };
 
 constexpr int POINT_KEY = 11;
+constexpr int GOTO_KEY = 30;  // R↓, whose g function is GTO
 
 // clang-format off
 // ORDER KEY_TABLE
@@ -280,6 +281,49 @@ bool ReadLineNumber(std::string_view word, int& number) {
     return ReadNumber(word, 3, number);
 }
 
+// The digits of a line that GTO goes to, written in one word or one word per digit ("005",
+// "0 0 5", "5"); false unless they are one to three digits in all.
+bool GotoDigits(const std::vector<std::string_view>& words, size_t from, std::string& digits) {
+    digits.clear();
+    for (size_t k = from; k < words.size(); ++k) {
+        if (words[k].find_first_not_of("0123456789") != std::string_view::npos) return false;
+        digits += words[k];
+    }
+    return !digits.empty() && digits.size() <= 3;
+}
+
+// Other ways people write a line, as the line's own text: GTO as its keys ("g R↓ 005", "g RDN
+// 0 0 5", "g GTO 5", "GTO 0 0 5") and STO or RCL against what follows ("STO+1", "rcl1",
+// "RCL.1"). Empty when the words are none of these.
+std::string OwnSpelling(const std::vector<std::string_view>& words) {
+    std::string digits;
+    if (words.size() >= 3 && SameButCase(words[0], "g")) {
+        const std::string key(words[1]);
+        const bool gotoKey = KeyNamed(key, 0) == GOTO_KEY || SameButCase(key, GTO_WORD);
+        if (gotoKey && GotoDigits(words, 2, digits)) return std::string(GTO_WORD) + " " + digits;
+    }
+    if (words.size() >= 3 && SameButCase(words[0], GTO_WORD) && GotoDigits(words, 1, digits))
+        return std::string(GTO_WORD) + " " + digits;
+    const std::string_view first = words[0];
+    if (first.size() <= 3 ||
+        !(SameButCase(first.substr(0, 3), "STO") || SameButCase(first.substr(0, 3), "RCL")))
+        return {};
+    std::string text(first.substr(0, 3));
+    std::string_view rest = first.substr(3);
+    // An arithmetic key against it: the batch token or the face's sign, one or more bytes.
+    for (size_t length = 1; length <= 3 && length < rest.size(); ++length) {
+        const int key = KeyIndexFromToken(std::string(rest.substr(0, length)));
+        if (key >= 0 && key <= 3) {
+            text += " " + std::string(rest.substr(0, length));
+            rest.remove_prefix(length);
+            break;
+        }
+    }
+    text += " " + std::string(rest);
+    for (size_t k = 1; k < words.size(); ++k) text += " " + std::string(words[k]);
+    return text;
+}
+
 }  // namespace
 
 std::string ListingLineText(Keycode keycode) {
@@ -301,6 +345,10 @@ bool ReadListingLine(std::string_view text, Keycode& keycode, std::string& error
     if (words.empty()) {
         error = "no key";
         return false;
+    }
+    if (std::string own = OwnSpelling(words); !own.empty() && own != text) {
+        std::string ownError;
+        if (ReadListingLine(own, keycode, ownError)) return true;
     }
     if (SameButCase(words[0], GTO_WORD)) return ReadGotoStep(words, keycode, error);
     if (SameButCase(words[0], RAW_WORD)) return ReadRawKeycode(words, keycode, error);

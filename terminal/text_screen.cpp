@@ -16,9 +16,11 @@
 #include "dispatch/keyboard.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
+#include "engine/error_meanings.h"
 #include "engine/info_texts.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
+#include "program/background.h"
 #include "store/state_file.h"
 #include "terminal/text_face.h"
 
@@ -231,12 +233,16 @@ void DrawTitle(const char16_t* right) {
     const std::string problem = StateSaveProblem();
     Put(TITLE_LINE, 1, u"Velloran", LookHeading);
     if (!problem.empty()) Put(TITLE_LINE, 10, Utf8ToUtf16(problem).substr(0, 40), LookError);
-    std::u16string text = titleNote.empty() ? std::u16string(right) : Utf8ToUtf16(titleNote);
-    if (!titleNote.empty()) {
+    // An error message shown is named there with its meaning, in the error's look.
+    const std::string error = ShownErrorNote();
+    const std::string& note = titleNote.empty() ? error : titleNote;
+    std::u16string text = note.empty() ? std::u16string(right) : Utf8ToUtf16(note);
+    if (!note.empty()) {
         const size_t room = MIN_COLUMNS - 1 - (problem.empty() ? 10 : 51);
         if (text.size() > room) text = u"..." + text.substr(text.size() - (room - 3));
     }
-    Put(TITLE_LINE, MIN_COLUMNS - 1 - static_cast<int>(Width(text)), text, LookDim);
+    const int look = titleNote.empty() && !error.empty() ? LookError : LookDim;
+    Put(TITLE_LINE, MIN_COLUMNS - 1 - static_cast<int>(Width(text)), text, look);
 }
 
 void DrawFrame(int top, int height) {
@@ -258,7 +264,8 @@ int AnnunciatorColumn(const std::u16string& text) {
     return THIRD_SLOT_COLUMN;
 }
 
-// The display line on the middle line of the window, the annunciators under it and T, Z and Y
+// The display line (the blink alone while "Running" blinks) on the middle line of the window, the
+// annunciators under it and T, Z and Y
 // at the right end when the stack window is on (never in ALG or program mode).
 void DrawDisplay() {
     DrawFrame(DISPLAY_TOP, 5);
@@ -266,8 +273,12 @@ void DrawDisplay() {
     const DisplayLine& d = calc.display;
     const attr_t look = calc.entryState == ErrorShown ? Attributes(LookError)
                                                       : ColourAttributes(calc.displayTextColor);
-    PutWith(lineX, DISPLAY_LEFT, TextOf(d.mantissaText, MANTISSA_SIZE), look);
-    PutWith(lineX, DISPLAY_LEFT + EXPONENT_COLUMN, TextOf(d.exponentText, EXPONENT_SIZE), look);
+    if (const char16_t* blink = BlinkText()) {
+        PutWith(lineX, DISPLAY_LEFT, TextOf(blink, TEXT_SIZE), look);
+    } else {
+        PutWith(lineX, DISPLAY_LEFT, TextOf(d.mantissaText, MANTISSA_SIZE), look);
+        PutWith(lineX, DISPLAY_LEFT + EXPONENT_COLUMN, TextOf(d.exponentText, EXPONENT_SIZE), look);
+    }
     for (const std::u16string& text : AnnunciatorTexts())
         PutWith(lineStrip, DISPLAY_LEFT + AnnunciatorColumn(text), text,
                 ColourAttributes(calc.annunciatorColor));

@@ -65,7 +65,6 @@ TEST(Batch, PrintsTheDisplayLine) {
         {"f EEX 2 + 3 '*' 4 ENTER", "20.00\n"},
         {"f 4 123456789.123 ENTER", "123,456,789.1\n"},
         {"12 RCL g . 1234.5 ENTER", "1.234,50\n"},
-        {"5 ENTER 0 /",             "Error 0\n"},
     };
     // clang-format on
     for (const auto& [keys, out] : cases) {
@@ -127,29 +126,6 @@ TEST(Batch, LongRunLimitLetsTheRunEnd) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "6.00\n");
     }
-}
-
-TEST(Batch, JsonIsValidAndHoldsTheState) {
-    RunResult r = RunVelloran("--batch --json 360 n");
-    ASSERT_EQ(r.status, 0);
-    std::string file = testing::TempDir() + "velloran_batch.json";
-    std::ofstream(file) << r.out;
-    std::string check = "python3 -c \"import json,sys; d=json.load(open('" + file +
-                        "')); assert d['financial']['n']==360; assert d['stack']['X']==360; "
-                        "assert len(d['registers'])==31 and len(d['Nj'])==31; "
-                        "assert d['display']['mantissa']=='360.00'; "
-                        "assert d['settings']['displayDigits']==2; "
-                        "assert d['program']['lines']==[]\"";
-    EXPECT_EQ(std::system(check.c_str()), 0) << r.out;
-}
-
-TEST(Batch, JsonNumbersReadBackToTheSameDouble) {
-    // X is printed as the shortest text that reads back to the very double held: 0.5 exactly,
-    // and the number model's 1/3, which is one unit above the double nearest 0.3333333333.
-    RunResult r = RunVelloran("--batch --json 2 1/x");
-    EXPECT_NE(r.out.find("\"X\": 0.5,"), std::string::npos) << r.out;
-    r = RunVelloran("--batch --json 3 1/x");
-    EXPECT_NE(r.out.find("\"X\": 0.33333333330000003,"), std::string::npos) << r.out;
 }
 
 }  // namespace
@@ -320,7 +296,6 @@ TEST(BatchValue, PrintsXAsAPlainNumber) {
         {"1 EEX 5 CHS ENTER",                   "1e-05"},
         {"2 CHS",                               "-2"},
         {"0 CHS",                               "0"},
-        {"5 ENTER 0 /",                         "0"},            // the error shows, X stays
     };
     // clang-format on
     for (const auto& [keys, value] : cases) {
@@ -329,24 +304,6 @@ TEST(BatchValue, PrintsXAsAPlainNumber) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, std::string(value) + "\n");
     }
-}
-
-TEST(BatchStrict, StopsAtTheFirstErrorMessageNamingTheToken) {
-    RunResult r = RunVelloran("--batch --strict 5 ENTER 0 / 1 +");
-    EXPECT_EQ(r.status, 4);
-    EXPECT_NE(r.out.find("velloran: Error 0 after '/' (token 4)\n"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Error 0\n"), std::string::npos) << "the rest did not run: " << r.out;
-    // Without it the script goes on: the 1 only clears the message.
-    r = RunVelloran("--batch 5 ENTER 0 / 1 +");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "5.00\n");
-    // An error raised by a program line stops the script after the key that ran it.
-    r = RunVelloran("--batch --strict f R/S 0 / f R/S R/S 7");
-    EXPECT_EQ(r.status, 4);
-    EXPECT_NE(r.out.find("velloran: Error 0 after 'R/S' (token 7)"), std::string::npos) << r.out;
-    r = RunVelloran("--batch --strict 2 ENTER 3 +");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "5.00\n");
 }
 
 TEST(BatchTokens, KeyTokensReadInAnyLetterCase) {
@@ -380,7 +337,7 @@ TEST(BatchTokens, AnUnknownTokenSuggestsTheNearestKeys) {
         {"pm",         "unknown key 'pm' (token 2); did you mean PMT or PV?"},
         {"down:STP",   "unknown key 'down:STP' (token 2); did you mean down:STO?"},
         {"hello",      "unknown key 'hello' (token 2)"},
-        {"1,5",        "unknown key '1,5' (token 2)"},
+        {"1,5,5",      "unknown key '1,5,5' (token 2)"},
     };
     // clang-format on
     for (const auto& [token, message] : cases) {

@@ -6,17 +6,21 @@
 #include <unistd.h>
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/calc_state.h"
+#include "engine/key_names.h"
 #include "machine/autosave.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "program/background.h"
 #include "store/state_file.h"
 #include "tests/engine_fixture.h"
 #include "tests/state_dir_fixture.h"
@@ -24,6 +28,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+double LockedX() {
+    MachineAccess access;
+    return calc.X;
+}
 
 class Autosave : public StateDirTest {
 protected:
@@ -39,17 +48,19 @@ protected:
         FreshCalculator();
         StartAutosave();
     }
-    // X as the file holds it.
-    double SavedX() {
+    // The number the file holds at offset (-1 with no such file).
+    double SavedNumber(size_t offset) {
         std::ifstream in(path, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
         if (bytes.size() < STATE_FIXED_SIZE) return -1;
         uint64_t u = 0;
         for (int k = 0; k < 8; ++k)
-            u |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[104 + k])) << (8 * k);
+            u |= static_cast<uint64_t>(static_cast<uint8_t>(bytes[offset + k])) << (8 * k);
         return std::bit_cast<double>(u);
     }
+    double SavedX() { return SavedNumber(104); }
+    double SavedRegister(int k) { return SavedNumber(408 + 8 * k); }
     // The file's identity: every save puts a new file in place.
     ino_t Inode() {
         struct stat st;
@@ -124,6 +135,52 @@ TEST_F(Autosave, ARunIsSavedOnlyOnceItHasEnded) {
     }
     HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);
     EXPECT_EQ(SavedX(), 5);
+}
+
+// Keys typed just before R/S are saved while the program runs (a kill -9 during a long run then
+// loses nothing keyed before it); what the run does is saved once it has ended.
+TEST_F(Autosave, KeysBeforeARunAreSavedWhileItRuns) {
+    Start(path);
+    PressKeys("f R/S 1 + g RDN 001 f R/S");  // counts up until stopped
+    PressKeys("7 STO 5 5");
+    ScriptTouch(KeyIndexFromToken("R/S"));  // the run goes on: not waited for
+    ScriptLift();
+    HeadlessAdvance(AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedRegister(5), 7);
+    EXPECT_EQ(SavedX(), 5);
+    HeadlessAdvance(4 * AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedX(), 5) << "nothing of the run while it goes on";
+    EXPECT_TRUE(HeadlessTimerArmed(AUTOSAVE_TIMER)) << "it waits for the end of the run";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (LockedX() < 7 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    PressKeys("R/S");  // stops it, after line 1 or 2
+    ScriptWaitIdle(30000);
+    HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedX(), LockedX());
+    EXPECT_EQ(SavedRegister(5), 7);
+    EXPECT_NE(SavedX(), 5) << "the run's own result";
+}
+
+// The same for a job: the inputs keyed before a billion-payment AMORT are in the file while it
+// computes.
+TEST_F(Autosave, KeysBeforeAJobAreSavedWhileItComputes) {
+    Start(path);
+    PressKeys("0.5 i 100000 PV 599.55 CHS PMT 0 n 9 STO 3 1000000000 f");
+    ScriptTouch(KeyIndexFromToken("n"));
+    ScriptLift();
+    ASSERT_TRUE(BackgroundWorkerAlive());
+    HeadlessAdvance(AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedRegister(3), 9);
+    EXPECT_EQ(SavedX(), 1000000000);
+    EXPECT_EQ(SavedNumber(136), 100000) << "PV";
+    ScriptTouch(KeyIndexFromToken("g"));  // stops the job
+    WaitForJobToFinish();
+    ScriptLift();
+    ScriptWaitIdle(30000);
+    HeadlessAdvance(2 * AUTOSAVE_PERIOD_MS);
+    EXPECT_EQ(SavedX(), LockedX()) << "the job's result once it has ended";
+    EXPECT_NE(SavedX(), 1000000000);
 }
 
 TEST_F(Autosave, AStateThatCannotBeSavedShowsInTheTitle) {

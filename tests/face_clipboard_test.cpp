@@ -66,6 +66,29 @@ const ParseCase PARSE_CASES[] = {
     {u"\r\n \t\v\f-5",      true,  -5,           0,   1,  0},
     {u"\u00A0\u2003\u3000\uFEFF7", true, 7,        0,   1,  0},   // Unicode spaces, byte-order mark
     {u"\u200B7",          false, 0,            0,   0,  0},   // a zero-width space is no blank
+    // Digits grouped by three, a currency or a word before the number, a unit after it.
+    {u"$1,234.56",        true,  1234.56,      0,   6,  2},
+    {u"1,234,567",        true,  1234567,      0,   7,  0},
+    {u"1 234.5",          true,  1234.5,       0,   5,  1},
+    {u"1\u2009234\u202F567", true, 1234567,    0,   7,  0},   // thin and narrow no-break spaces
+    {u"1\u00A0234",       true,  1234,         0,   4,  0},
+    {u"1'234'567.5",      true,  1234567.5,    0,   8,  1},
+    {u"12\u2019345",      true,  12345,        0,   5,  0},
+    {u"-$1,234.56",       true,  -1234.56,     0,   6,  2},
+    {u"$ -1,234",         true,  -1234,        0,   4,  0},
+    {u"\u20AC 99",        true,  99,           0,   2,  0},
+    {u"USD 1,000,000",    true,  1000000,      0,   7,  0},
+    {u"Total: 12.5%",     true,  12.5,         0,   3,  1},
+    {u"1,234.56 USD",     true,  1234.56,      0,   6,  2},
+    {u"1,2345",           true,  1,            0,   1,  0},   // not three digits: no group
+    {u"1,23",             true,  1,            0,   1,  0},
+    {u"1234,567",         true,  1234,         0,   4,  0},   // a first group of four
+    {u"1,234 567",        true,  1234,         0,   4,  0},   // one mark throughout
+    {u"1,234,5",          true,  1234,         0,   4,  0},
+    {u"0,123",            true,  0,            0,   0,  0},
+    {u"12 34",            true,  12,           0,   2,  0},
+    {u"1,234e3",          true,  1234,         3,   4,  0},
+    {u"$",                false, 0,            0,   0,  0},
 };
 // clang-format on
 
@@ -137,6 +160,9 @@ const PasteCase PASTE_CASES[] = {
     {u"1e123",        "9.999999999 99",  9.999999999e99,  false},
     {u"-1e123",       "-9.999999999 99", -9.999999999e99, false},
     {u"0e500",        "0.00",            0,               false},
+    {u"$1,234.56",    "1,234.56",        1234.56,         true},
+    {u"1 234.56",     "1,234.56",        1234.56,         true},
+    {u"-\u20AC1'234", "-1,234",          -1234,           true},
 };
 // clang-format on
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -691,13 +692,16 @@ TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
     EXPECT_EQ(keycodes[1], 3000);  // +
 }
 
-// A program installed under some prefix opens the guide installed beside it, whatever prefix
-// the build was set up for. A stand-in opener on the PATH writes down the address it is given.
+// A program installed under some prefix (the command in bin, the window program it starts in
+// libexec/velloran) opens the guide installed beside it, whatever prefix the build was set up
+// for. A stand-in opener on the PATH writes down the address it is given.
 TEST_F(FaceDesktop, F1OpensTheGuideInstalledBesideTheProgram) {
     const fs::path prefix = dir_ / "prefix";
     fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "libexec/velloran");
     fs::create_directories(prefix / "share/doc/velloran");
     fs::copy_file(VELLORAN_BINARY, prefix / "bin/velloran");
+    fs::copy_file(VELLORAN_WINDOW_BINARY, prefix / "libexec/velloran/velloran-window");
     std::ofstream(prefix / "share/doc/velloran/Velloran.htm") << "<h1 id=\"Main_Contents\"></h1>\n";
     const fs::path opener = dir_ / "opener";
     fs::create_directories(opener);
@@ -758,20 +762,28 @@ protected:
         std::ofstream(listing) << "001  STO + 1\n002  GTO 001\n";
         extraArguments_ = {"--load-program", listing.string()};
     }
+    // Loads a program that counts X down (1, -, GTO 001): every line changes the display line.
+    void LoadCountingProgram() {
+        const fs::path listing = dir_ / "counting.txt";
+        std::ofstream(listing) << "001  1\n002  -\n003  GTO 001\n";
+        extraArguments_ = {"--load-program", listing.string()};
+    }
+    // The pixels of the display line (at the left edge of the unturned face, beside the keys).
+    std::vector<uint32_t> DisplayPixels(const std::string& window) {
+        const Screen screen = ReadScreen();
+        int left = 0, top = 0;
+        WindowPosition(window, left, top);
+        std::vector<uint32_t> pixels;
+        for (int y = 14; y < 278; ++y)
+            for (int x = 8; x <= 48; ++x) pixels.push_back(screen.Pixel(left + x, top + y));
+        return pixels;
+    }
     // R/S starts the loaded program; waits until the display has changed from X to the run's
     // "Running" (the display lies at the left edge of the unturned face, beside the keys).
     // Nothing is saved while a run goes on, so what the file holds of the run afterwards was
     // saved at the end.
     void StartRun(const std::string& window) {
-        auto display = [&] {
-            const Screen screen = ReadScreen();
-            int left = 0, top = 0;
-            WindowPosition(window, left, top);
-            std::vector<uint32_t> pixels;
-            for (int y = 14; y < 278; ++y)
-                for (int x = 8; x <= 48; ++x) pixels.push_back(screen.Pixel(left + x, top + y));
-            return pixels;
-        };
+        auto display = [&] { return DisplayPixels(window); };
         const std::vector<uint32_t> before = display();
         ClickKey(window, "R/S");
         for (int waited = 0; waited < 5000 && display() == before; waited += 50)
@@ -838,6 +850,35 @@ TEST_F(FaceDesktopSaving, SignalsAndAWindowTakenAwaySaveBeforeTheEnd) {
         EXPECT_EQ(SavedX(StatePath()), 15);
         EXPECT_GT(SavedR1(StatePath()), 0) << "the run's state was not saved at the end";
     }
+}
+
+// While a program runs the display shows "Running" and the blank, a second each, and nothing
+// of what the lines compute: over two and a half seconds of counting down the display takes
+// exactly two pictures. The tap on R/S stops the run and X, counted down, is shown.
+TEST_F(FaceDesktopSaving, ARunShowsOnlyTheBlink) {
+    LoadCountingProgram();
+    const std::string window = StartAndAdd();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    const std::vector<uint32_t> idle = DisplayPixels(window);
+    StartRun(window);
+    // A picture counts when two samples in a row show it: the screen is read from the file the
+    // X server writes, and a read may meet a frame half written.
+    std::set<std::vector<uint32_t>> pictures;
+    std::vector<uint32_t> last;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2600);
+    while (std::chrono::steady_clock::now() < until) {
+        std::vector<uint32_t> now = DisplayPixels(window);
+        if (now == last) pictures.insert(now);
+        last = std::move(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    EXPECT_EQ(pictures.size(), 2u) << "the display showed more than the blink";
+    EXPECT_EQ(pictures.count(idle), 0u) << "X was shown during the run";
+    ClickKey(window, "R/S");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<uint32_t> after = DisplayPixels(window);
+    EXPECT_EQ(pictures.count(after), 0u) << "the run did not end on X";
+    EXPECT_LT(CloseAndReadX(window), 15);
 }
 
 TEST_F(FaceDesktopSaving, ALostDisplaySavesBeforeTheEnd) {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/key_names.h"
@@ -71,7 +72,13 @@ TEST(ScriptTokens, KeyTokensInAnyCaseNameOneKeyEach) {
     }
     EXPECT_EQ(ScriptKeyIndex("÷"), KeyIndexFromToken("/"));
     EXPECT_EQ(ScriptKeyIndex("r↓"), KeyIndexFromToken("RDN"));
-    for (const char* none : {"", "PVV", "x", "ENTER ", "\xff"}) EXPECT_EQ(ScriptKeyIndex(none), -1);
+    for (const char* none : {"", "PVV", "xx", "ENTER ", "\xff"})
+        EXPECT_EQ(ScriptKeyIndex(none), -1);
+    // The names that keep clear of the shell and the face's y^x.
+    EXPECT_EQ(ScriptKeyIndex("x"), KeyIndexFromToken("*"));
+    EXPECT_EQ(ScriptKeyIndex("X"), KeyIndexFromToken("*"));
+    EXPECT_EQ(ScriptKeyIndex("^"), KeyIndexFromToken("y^x"));
+    EXPECT_EQ(ScriptKeyIndex("Swap"), KeyIndexFromToken("x<>y"));
 }
 
 TEST(ScriptTokens, StepsOfTheOtherTokens) {
@@ -87,8 +94,44 @@ TEST(ScriptTokens, StepsOfTheOtherTokens) {
     EXPECT_EQ(step.y, 293);
     ASSERT_TRUE(ReadScriptToken("0.25", step));
     EXPECT_EQ(step.action, ScriptAction::Number);
-    for (const char* bad : {"tap:240,1", "tap:1", "tap:-1,2", "down:", "down:up", "1.2.3", "1e5"})
+    for (const char* number : {"-5", "1e5", "2.5E-3", "+.5", "5.e2", "12345678901", "1234567890.1"}) {
+        ASSERT_TRUE(ReadScriptToken(number, step)) << number;
+        EXPECT_EQ(step.action, ScriptAction::NumberText) << number;
+    }
+    for (const char* bad : {"tap:240,1", "tap:1", "tap:-1,2", "down:", "down:up", "1.2.3", "1e", "-+5",
+                            "e5", "--5", "1e5.5", "1d5", "5-"})
         EXPECT_FALSE(ReadScriptToken(bad, step)) << bad;
+}
+
+// A number's keys are the keys its paste would press; the paste's own way is left for the
+// numbers the keys cannot type, except in program mode, which keys the number the paste gives.
+TEST(ScriptTokens, NumbersAreKeyedAsTheirPasteKeysThem) {
+    // clang-format off
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        // token              program mode  keys, or "" for the paste
+        {"-5",                false,        "5 CHS"},
+        {"1e5",               false,        "1 EEX 5"},
+        {"2.5E-3",            false,        "2 . 5 EEX 3 CHS"},
+        {"-.5e+12",           false,        "0 . 5 CHS EEX 1 2"},
+        {"007",               false,        "7"},
+        {"12345678901",       false,        ""},
+        {"1e100",             false,        ""},
+        {"-0",                false,        ""},
+        {"12345678901",       true,         "1 . 2 3 4 5 6 7 8 9 EEX 1 0"},
+        {"-1e100",            true,         "9 . 9 9 9 9 9 9 9 9 9 CHS EEX 9 9"},
+        {"-0",                true,         "0"},
+        {"1.5e-200",          true,         "0"},
+    };
+    // clang-format on
+    for (const auto& [token, programMode, expected] : cases) {
+        SCOPED_TRACE(token);
+        std::vector<int> keys;
+        const bool keyed = NumberTokenKeys(token, programMode, keys);
+        EXPECT_EQ(keyed, *expected != 0);
+        std::string names;
+        for (int key : keys) names += (names.empty() ? "" : " ") + KeyToken(key);
+        EXPECT_EQ(names, expected);
+    }
 }
 
 TEST(ScriptTokens, BytesThatAreNoTextAreEscaped) {

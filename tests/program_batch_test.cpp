@@ -25,18 +25,19 @@ BatchRun Velloran(const std::string& args) {
 struct ScriptCase {
     const char* script;
     const char* out;
+    int status;  // 4 for a run that ends on an error message
 };
 
 // clang-format off
 const ScriptCase SCRIPT_CASES[] = {
-    // script                                             output
-    {"f R/S 1 + f R/S 5 ENTER R/S",                       "6.00\n"},
-    {"f R/S g 'x<>y' + f R/S 3 ENTER 5 R/S",              "5.00\n"},   // the test fails: + skipped
-    {"f R/S g 'x<>y' + f R/S 5 ENTER 3 R/S",              "8.00\n"},
-    {"f R/S 1 g RDN 005 f R/S R/S",                       "Error 4\n"},
-    {"f R/S 1 g R/S 2 + f R/S R/S",                       "3.00\n"},   // PSE resumes
-    {"f R/S 1 g R/S 2 + f R/S R/S down:CLx up",           "1.00\n"},   // a tap in the pause stops
-    {"f R/S 1 2 3 4 5 6 f R/S 9 g RDN 007",               "Error 4\n"},
+    // script                                             output        exit
+    {"f R/S 1 + f R/S 5 ENTER R/S",                       "6.00\n",     0},
+    {"f R/S g 'x<>y' + f R/S 3 ENTER 5 R/S",              "5.00\n",     0},  // the test fails: + skipped
+    {"f R/S g 'x<>y' + f R/S 5 ENTER 3 R/S",              "8.00\n",     0},
+    {"f R/S 1 g RDN 005 f R/S R/S",                       "Error 4\n",  4},
+    {"f R/S 1 g R/S 2 + f R/S R/S",                       "3.00\n",     0},  // PSE resumes
+    {"f R/S 1 g R/S 2 + f R/S R/S down:CLx up",           "1.00\n",     0},  // a tap in the pause stops
+    {"f R/S 1 2 3 4 5 6 f R/S 9 g RDN 007",               "Error 4\n",  4},
 };
 // clang-format on
 
@@ -44,8 +45,14 @@ TEST(ProgramBatch, ScriptsRunTheirPrograms) {
     for (const ScriptCase& c : SCRIPT_CASES) {
         SCOPED_TRACE(c.script);
         BatchRun run = Velloran(c.script);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.status, c.status);
+        // A run ending on an error says so first, on standard error.
+        const std::string said = c.status ? "velloran: Error 4: program memory (" : "";
+        EXPECT_EQ(run.out.substr(0, said.size()), said) << run.out;
+        EXPECT_TRUE(run.out.ends_with(c.out)) << run.out;
+        if (!c.status) {
+            EXPECT_EQ(run.out, c.out);
+        }
     }
 }
 

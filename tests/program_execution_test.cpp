@@ -93,6 +93,80 @@ TEST(ProgramRun, TestsSkipTheNextLineWhenTheyFail) {
     }
 }
 
+// A test ends the number keyed before it, as any operation does: the digits of the lines after
+// it key a new number, and the stack lifts for it. After a number, after ENTER and after RCL,
+// with the test holding (7 and 8 key 78) and failing (the 7 is skipped: 8).
+struct EndingCase {
+    const char* program;
+    const char* keys;  // before the run
+    double x, y, z;    // the stack after it
+};
+
+// clang-format off
+const EndingCase ENDING_CASES[] = {
+    // program            keys before               X   Y  Z
+    {"1 g BSP 7 8",       "5 ENTER",                8,  1, 5},  // after a number: fails
+    {"0 g BSP 7 8",       "5 ENTER",                78, 0, 5},  // after a number: holds
+    {"3 g x<>y 7 8",      "5 ENTER",                78, 3, 5},  // 3 <= 5 holds
+    {"9 g x<>y 7 8",      "5 ENTER",                8,  9, 5},  // 9 > 5 fails
+    {"ENTER g BSP 7 8",   "5",                      8,  5, 5},  // after ENTER: fails
+    {"ENTER g BSP 7 8",   "0",                      78, 0, 0},  // after ENTER: holds
+    {"RCL 1 g BSP 7 8",   "3 STO 1 5 ENTER 6",      8,  3, 6},  // after RCL: fails
+    {"RCL 1 g BSP 7 8",   "0 STO 1 5 ENTER 6",      78, 0, 6},  // after RCL: holds
+};
+// clang-format on
+
+double Read(const double& field) {
+    MachineAccess access;
+    return field;
+}
+
+TEST(ProgramRun, ATestEndsTheNumberKeyedBeforeIt) {
+    for (const EndingCase& c : ENDING_CASES) {
+        SCOPED_TRACE(std::string(c.program) + " after " + c.keys);
+        FreshCalculator();
+        Record(c.program);
+        PressKeys(std::string(c.keys) + " R/S");
+        EXPECT_EQ(Read(calc.X), c.x);
+        EXPECT_EQ(Read(calc.Y), c.y);
+        EXPECT_EQ(Read(calc.Z), c.z);
+        EXPECT_EQ(Display(), c.x == 8 ? "8.00" : "78.00");
+    }
+}
+
+TEST(ProgramSst, ATestEndsTheNumberKeyedBeforeIt) {
+    for (const EndingCase& c : ENDING_CASES) {
+        SCOPED_TRACE(std::string(c.program) + " after " + c.keys);
+        FreshCalculator();
+        Record(c.program);
+        PressKeys(c.keys);
+        PressKeys("SST");
+        for (int step = 0; step < 6 && Read(calc.programLine) != 0; step++) PressKeys("SST");
+        EXPECT_EQ(Read(calc.programLine), 0);
+        // The last line keyed a digit: the new number is still being keyed above Y and Z.
+        EXPECT_EQ(Display(), c.x == 8 ? "8" : "78");
+        EXPECT_EQ(Read(calc.Y), c.y);
+        EXPECT_EQ(Read(calc.Z), c.z);
+    }
+}
+
+// The blink's ticks come between any two lines of a run, also between the EEX of a number and
+// its exponent digits; the number keyed stays whole. The loop keys 1e31, subtracts R1 (1e31) and
+// goes on while the difference is 0, so a lost exponent digit would end the run.
+TEST(ProgramRun, BlinkTicksLeaveTheNumberBeingKeyed) {
+    FreshCalculator();
+    Record("1 EEX 3 1 RCL 1 - g BSP g RDN 001");
+    PressKeys("1 EEX 31 STO 1");
+    TapWithoutWaiting("R/S");
+    for (int tick = 0; tick < 2000; tick++) {
+        MachineTick(BLINK_TIMER);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(Read(calc.runActive), 1) << "a tick lost a digit of the number being keyed";
+    TapWithoutWaiting("CLx");
+    WaitForWorker();
+}
+
 TEST(ProgramRun, AFailedTestOnTheLastLineGoesOnAtLine001) {
     FreshCalculator();
     Record("+ g x<>y");

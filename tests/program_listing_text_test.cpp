@@ -152,6 +152,18 @@ const SpellingCase SPELLING_CASES[] = {
     {"N",                   "n"},
     {"g N",                 "g 12×"},
     {"F 1",                 "f 1"},
+    {"g R↓ 005",            "GTO 005"},   // GTO as its keys, the digits in one word or three
+    {"g RDN 0 0 5",         "GTO 005"},
+    {"g R-DOWN 12",         "GTO 012"},
+    {"g GTO 5",             "GTO 005"},
+    {"GTO 0 0 5",           "GTO 005"},
+    {"STO+1",               "STO + 1"},   // STO and RCL against what follows
+    {"rcl1",                "RCL 1"},
+    {"RCL.1",               "RCL . 1"},
+    {"sto×.5",              "STO × . 5"},
+    {"STO−2",               "STO − 2"},
+    {"Rcl/ 3",              "RCL ÷ 3"},
+    {"STOn",                "STO n"},
     {"keycode 900",         "n"},
     {"keycode 20000",       "keycode 20000"},  // the g label with no prefix: no key records it
     {"keycode 3400",        "keycode 3400"},   // the lower half of ENTER
@@ -196,6 +208,8 @@ const RefusedCase REFUSED_CASES[] = {
     {"GTO 1000\n",                       1,    "GTO needs the line it goes to, 000 to 999, as in "
                                                "GTO 012"},
     {"STO g n\n",                        1,    "unknown key 'g n'"},
+    {"g RDN 0055\n",                     1,    "unknown key 'RDN 0055'"},
+    {"STOx\n",                           1,    "unknown key 'STOx'"},
     {"RCL RCL 1\n",                      1,    "unknown key 'RCL 1'"},
     {"keycode 99\n",                     1,    "keycode needs the number of a keycode a program "
                                                "line can hold"},

@@ -123,7 +123,7 @@ step() {
         esac
     done
     # shellcheck disable=SC2086
-    batch=$("$VELLORAN" --batch $BATCH </dev/null | sed 's/  */ /g; s/^ //; s/ $//')
+    batch=$("$VELLORAN" --batch $BATCH </dev/null 2>/dev/null | sed 's/  */ /g; s/^ //; s/ $//')
     if [ -n "$expected" ] && [ "$batch" != "$expected" ]; then
         fail "batch mode gives '$batch' for$BATCH, not '$expected'"
     fi
@@ -170,13 +170,14 @@ expect_display "-599.55" "F1 presses no face key"
 
 # --- an error and its clearing
 step "1 Enter 0/" "1 ENTER 0 /" "Error 0"
-expect_screen "Ctrl+Q quit" "the key after F1 puts the title back"
+expect_screen "Error 0: improper math" "the title line names the error's meaning"
 if T capture-pane -e -p -t calc | sed -n 4p | grep -q '\[[0-9;]*31m'; then
     pass "the error is shown in red"
 else
     fail "the error is not shown in red"
 fi
 step "Escape" "CLx" "0.00"
+expect_screen "Ctrl+Q quit" "the key after F1 and the error puts the title back"
 
 # --- the stack window: T, Z and Y beside the display, on and off with 12 RCL g divide
 for key in 3 Enter 4 Enter 5 Enter 1 2 l g /; do

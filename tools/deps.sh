@@ -12,10 +12,11 @@ LIST=""
 RUN_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev
 libfontconfig-dev libpng-dev libncurses-dev fonts-dejavu-core fonts-dejavu-extra xdg-utils"
 # Testing: GoogleTest and the benchmarks; the window under Xvfb, the terminal in tmux; the peers
-# of the benchmarks; the web app (Emscripten, Chromium, Node.js); the fuzz targets (clang with
+# of the benchmarks; the JSON schema check of batch mode's output (python3-jsonschema); the web
+# app (Emscripten, Chromium, Node.js); the fuzz targets (clang with
 # its libFuzzer and sanitizer runtimes); the package, its checks and the clean root it is
 # installed into.
-TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool python3 tmux
+TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool python3 python3-jsonschema tmux
 procps dc hyperfine time emscripten chromium clang libclang-rt-14-dev
 dpkg-dev lintian desktop-file-utils appstream mmdebstrap"
 case "${1:-test}" in

@@ -316,9 +316,11 @@
     const text = api.displayText();
     if (text !== shownText) {
       shownText = text;
-      const [line, annunciators] = text.split('\n');
+      const [line, annunciators, meaning] = text.split('\n');
       document.getElementById('display-line').textContent = line;
       document.getElementById('display-annunciators').textContent = annunciators;
+      // An error message is read with what it means ("Error 0", "improper math").
+      document.getElementById('display-meaning').textContent = meaning;
     }
     document.getElementById('off').style.display = api.closed() ? 'flex' : 'none';
     requestAnimationFrame(draw);

@@ -11,6 +11,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
+#include "engine/error_meanings.h"
 #include "engine/key_names.h"
 #include "engine/text.h"
 #include "face/face.h"
@@ -19,6 +20,7 @@
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "platform/web_window.h"
+#include "program/background.h"
 #include "store/state_file.h"
 #include "web/web_art.h"
 
@@ -189,17 +191,26 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame(int* size) { return WebFrame(size[
 
 EMSCRIPTEN_KEEPALIVE void web_set_portrait(int portrait) { WebSetPortrait(portrait != 0); }
 
-// The display line, then a line of the annunciators shown, for the page's live region.
+// The display line, then a line of the annunciators shown, then the meaning of an error message
+// shown (or an empty line), for the page's live region. While "Running" blinks the region says
+// "Running" through both phases, so that it speaks once, and then the result.
 EMSCRIPTEN_KEEPALIVE const char* web_display_text() {
     MachineAccess access;
-    textOut = Utf16ToUtf8(calc.display.mantissaText);
-    const std::string exponent = Utf16ToUtf8(calc.display.exponentText);
-    if (!exponent.empty()) textOut += " " + exponent;
+    if (BlinkOwnsDisplay()) {
+        textOut = Utf16ToUtf8(STATUS_MESSAGES[StatusRunning]);
+    } else {
+        textOut = Utf16ToUtf8(calc.display.mantissaText);
+        const std::string exponent = Utf16ToUtf8(calc.display.exponentText);
+        if (!exponent.empty()) textOut += " " + exponent;
+    }
     textOut += "\n";
     std::string annunciators;
     for (const std::u16string& text : AnnunciatorTexts())
         annunciators += (annunciators.empty() ? "" : " ") + Utf16ToUtf8(text);
     textOut += annunciators;
+    const ErrorMeaning* error = ShownError();
+    textOut += "\n";
+    if (error) textOut += error->meaning;
     return textOut.c_str();
 }
 

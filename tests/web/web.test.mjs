@@ -121,6 +121,29 @@ function recordDisplay(page) {
   });
 }
 
+// Records each change of the picture on the canvas from the next frame on: the time and a hash
+// of its pixels, in window.pictures, until window.picturesDone is set.
+function recordPictures(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const context = canvas.getContext('2d');
+    const pictures = window.pictures = [];
+    window.picturesDone = false;
+    const frame = (now) => {
+      const data = context.getImageData(0, 0, canvas.width, canvas.height).data;
+      let hash = 0;
+      for (let k = 0; k < data.length; k += 4) {
+        hash = (Math.imul(hash, 31) + data[k] + 7 * data[k + 1] + 13 * data[k + 2]) | 0;
+      }
+      if (pictures.length === 0 || pictures[pictures.length - 1][1] !== hash) {
+        pictures.push([now, hash]);
+      }
+      if (!window.picturesDone) requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });
+}
+
 const MORTGAGE = '360 n 0.5 i 100000 PV 0 FV PMT';
 
 test('the wasm is under 1 MB and the first paint is reported', async () => {
@@ -344,17 +367,27 @@ test('a damaged file of a larger scale is refused', async () => {
   await context.close();
 });
 
-test('a program runs, and a tap stops a long run', async () => {
+// While a program runs the face shows only the blink, "Running" and the blank, a second each,
+// however often the page draws, and the live region says "Running" once.
+test('a program runs showing only the blink, and a tap stops a long run', async () => {
   const {context, page} = await openCalculator();
-  await clickKeys(page, 'f R/S 1 + g RDN 001 f R/S 0 R/S');
-  // The page stays responsive and shows the run going on (the display shows each line's X:
-  // the count, or the 1 of line 001).
-  const seen = new Set();
-  for (let k = 0; k < 8; ++k) {
-    await page.waitForTimeout(100);
-    seen.add(await displayLine(page));
-  }
-  assert.ok(seen.size >= 2, `the display stood at ${[...seen]}`);
+  await clickKeys(page, 'f R/S 1 + g RDN 001 f R/S 0');
+  await settle(page);
+  await recordDisplay(page);
+  await page.click('[data-key="R/S"]');
+  await page.waitForTimeout(100);
+  await recordPictures(page);
+  await page.waitForTimeout(2600);
+  const {shown, pictures} = await page.evaluate(() => {
+    window.picturesDone = true;
+    return {shown: window.shownTexts, pictures: window.pictures};
+  });
+  assert.deepEqual(shown.slice(1).map(([, line]) => line), ['Running'], 'the live region');
+  const distinct = new Set(pictures.map(([, hash]) => hash));
+  assert.equal(distinct.size, 2, `the face showed ${distinct.size} pictures`);
+  assert.ok(pictures.length >= 3 && pictures.length <= 4, `${pictures.length} changes`);
+  const phase = pictures[2][0] - pictures[1][0];
+  assert.ok(phase > 700 && phase < 1500, `a phase of the blink lasted ${phase.toFixed(0)} ms`);
   assert.equal(await page.evaluate(() => window.velloranPage.idle()), false, 'running');
   await page.click('[data-key="CLx"]');
   await page.waitForFunction(() => window.velloranPage.lastStopMs !== null);
@@ -423,23 +456,24 @@ test(`a tap stops a long ${name}: ${script}`, async () => {
     requestAnimationFrame(frame);
   });
   await clickKeys(page, script);
-  // Both phases of the blink: "Running", then the blank line a second later.
-  await page.waitForFunction(() => {
-    const lines = window.shownTexts.map(([, line]) => line);
-    const on = lines.indexOf('Running');
-    return on >= 0 && lines.indexOf('', on) > on;
-  }, null, {timeout: 5000});
-  const {shown, gaps, running} = await page.evaluate(() => {
+  // Both phases of the blink on the face: the picture changes every second; the live region
+  // says "Running" through both.
+  await page.waitForTimeout(100);
+  await recordPictures(page);
+  await page.waitForFunction(() => window.pictures.length >= 3, null, {timeout: 5000});
+  const {shown, gaps, running, pictures} = await page.evaluate(() => {
     window.framesDone = true;
-    return {shown: window.shownTexts, gaps: window.frameGaps,
+    window.picturesDone = true;
+    return {shown: window.shownTexts, gaps: window.frameGaps, pictures: window.pictures,
             running: !window.velloranPage.idle() && Module.ccall('web_running', 'number', [], [])};
   });
   assert.ok(running, 'the job goes on');
   const on = shown.find(([, line]) => line === 'Running');
-  const off = shown.find(([at, line]) => line === '' && at > on[0]);
   assert.match(on[2], /^Running\n/, 'the live region says "Running"');
-  const blink = off[0] - on[0];
-  assert.ok(blink > 700 && blink < 1500, `"Running" shown for ${blink.toFixed(0)} ms`);
+  assert.deepEqual(shown.filter(([at]) => at > on[0]), [], 'the live region says it once');
+  assert.equal(pictures[0][1], pictures[2][1], 'the blink shows two pictures');
+  const blink = pictures[2][0] - pictures[1][0];
+  assert.ok(blink > 700 && blink < 1500, `a phase of the blink lasted ${blink.toFixed(0)} ms`);
   const longest = Math.max(...gaps);
   assert.ok(longest < 250, `a frame came ${longest.toFixed(0)} ms after the one before`);
 
