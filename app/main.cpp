@@ -18,6 +18,7 @@
 #include "engine/keymap.h"
 #include "face/window.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
         std::fputs("velloran: the program was not loaded\n", stderr);
         return 1;
     }
+    // The faces a person uses keep the undo steps and the tape.
+    MachineKeepHistory(true, true);
     if (line.terminal) {
         return RunTerminal([&] { return line.programFile.empty() || LoadProgramAndSave(program); });
     }
@@ -127,6 +130,7 @@ int main(int argc, char** argv) {
                 stderr);
         // The keys run on the default machine, without the saved state; the program given to
         // load, now saved, is put there before the first key.
+        MachineKeepHistory(false, false);
         CommandLine keysOnly;
         keysOnly.programFile = line.programFile;
         return RunBatch(keysOnly, program);

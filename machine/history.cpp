@@ -19,6 +19,7 @@
 #include "platform/utf.h"
 #include "program/background.h"
 #include "store/snapshot.h"
+#include "store/tape_file.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ struct History {
 
     std::deque<std::string> tape;
     uint64_t tapeVersion = 0;
-    size_t addedThisRun = 0;  // lines this process added, the dropped ones too
+    uint64_t savedVersion = 0;  // the version the tape file holds
+    size_t addedThisRun = 0;    // lines this process added, the dropped ones too
     // The operation being keyed, for its tape line.
     bool lineOpen = false;
     std::string keys;    // the labels so far, "g 12÷"
@@ -298,4 +300,40 @@ void HistoryKeyReleased(bool running) {
 
 void HistoryRunCheck(bool running) {
     if (history.runLine && history.lineOpen && !running) CloseTapeLine();
+}
+
+void LoadTape() {
+    const std::vector<std::string> lines = ReadTapeFile(TAPE_LINES);
+    history.tape.assign(lines.begin(), lines.end());
+    ++history.tapeVersion;
+    history.savedVersion = history.tapeVersion;
+    history.addedThisRun = 0;
+}
+
+bool TapeToSave(std::vector<std::string>& lines) {
+    HistoryRunCheck(Running());
+    if (history.tapeVersion == history.savedVersion) return false;
+    lines.assign(history.tape.begin(), history.tape.end());
+    return true;
+}
+
+void SaveTapeNow() {
+    std::vector<std::string> lines;
+    if (TapeToSave(lines) && WriteTapeFile(lines)) history.savedVersion = history.tapeVersion;
+}
+
+bool SaveTapeIfChanged() {
+    std::vector<std::string> lines;
+    uint64_t version;
+    {
+        MachineAccess access;
+        HistoryRunCheck(Running());
+        if (history.tapeVersion == history.savedVersion) return true;
+        version = history.tapeVersion;
+        lines.assign(history.tape.begin(), history.tape.end());
+    }
+    if (!WriteTapeFile(lines)) return false;
+    MachineAccess access;
+    history.savedVersion = version;
+    return true;
 }

@@ -54,6 +54,14 @@ std::string TapeText();
 void ClearTape();
 // Replaces the tape with lines read from its file at the start.
 void SetTapeLines(const std::vector<std::string>& lines);
+// The tape beside the state file (store/tape_file.h): read at a face's start, after the state,
+// by a holder of a MachineAccess; written when it has changed since, by the continuous save
+// (SaveTapeIfChanged, without the guard) and at the end (SaveTapeNow, under it).
+void LoadTape();
+bool SaveTapeIfChanged();
+void SaveTapeNow();
+// Under the guard: the lines to write when the tape has changed since it was last written.
+bool TapeToSave(std::vector<std::string>& lines);
 
 // The entry's own calls, under the guard: a key about to go down (busy: a run or a job goes
 // on, so the touch only stops it), the key's release done, and a look at a run or job that has

@@ -24,9 +24,11 @@
 #include "engine/keys.h"
 #include "engine/text.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/text_loop.h"
+#include "platform/utf.h"
 #include "program/background.h"
 #include "store/state_file.h"
 #include "terminal/text_face.h"
@@ -244,6 +246,7 @@ void OnDestroy(int) {
     PlatformKillTimer(PAUSE_TIMER);
     PlatformKillTimer(BLINK_TIMER);
     SaveStateOnExit();
+    SaveTapeNow();
 }
 
 struct MessageRow {
@@ -318,6 +321,7 @@ int Run(const std::function<bool()>& afterLoad) {
         MachineAccess access;
         ResetTransientFlags();
         LoadState();
+        LoadTape();
     }
     if (!afterLoad()) return 2;
     {
@@ -347,7 +351,7 @@ int Run(const std::function<bool()>& afterLoad) {
     if (!opened) std::fputs("velloran: the terminal's event loop cannot start\n", stderr);
     if (StateSaveFailed()) {
         std::fprintf(stderr, "velloran: the state could not be saved to %s\n",
-                     StateFilePath().c_str());
+                     EscapedText(StateFilePath(), 4096).c_str());
         return 1;
     }
     return code;
