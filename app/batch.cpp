@@ -187,7 +187,7 @@ Outcome RunTokens(const CommandLine& line, ScriptSource& source, int maxRunMs) {
     std::string token, next;
     ScriptStep step, nextStep;
     bool have = NextScriptToken(source, token) && ReadScriptToken(token, step);
-    while (have && !HeadlessCloseRequested()) {
+    while (have && !HeadlessCloseRequested() && !CaughtSignal()) {
         const size_t number = source.tokens;
         const bool haveNext = NextScriptToken(source, next) && ReadScriptToken(next, nextStep);
         PlayToken(token, step, haveNext && nextStep.action == ScriptAction::Touch, line, maxRunMs,
@@ -480,6 +480,9 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
 
     if (!line.statePath.empty()) {
         if (int code = LockStateFile(line.statePath)) return code;
+        // From here an end asked for by a signal, or a closed standard output, stops the script
+        // and saves what it has done before the process ends as the signal ends it.
+        CatchScriptSignals(MachineStop);
     }
     SetStateFilePath(line.statePath);
     // The tape is kept when it is printed, or kept beside a state file; undo is for the faces.
@@ -501,6 +504,12 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
                      line.maxRunSeconds);
     }
     ScriptWaitIdle(maxRunMs);
+    if (const int signal = CaughtSignal()) {
+        // Ended by a signal: what the script has done is saved, nothing more is printed.
+        if (!HeadlessCloseRequested()) HeadlessSend(MsgDestroy, 0, 0, 0);
+        ReleaseSingleInstance();
+        EndBySignal(signal);
+    }
     // A run that ends on an error message fails: the message, with its meaning and the token
     // after which it came, goes to standard error.
     if (!outcome.strictStop) outcome.error = ScriptFailureShown();
@@ -561,10 +570,16 @@ int RunBatch(const CommandLine& line) {
     // The listing is read whole before anything runs: one that does not read changes nothing.
     std::vector<Keycode> loadedProgram;
     if (!line.programFile.empty() && !ReadProgramFile(line.programFile, loadedProgram)) return 2;
-    return RunChecked(line, loadedProgram);
+    return RunBatch(line, loadedProgram);
 }
 
 int RunBatch(const CommandLine& line, const std::vector<Keycode>& program) {
     if (int code = CheckOutputs(line)) return code;
-    return RunChecked(line, program);
+    const int code = RunChecked(line, program);
+    // A signal that came while the results were printed: they are saved already.
+    if (const int signal = CaughtSignal()) {
+        ReleaseSingleInstance();
+        EndBySignal(signal);
+    }
+    return code;
 }

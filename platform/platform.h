@@ -254,3 +254,12 @@ void ReleaseSingleInstance();
 // that a watcher thread of the desktop window reads, and the window then closes as Ctrl+Q does
 // (the state is saved). Headless, nothing reads it.
 void CatchTerminationSignals();
+// A script's run on a state file: SIGTERM, SIGINT, SIGHUP and SIGPIPE (standard output closed)
+// no longer end the process at once; each is remembered, and stop is called on a watcher
+// thread (it ends a program run or a job as a tap would), so that the script stops, saves what
+// it has done and ends with EndBySignal.
+void CatchScriptSignals(void (*stop)());
+// The first of those signals caught so far, or 0.
+int CaughtSignal();
+// Ends the process as the signal would have ended it (the default action, raised again).
+[[noreturn]] void EndBySignal(int signal);
