@@ -31,6 +31,7 @@
 #include "face/window.h"
 #include "finance/flow_diagram.h"
 #include "finance/schedule.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -186,7 +187,7 @@ Outcome RunTokens(const CommandLine& line, ScriptSource& source, int maxRunMs) {
     std::string token, next;
     ScriptStep step, nextStep;
     bool have = NextScriptToken(source, token) && ReadScriptToken(token, step);
-    while (have && !HeadlessCloseRequested()) {
+    while (have && !HeadlessCloseRequested() && !CaughtSignal()) {
         const size_t number = source.tokens;
         const bool haveNext = NextScriptToken(source, next) && ReadScriptToken(next, nextStep);
         PlayToken(token, step, haveNext && nextStep.action == ScriptAction::Touch, line, maxRunMs,
@@ -435,7 +436,36 @@ int CheckOutputs(const CommandLine& line) {
     if (line.diagram >= 0 && (line.json || line.list || line.value || line.schedule))
         return UsageError(
             "--diagram prints the diagram alone: leave out --json, --list, --value, --schedule");
+    if (line.tape && (line.json || line.list || line.value || line.schedule || line.diagram >= 0))
+        return UsageError(
+            "--tape prints the tape alone: leave out --json, --list, --value, "
+            "--schedule, --diagram");
     return 0;
+}
+
+// How long a script waits for a calculator on its state file to end (another script, say)
+// before it gives up.
+constexpr int STATE_LOCK_WAIT_MS = 3000;
+
+// A script on a state file takes its lock as a window does, so that neither overwrites the
+// other's saves; 0, or the exit code of a script that does not run.
+int LockStateFile(const std::string& path) {
+    std::string message;
+    const InstanceClaim claim = AcquireSingleInstance(path, message, STATE_LOCK_WAIT_MS);
+    if (!message.empty()) std::fprintf(stderr, "velloran: %s\n", message.c_str());
+    if (claim == InstanceClaim::Alone) return 0;
+    if (claim == InstanceClaim::RunningAlready) {
+        std::fprintf(stderr,
+                     "velloran: a calculator on %s is running (a window or another script); "
+                     "the script was not run\n",
+                     EscapedText(path, 4096).c_str());
+    } else {
+        std::fprintf(stderr,
+                     "velloran: without a lock another calculator could use %s at the same "
+                     "time; the script was not run\n",
+                     EscapedText(path, 4096).c_str());
+    }
+    return 1;
 }
 
 // The run itself, once the options are known to go together and the program is read.
@@ -448,7 +478,15 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         return code;
     }
 
+    if (!line.statePath.empty()) {
+        if (int code = LockStateFile(line.statePath)) return code;
+        // From here an end asked for by a signal, or a closed standard output, stops the script
+        // and saves what it has done before the process ends as the signal ends it.
+        CatchScriptSignals(MachineStop);
+    }
     SetStateFilePath(line.statePath);
+    // The tape is kept when it is printed, or kept beside a state file; undo is for the faces.
+    MachineKeepHistory(false, line.tape || !line.statePath.empty());
     if (!ScriptOpen()) return UsageError("cannot open the headless window");
     if (line.setClipboard) ClipboardSetText(Utf8ToUtf16(line.clipboard));
     if (!line.programFile.empty() && !LoadProgram(loadedProgram)) {
@@ -466,6 +504,12 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
                      line.maxRunSeconds);
     }
     ScriptWaitIdle(maxRunMs);
+    if (const int signal = CaughtSignal()) {
+        // Ended by a signal: what the script has done is saved, nothing more is printed.
+        if (!HeadlessCloseRequested()) HeadlessSend(MsgDestroy, 0, 0, 0);
+        ReleaseSingleInstance();
+        EndBySignal(signal);
+    }
     // A run that ends on an error message fails: the message, with its meaning and the token
     // after which it came, goes to standard error.
     if (!outcome.strictStop) outcome.error = ScriptFailureShown();
@@ -502,6 +546,9 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         scheduleFailed = !PrintSchedule(line.scheduleGroup);
     } else if (line.diagram >= 0) {
         scheduleFailed = !PrintDiagram(line.diagram);
+    } else if (line.tape) {
+        for (const std::string& tapeLine : TapeLinesOfThisRun())
+            std::printf("%s\n", tapeLine.c_str());
     } else if (!line.trace && !line.value) {
         std::printf("%s\n", ScriptDisplayText().c_str());
     }
@@ -523,10 +570,16 @@ int RunBatch(const CommandLine& line) {
     // The listing is read whole before anything runs: one that does not read changes nothing.
     std::vector<Keycode> loadedProgram;
     if (!line.programFile.empty() && !ReadProgramFile(line.programFile, loadedProgram)) return 2;
-    return RunChecked(line, loadedProgram);
+    return RunBatch(line, loadedProgram);
 }
 
 int RunBatch(const CommandLine& line, const std::vector<Keycode>& program) {
     if (int code = CheckOutputs(line)) return code;
-    return RunChecked(line, program);
+    const int code = RunChecked(line, program);
+    // A signal that came while the results were printed: they are saved already.
+    if (const int signal = CaughtSignal()) {
+        ReleaseSingleInstance();
+        EndBySignal(signal);
+    }
+    return code;
 }

@@ -1,5 +1,7 @@
 // The program's entry: the calculator window, batch mode with --batch, or the calculator in the
-// terminal with --terminal. All read their options from the one table of options.cpp.
+// terminal with --terminal. All read their options from the one table of options.cpp. Built as
+// the command, which hands the window and the screenshots to the window program
+// (window_program.h), and as the window program, which does everything.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,12 +13,15 @@
 #include "app/batch.h"
 #include "app/options.h"
 #include "app/program_file.h"
+#include "app/window_program.h"
 #include "engine/calc_state.h"
 #include "engine/keymap.h"
 #include "face/window.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 #include "store/state_file.h"
 #include "terminal/terminal.h"
 
@@ -34,7 +39,7 @@ int ListSavedProgram() {
     std::error_code error;
     if (!loaded && std::filesystem::exists(StateFilePath(), error)) {
         std::fprintf(stderr, "velloran: the state file %s does not load\n",
-                     StateFilePath().c_str());
+                     EscapedText(StateFilePath(), 4096).c_str());
         return 1;
     }
     PrintProgram();
@@ -58,6 +63,11 @@ int main(int argc, char** argv) {
         std::fputs(KeyboardMapListing().c_str(), stdout);
         return 0;
     }
+#ifdef VELLORAN_WINDOW_PROGRAM
+    // The command runs batch mode and the terminal itself; a window or a picture is the window
+    // program's.
+    if (NeedsWindowProgram(line)) return StartWindowProgram(argv);
+#endif
     if (line.batch) return RunBatch(line);
 
     FaceOptions options;
@@ -79,16 +89,30 @@ int main(int argc, char** argv) {
     }
     if (line.list) return ListSavedProgram();
     // One calculator per state file: a second start on it asks the first one to show itself (a
-    // window is raised, a terminal flashes).
-    if (!AcquireSingleInstance(StateFilePath())) {
+    // window is raised, a terminal flashes). Without a lock it does not start at all: two
+    // calculators on one file would overwrite each other's saves.
+    std::string lockMessage;
+    const InstanceClaim claim = AcquireSingleInstance(StateFilePath(), lockMessage);
+    if (!lockMessage.empty()) std::fprintf(stderr, "velloran: %s\n", lockMessage.c_str());
+    const std::string shownPath = EscapedText(StateFilePath(), 4096);
+    if (claim == InstanceClaim::NoLock) {
+        std::fprintf(stderr,
+                     "velloran: without a lock another calculator could use %s at the same "
+                     "time; not started\n",
+                     shownPath.c_str());
+        return 1;
+    }
+    if (claim == InstanceClaim::RunningAlready) {
         std::fprintf(
             stderr,
             "velloran: a calculator on %s is running already; it was asked to show itself\n",
-            StateFilePath().c_str());
+            shownPath.c_str());
         if (line.programFile.empty()) return 0;
         std::fputs("velloran: the program was not loaded\n", stderr);
         return 1;
     }
+    // The faces a person uses keep the undo steps and the tape.
+    MachineKeepHistory(true, true);
     if (line.terminal) {
         return RunTerminal([&] { return line.programFile.empty() || LoadProgramAndSave(program); });
     }
@@ -106,6 +130,7 @@ int main(int argc, char** argv) {
                 stderr);
         // The keys run on the default machine, without the saved state; the program given to
         // load, now saved, is put there before the first key.
+        MachineKeepHistory(false, false);
         CommandLine keysOnly;
         keysOnly.programFile = line.programFile;
         return RunBatch(keysOnly, program);

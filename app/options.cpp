@@ -103,6 +103,8 @@ bool ReadClipboard(CommandLine& line, const char* value) {
     return true;
 }
 
+bool ReadTape(CommandLine& line, const char*) { return line.tape = true; }
+
 bool ReadDiagram(CommandLine& line, const char* value) {
     if (std::strcmp(value, "tvm") == 0) line.diagram = TvmDiagram;
     if (std::strcmp(value, "cf") == 0) line.diagram = CashFlowDiagram;
@@ -129,13 +131,14 @@ const OptionRow OPTIONS[] = {
     {"--schedule",      nullptr,     nullptr,                             InBatch,  "print the amortization schedule of the loan as CSV at the end",      ReadSchedule},    // 14
     {"--group",         "N",         "a whole number from 1 to 100000",   InBatch,  "subtotal the schedule every N payments (12)",                        ReadGroup},       // 15
     {"--diagram",       "KIND",      "tvm or cf",                         InBatch,  "print the cash flows of n, i, PV, PMT, FV (tvm) or CFj (cf) as SVG",  ReadDiagram},     // 16
-    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 17
-    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 18
-    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 19
-    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 20
+    {"--tape",          nullptr,     nullptr,                             InBatch,  "print the tape of the run: each operation and what it showed",       ReadTape},        // 17
+    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 18
+    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 19
+    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 20
+    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 21
 };
 // clang-format on
-static_assert(std::size(OPTIONS) == 21);
+static_assert(std::size(OPTIONS) == 22);
 
 const OptionRow* FindOption(std::string_view name) {
     for (const OptionRow& row : OPTIONS)
@@ -233,9 +236,10 @@ std::string HelpText() {
     }
     text +=
         "\n"
-        "Key tokens of a script, in any letter case (f and F are the same key), or a number\n"
-        "typed digit by digit, down:KEY and up, tap:X,Y; '#' starts a comment. Each token with\n"
-        "the keyboard keys that press it in the window:\n";
+        "Key tokens of a script, in any letter case (f and F are the same key); x, swap and ^\n"
+        "for * x<>y y^x without quotes; a number (digits and a point typed digit by digit, -5,\n"
+        "1e5, 2.5E-3 keyed as their paste keys them); down:KEY and up, tap:X,Y; '#' starts a\n"
+        "comment. Each token with the keyboard keys that press it in the window:\n";
     for (int index = 0; index < KEY_COUNT; ++index) {
         std::string token = KeyToken(index);
         if (token.empty()) continue;
@@ -247,7 +251,7 @@ std::string HelpText() {
         "Exit codes of batch mode: 0 done, 1 a screenshot, the state or the schedule could not\n"
         "be written, 2 a usage error (nothing ran), 3 a run or job went on past --max-run,\n"
         "4 the display ended on an error message (its meaning on standard error) or --strict\n"
-        "stopped at one.\n";
+        "stopped at one, 5 OFF (f CLx) turned the calculator off before the last token.\n";
     return text;
 }
 

@@ -28,6 +28,7 @@ struct CommandLine {
     bool schedule = false;    // print the amortization schedule as CSV at the end of a script
     long scheduleGroup = 12;  // payments a subtotal of the schedule covers
     bool groupGiven = false;
+    bool tape = false;        // print the tape of the run at the end
     int diagram = -1;         // print a cash-flow diagram as SVG at the end: FlowDiagramKind, or -1
     std::string programFile;  // a listing to load first; "-" standard input
     std::vector<const char*> tokens;  // key tokens given as arguments

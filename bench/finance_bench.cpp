@@ -77,6 +77,37 @@ BENCHMARK(BM_YieldToMaturity);
 
 bool NoTouch() { return false; }
 
+// The closed forms, one key each, as a program step or a key press solves them (the display
+// of the result included): a 30-year mortgage at 0.5 % a month, solved for each of the four.
+struct ClosedFormCase {
+    int reg;
+    double n, i, PV, PMT, FV;
+};
+const ClosedFormCase CLOSED_FORMS[] = {
+    // reg     n    i    PV      PMT      FV
+    {RegN, 0, 0.5, 100000, -599.55, 0},
+    {RegPV, 360, 0.5, 0, -599.55, 0},
+    {RegPMT, 360, 0.5, 100000, 0, 0},
+    {RegFV, 360, 0.5, 100000, -599.55, 0},
+};
+
+void BM_ClosedForm(benchmark::State& state) {
+    const ClosedFormCase& c = CLOSED_FORMS[state.range(0)];
+    MachineAccess access;
+    Defaults();
+    for (auto _ : state) {
+        calc.n = c.n;
+        calc.i = c.i;
+        calc.PV = c.PV;
+        calc.PMT = c.PMT;
+        calc.FV = c.FV;
+        SolveFinancial(c.reg);
+        benchmark::DoNotOptimize(calc.X);
+    }
+    calc.runActive = 0;
+}
+BENCHMARK(BM_ClosedForm)->ArgName("nPvPmtFv")->DenseRange(0, 3);
+
 // The rates the solves above accept, before their refinement.
 void BM_RateRefinement(benchmark::State& state) {
     TvmEquation mortgage{360, 100000, -599.55, 0, false, true};

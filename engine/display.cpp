@@ -38,13 +38,67 @@ char16_t GroupingMark() { return GroupingMarkOf(CurrentDisplayFormat()); }
 
 namespace {
 
+using Wide = unsigned __int128;
+
+// v printed with ten decimals, as its whole part and its decimals in units of 10^-10: the
+// binary value's exact decimal expansion rounded at the tenth decimal, halves to even, as
+// printf rounds it. For 0 <= v < 2^53, whose whole part a 64-bit integer holds exactly; the
+// fraction left is exact too, a 53-bit m times 2^-shift, so m * 10^10 stays below 2^87.
+struct TenDecimals {
+    uint64_t whole;
+    uint64_t units;  // 0 to 10^10 - 1
+};
+TenDecimals SplitTenDecimals(double v) {
+    uint64_t whole = static_cast<uint64_t>(v);
+    double fraction = v - static_cast<double>(whole);
+    uint64_t bits = std::bit_cast<uint64_t>(fraction);
+    int field = static_cast<int>(bits >> 52);
+    int shift = 1075 - field;
+    uint64_t units = 0;
+    // A fraction below 2^-35 (a shift of 88 or more) is less than half a unit.
+    if (fraction != 0 && field != 0 && shift < 88) {
+        uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+        Wide product = Wide{m} * TEN_POWERS[10];
+        Wide rounded = product >> shift;
+        Wide rest = product - (rounded << shift);
+        Wide half = Wide{1} << (shift - 1);
+        if (rest > half || (rest == half && (rounded & 1))) ++rounded;
+        units = static_cast<uint64_t>(rounded);
+    }
+    if (units == TEN_POWERS[10]) {
+        ++whole;
+        units = 0;
+    }
+    return {whole, units};
+}
+
+constexpr double TWO_TO_53 = 9007199254740992.0;
+
 // Prints |v| with ten decimals into work and answers the position of the point. The sign has
 // been taken off by the caller; a negative zero prints as zero.
 int PrintTenDecimals(double v, char* work, size_t size) {
-    if (v == 0) v = 0.0;            // -0 has no sign on the display
-    PrintFixed(v, 10, work, size);  // the same in every locale: the point is always "."
-    const char* point = std::strchr(work, '.');
-    return point ? static_cast<int>(point - work) : static_cast<int>(std::strlen(work));
+    if (v == 0) v = 0.0;  // -0 has no sign on the display
+    if (!(v >= 0 && v < TWO_TO_53) || size < 32) {
+        PrintFixed(v, 10, work, size);  // the same in every locale: the point is always "."
+        const char* point = std::strchr(work, '.');
+        return point ? static_cast<int>(point - work) : static_cast<int>(std::strlen(work));
+    }
+    TenDecimals d = SplitTenDecimals(v);
+    char whole[20];
+    int n = 0;
+    do {
+        whole[n++] = static_cast<char>('0' + d.whole % 10);
+        d.whole /= 10;
+    } while (d.whole);
+    int p = 0;
+    while (n) work[p++] = whole[--n];
+    work[p] = '.';
+    for (int k = 10; k >= 1; --k) {
+        work[p + k] = static_cast<char>('0' + d.units % 10);
+        d.units /= 10;
+    }
+    work[p + 11] = 0;
+    return p;
 }
 
 // Carries every digit above '9' into the one before it, from q down to position 1; the carry
@@ -264,31 +318,13 @@ CalcNumber RoundToDisplay(CalcNumber v) { return RoundToDisplay(CurrentDisplayFo
 
 namespace {
 
-using Wide = unsigned __int128;
-
-// a * 10^10 rounded to a whole number, halves to even: the digits that a printed with ten
-// decimals shows, without the point. a is from 5e-10 to 1e10, so a = m * 2^-shift with a 53-bit
-// m and a shift of at most 84, and the product stays below 2^87.
-Wide TenDecimalUnits(double a) {
-    uint64_t bits = std::bit_cast<uint64_t>(a);
-    uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
-    int shift = 1075 - static_cast<int>(bits >> 52);
-    Wide product = Wide{m} * TEN_POWERS[10];
-    if (shift <= 0) return product << -shift;
-    Wide whole = product >> shift;
-    Wide rest = product - (whole << shift);
-    Wide half = Wide{1} << (shift - 1);
-    if (rest > half || (rest == half && (whole & 1))) ++whole;
-    return whole;
-}
-
 // a's ten printed decimals rounded half up to `places` (0 to 10), read back as the double
-// nearest to that decimal. The rounded digits are at most ten, exact in a double, and so is the
-// power of ten, so the one division is the correctly rounded decimal.
+// nearest to that decimal. a is below 10^10 and the rounded digits at most ten, exact in a
+// double, and so is the power of ten, so the one division is the correctly rounded decimal.
 double RoundedDecimals(double a, int places) {
+    TenDecimals d = SplitTenDecimals(a);
     uint64_t step = TEN_POWERS[10 - places];
-    Wide units = TenDecimalUnits(a);
-    uint64_t digits = static_cast<uint64_t>((units + step / 2) / step);
+    uint64_t digits = d.whole * TEN_POWERS[places] + (d.units + step / 2) / step;
     return static_cast<double>(digits) / static_cast<double>(TEN_POWERS[places]);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/keymap.h"
+#include "engine/keys.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
@@ -39,7 +40,22 @@ void PrepareClose() {
 
 }  // namespace
 
-int DesktopKeyIndex(const char* keyName) { return KeyIndexFromKeyboard(keyName); }
+// On an information screen Escape (CLx's key) and the key that opened the register windows
+// (RCL's: g RCL opens and closes them) go back to the face, as the close mark does, and press no
+// face key; elsewhere a keyboard key presses its face key.
+int DesktopKeyIndex(const char* keyName) {
+    constexpr int CLX_KEY = KeyIndex(9, 3);
+    constexpr int RCL_KEY = KeyIndex(5, 3);
+    const int index = KeyIndexFromKeyboard(keyName);
+    if (index != CLX_KEY && index != RCL_KEY) return index;
+    {
+        MachineAccess access;
+        if (calc.screen == FaceScreen) return index;
+        ShowFaceScreen();
+    }
+    WindowInvalidate();  // pressing no key, the window repaints on its own
+    return -1;
+}
 
 bool DesktopCommand(int command) {
     switch (command) {

@@ -90,6 +90,7 @@ struct InfoLayout {
     int labelY[2], colonY[2], valueY[2];  // first and second column
     int stackX[3];                        // T, Z, Y
     int stackY;
+    int stackLabelY;  // the names T, Z and Y before the values
     int hintX[9];
     int hintY;
     DisplayRect hintsArea;
@@ -135,5 +136,15 @@ bool DesktopCommand(int command);
 // anchor.
 std::string HelpAddress();
 // F1: the guide in the desktop's viewer; when it cannot be shown, a line on standard error
-// says where the guide is.
+// and a note in the window (ShowWindowNote) say where the guide is.
 void OpenHelp();
+
+// ---------------------------------------------------------------- window notes (window_note.cpp)
+// A note the window shows over its display window, in a white box, until the next key or click:
+// where the guide is when F1 cannot open it, that Ctrl++ has reached the largest scale that fits
+// the screen. Under the machine's guard; the screen is marked as changed.
+void ShowWindowNote(const std::u16string& text);
+// Takes the note away; false when none was shown.
+bool ClearWindowNote();
+// Paints the note, when there is one, over whatever the screen shows.
+void PaintWindowNote();

@@ -2,7 +2,9 @@
 #include <string>
 
 #include "face/face.h"
+#include "machine/machine.h"
 #include "platform/platform.h"
+#include "platform/utf.h"
 
 namespace {
 
@@ -31,9 +33,29 @@ std::string FileAddress(const std::string& path) {
 
 std::string HelpAddress() { return FileAddress(HelpFilePath()) + "#Main_Contents"; }
 
-// When the guide cannot be shown the person is told where it is, to open it some other way.
+namespace {
+
+std::u16string GuideNote() {
+    return Utf8ToUtf16("F1: the user's guide could not be opened. It is\n" + HelpFilePath());
+}
+
+// The opener ended in failure (no browser, say): the note comes from its waiting thread.
+void ViewerFailed() {
+    {
+        MachineAccess access;
+        ShowWindowNote(GuideNote());
+    }
+    PlatformRepaint();
+}
+
+}  // namespace
+
+// When the guide cannot be shown the person is told where it is, to open it some other way: on
+// standard error and in the window. Called under the machine's guard.
 void OpenHelp() {
-    OpenHelpViewer(
+    const bool started = OpenHelpViewer(
         HelpAddress(),
-        "velloran: the user's guide could not be opened with xdg-open; it is " + HelpFilePath());
+        "velloran: the user's guide could not be opened with xdg-open; it is " + HelpFilePath(),
+        ViewerFailed);
+    if (!started) ShowWindowNote(GuideNote());
 }

@@ -21,7 +21,7 @@ const InfoLayout INFO_GEOMETRY[2] = {
         90, 200,                                          // "DATA STORAGE"
         25, 105, +12,                                     // first line x of both windows, line step
         {270, 140}, {250, 118}, {240, 110},               // label, colon, value y of both columns
-        {9, 22, 35}, 90,                                  // stack window: x of T, Z, Y, then y
+        {9, 22, 35}, 90, 100,                             // stack window: x of T, Z, Y, y, names' y
         {15, 35, 55, 75, 95, 115, 135, 200, 212}, 270,    // hints: x of each line, then y
         {8, 30, 230, 273},                                // hints area
     },
@@ -30,7 +30,7 @@ const InfoLayout INFO_GEOMETRY[2] = {
         150, 94,                                          // "DATA STORAGE"
         215, 135, -12,                                    // first line x of both windows, line step
         {24, 154}, {44, 176}, {54, 184},                  // label, colon, value y of both columns
-        {231, 218, 205}, 204,                             // stack window: x of T, Z, Y, then y
+        {231, 218, 205}, 204, 194,                        // stack window: x of T, Z, Y, y, names' y
         {225, 205, 185, 165, 145, 125, 105, 40, 28}, 24,  // hints: x of each line, then y
         {10, 21, 232, 264},                               // hints area
     },
@@ -63,9 +63,12 @@ void PaintStackWindow() {
         return;
     const InfoLayout& l = infoLayout;
     const CalcNumber values[3] = {calc.T, calc.Z, calc.Y};
-    for (int k = 0; k < 3; ++k)
+    const char16_t* const names[3] = {u"T", u"Z", u"Y"};
+    for (int k = 0; k < 3; ++k) {
+        DrawSmall(l.stackX[k], l.stackLabelY, names[k], calc.infoTextColor, calc.displayBackColor);
         DrawSmall(l.stackX[k], l.stackY, ValueText(values[k]), calc.infoTextColor,
                   calc.displayBackColor);
+    }
 }
 
 void PaintRegisterWindows() {

@@ -41,7 +41,10 @@ static_assert(std::size(SHORT_NAMES) == 12);
 constexpr Color CAPTION_BACK = Rgb(255, 255, 255);
 constexpr Color CAPTION_TEXT = Rgb(0, 0, 0);
 constexpr int CAPTION_INSET = 2;  // from the key's edges along its width
-constexpr int CAPTION_ROWS = 13;  // the key's top face, across the surface
+// The band covers the key's top face, across the surface: all of it but the front that carries
+// the g label, 13 rows of a key of 25 and 61 of ENTER, which is two keys tall and has its
+// letters one below the other, so that no letter of a label is left showing beside a caption.
+constexpr int CAPTION_UNCOVERED = 12;  // the front and the rims
 
 }  // namespace
 
@@ -78,12 +81,13 @@ void PaintKeyMap() {
         if (keys.empty()) continue;
         const std::u16string caption = KeyCaption(keys.substr(0, keys.find(',')));
         const KeyDef& key = KEY_TABLE[index];
-        const int left = static_cast<int>(key.x) + 1, right = left + CAPTION_ROWS;
+        const int rows = key.width - CAPTION_UNCOVERED;
+        const int left = static_cast<int>(key.x) + 1, right = left + rows;
         const int top = static_cast<int>(key.y) + CAPTION_INSET;
         const int bottom = static_cast<int>(key.y) + key.height - CAPTION_INSET;
         const int advance =
             (TextAdvance(smallFont.get(), caption.c_str(), caption.size()) + k / 2) / k;
-        int x = left + (CAPTION_ROWS - cell) / 2;
+        int x = left + (rows - cell) / 2;
         int y = (top + bottom + advance) / 2;  // upwards text ends above its reference point
         DisplayRect band = {left, top, right, bottom};
         if (calc.rotated180) {

@@ -15,6 +15,7 @@
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "program/background.h"
 #include "store/saved_file.h"
@@ -52,6 +53,7 @@ void KeyOrTickMessage(int code, int x, int y, int timerId) {
         // A point: a key of the face by the hit test, a mark of an information screen, or
         // nothing.
         MachineTouchFound([x, y] {
+            ClearWindowNote();
             if (calc.screen != FaceScreen) {
                 InfoScreenTap(x, y);  // no key reacts on the information screens
                 return NO_KEY;
@@ -64,7 +66,12 @@ void KeyOrTickMessage(int code, int x, int y, int timerId) {
             return NO_KEY;
         });
         return;
-    case MsgKeyDown: MachineTouch(x); return;
+    case MsgKeyDown: {
+        MachineAccess access;
+        ClearWindowNote();
+    }
+        MachineTouch(x);
+        return;
     case MsgStylusUp:
     case MsgKeyUp: MachineRelease(); return;  // the key pressed is the key released
     case MsgTimer: MachineTick(timerId); return;
@@ -95,10 +102,17 @@ void OnShowKeyMap(int shown, int, int) {
 
 void OnHelp(int, int, int) { OpenHelp(); }
 
+// Ctrl++ with the window as large as the screen it is on allows.
+void OnScaleLimit(int largest, int, int) {
+    ShowWindowNote(u"The window is as large as this screen allows: scale " +
+                   std::u16string(1, static_cast<char16_t>(u'0' + largest)) + u".");
+}
+
 // The backend's loop ends once the window is destroyed.
 void OnDestroy(int, int, int) {
     EndDisplayHold();
     SaveStateOnExit();
+    SaveTapeNow();
 }
 
 struct MessageRow {
@@ -116,9 +130,10 @@ const MessageRow MESSAGE_HANDLERS[] = {
     {MsgDestroy,    OnDestroy},     // 2
     {MsgShowKeyMap, OnShowKeyMap},  // 32770
     {MsgScale,      OnScale},       // 32771
+    {MsgScaleLimit, OnScaleLimit},  // 32774
 };
 // clang-format on
-static_assert(std::size(MESSAGE_HANDLERS) == 6);
+static_assert(std::size(MESSAGE_HANDLERS) == 7);
 
 // ---------------------------------------------------------------- painting
 
@@ -156,6 +171,7 @@ void DrawChangedScreen() {
     CopyFaceRegion(info ? InfoFace() : CalcFace(), 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     PaintPressedKey();  // below the content: the keyboard map's captions lie over it
     PaintScreen(calc.screen);
+    PaintWindowNote();
 }
 
 // The window is about to show the surface: brought up to date and handed over under the guard.
@@ -191,6 +207,7 @@ bool FaceStartup(const FaceOptions& options) {
         MachineAccess access;
         ResetTransientFlags();
         LoadState();
+        LoadTape();
         SetSurfaceScale(1);  // the desktop window asks for its own scale once it is open
         SetDisplayGeometry();
         SetInfoGeometry();

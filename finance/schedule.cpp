@@ -92,8 +92,15 @@ std::string ScheduleNumber(const DisplayFormat& format, CalcNumber v) {
         return shown;
     }
     if (v == 0) return "0";
+#if defined(__cpp_lib_to_chars)
     auto result = std::to_chars(text, text + sizeof text, v, std::chars_format::general, 10);
     return std::string(text, result.ptr);
+#else
+    // The web build's C++ library has no floating-point charconv; its C library knows only the
+    // "C" locale, where printf's "%.10g" is the same text.
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+#endif
 }
 
 std::string ScheduleCsv(const Schedule& schedule) {

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "engine/calc_state.h"
+#include "machine/history.h"
 #include "platform/platform.h"
 #include "program/background.h"
 #include "store/state_file.h"
+#include "store/tape_file.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ void DisarmTimer() {
 
 void ShowTitle() {
     std::string title = shownProblem.empty() ? "Velloran" : "Velloran: " + shownProblem;
-    if (!shownError.empty()) title += " \u2014 " + shownError;
+    if (!shownError.empty()) title += " - " + shownError;
     WindowSetTitle(title);
 }
 
@@ -129,6 +131,7 @@ void AutosaveTick() {
         return;
     }
     if (!StateSavesPossible() || IsSavedStateImage(image)) {
+        SaveTapeIfChanged();
         DisarmTimer();
         return;
     }
@@ -136,6 +139,7 @@ void AutosaveTick() {
     lastSeen = image;
     if (!settled && ++unsavedTicks < LONGEST_UNSAVED_TICKS) return;
     const bool saved = WriteStateImage(image);
+    if (saved) SaveTapeIfChanged();  // the tape beside the state, as the state was saved
     ShowSaveProblem();
     // A save that failed is tried again after the next change, not at every tick.
     if (!saved) {
@@ -153,7 +157,11 @@ bool SaveStateIfChanged() {
     std::unique_lock<CalcMutex> guard(CalcLock(), std::chrono::seconds(1));
     if (!guard.owns_lock()) return false;
     const std::vector<uint8_t> image = StateImage();
+    std::vector<std::string> tape;
+    const bool tapeChanged = TapeToSave(tape);
     guard.unlock();
     if (!StateSavesPossible()) return false;
-    return IsSavedStateImage(image) || WriteStateImage(image);
+    const bool saved = IsSavedStateImage(image) || WriteStateImage(image);
+    if (tapeChanged) WriteTapeFile(tape);
+    return saved;
 }

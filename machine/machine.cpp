@@ -8,6 +8,7 @@
 #include "engine/calc_state.h"
 #include "engine/keys.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "program/background.h"
 
 namespace {
@@ -41,8 +42,10 @@ bool MachineTouchFound(const std::function<int()>& find) {
     WaitForDisplayHold();
     std::lock_guard<CalcMutex> guard(CalcLock());
     AutosaveNoteChange();
+    const bool busy = RunningUnderGuard();
     const int key = find();
     if (key >= 0 && key < KEY_COUNT) {
+        HistoryKeyTouched(key, busy);
         calc.pressedKeyRow = key / KEY_COLUMNS;
         calc.pressedKeyColumn = key % KEY_COLUMNS;
         calc.keyDown = 1;
@@ -69,6 +72,7 @@ void MachineRelease() {
     const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
     if (calc.keyDown && IsKeyPlace(row, column))
         KeyRelease(row, column);  // clears keyDown before the key's function runs
+    HistoryKeyReleased(RunningUnderGuard());
     Changed();
 }
 
@@ -88,7 +92,24 @@ void MachineTick(int timerId) {
     std::lock_guard<CalcMutex> guard(CalcLock());
     AutosaveNoteChange();
     BackgroundTimerTick(timerId);
+    HistoryRunCheck(RunningUnderGuard());
     Changed();
+}
+
+UndoAnswer MachineUndo() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    AutosaveNoteChange();
+    const UndoAnswer answer = HistoryUndo(false);
+    Changed();
+    return answer;
+}
+
+UndoAnswer MachineRedo() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    AutosaveNoteChange();
+    const UndoAnswer answer = HistoryUndo(true);
+    Changed();
+    return answer;
 }
 
 void MachineFinishHold() { FinishDisplayHold(); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -80,15 +81,31 @@ bool SingleInstanceRaiseRequested();
 void WatchRaiseRequests(void (*raise)());
 void StopWatchingRaiseRequests();
 // The single-instance lock of a state file in a given directory, as AcquireSingleInstance takes
-// it in the runtime directory: the lock file and the socket a second start writes to.
+// it in the runtime directory: the lock files, and the socket a second start writes to (a
+// window's only: a script takes the lock without one, and a second start on its file does not
+// ask it to raise anything).
 struct InstanceLock {
-    int lockFile = -1;
+    std::vector<int> lockFiles;
+    std::vector<std::string> lockPaths;
     int raiseSocket = -1;
+    std::string socketPath;
+    std::string directory;
 };
-bool AcquireInstanceLock(const std::string& directory, const std::string& stateFile,
-                         InstanceLock& lock);
+InstanceClaim AcquireInstanceLock(const std::string& directory, const std::string& stateFile,
+                                  InstanceLock& lock, bool window = true,
+                                  std::string* problem = nullptr);
 bool InstanceRaiseRequested(InstanceLock& lock);
+// Removes the lock's files and lets it go.
 void ReleaseInstanceLock(InstanceLock& lock);
+// The first of candidates that is a private directory of the user's (its own, not a link, mode
+// 0700 or stricter), made first when missing if make is set. note tells why the ones passed
+// over were; false when none will do.
+struct RuntimeCandidate {
+    std::string path;
+    bool make;
+};
+bool ChooseRuntimeDirectory(const std::vector<RuntimeCandidate>& candidates, std::string& directory,
+                            std::string& note);
 
 // The desktop window's presentation: the surface turned 90 degrees clockwise (unless portrait)
 // and scaled. A window pixel gives the surface pixel shown there; false outside the surface.

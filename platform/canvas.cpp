@@ -206,8 +206,11 @@ ImagePtr surface;
 
 }  // namespace
 
+// Made when first drawn on, so that a run that paints nothing never fills it.
 Image* WindowSurface() {
-    if (!surface) surface.reset(ImageCreateDirect(SURFACE_WIDTH, SURFACE_HEIGHT));
+    if (!surface)
+        surface.reset(
+            ImageCreateDirect(SURFACE_WIDTH * surfaceScale, SURFACE_HEIGHT * surfaceScale));
     return surface.get();
 }
 
@@ -215,8 +218,8 @@ int SurfaceScale() { return surfaceScale; }
 
 bool SetSurfaceScale(int scale) {
     if (scale < 1 || scale > MAX_SURFACE_SCALE) return false;
-    if (scale == surfaceScale && surface) return true;
-    surface.reset(ImageCreateDirect(SURFACE_WIDTH * scale, SURFACE_HEIGHT * scale));
+    if (scale == surfaceScale) return true;
+    surface.reset();  // made anew, white, when next drawn on
     surfaceScale = scale;
     return true;
 }

@@ -1,8 +1,7 @@
-// The desktop's glyph source: a sans-serif face found with fontconfig and rasterised by
-// FreeType, sized as the calculator asks (the whole cell or the character height). Glyphs are
-// rendered upright once and kept per font; text_layout.cpp lays them out and turns them.
-#include <fontconfig/fontconfig.h>
-
+// The desktop's glyph source: a sans-serif face found with fontconfig (font_files.cpp) and
+// rasterised by FreeType (freetype_glyphs.cpp), sized as the calculator asks (the whole cell or
+// the character height). Glyphs are rendered upright once and kept per font; text_layout.cpp lays
+// them out and turns them.
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -11,9 +10,7 @@
 
 namespace {
 
-// Families in the order they are tried: the condensed face fits the display band best.
-const char* const FONT_FAMILIES[] = {"DejaVu Sans Condensed", "DejaVu Sans", "sans-serif"};
-
+// The face file, looked for once, when the first font is used.
 struct FontFile {
     bool searched = false;
     std::string path;
@@ -21,53 +18,7 @@ struct FontFile {
 };
 FontFile fontFile;
 
-bool HasFamily(FcPattern* pattern, const char* family) {
-    FcChar8* name = nullptr;
-    for (int n = 0; FcPatternGetString(pattern, FC_FAMILY, n, &name) == FcResultMatch; ++n)
-        if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family)) == 0) return true;
-    return false;
-}
-
-// The regular upright face of the first family fontconfig really has; for the generic
-// "sans-serif" whatever it matches.
-void FindFontFile() {
-    fontFile.searched = true;
-    if (!FcInit()) return;
-    for (const char* family : FONT_FAMILIES) {
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-        FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!match) continue;
-        bool generic = std::string(family) == "sans-serif";
-        FcChar8* file = nullptr;
-        int index = 0;
-        if ((generic || HasFamily(match, family)) &&
-            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            fontFile.path = reinterpret_cast<const char*>(file);
-            fontFile.index = index;
-        }
-        FcPatternDestroy(match);
-        if (!fontFile.path.empty()) return;
-    }
-}
-
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// Debian's fontconfig 2.14 loses a few bytes while it parses its configuration files, out of
-// our reach; the leak checker of the sanitizer builds is told to pass over them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-// The note about the suppressions used would end up in what a script reads from the program.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
 
 struct Font {
     int pixelHeight = 0;
@@ -88,7 +39,10 @@ std::mutex& FontLock() {
 bool FontReady(Font& font) {
     if (font.loaded) return font.face != nullptr;
     font.loaded = true;
-    if (!fontFile.searched) FindFontFile();
+    if (!fontFile.searched) {
+        fontFile.searched = true;
+        if (!FindFontFile(fontFile.path, fontFile.index)) fontFile.path.clear();
+    }
     if (fontFile.path.empty()) return false;
     font.face = OpenSizedFace(fontFile.path, fontFile.index, font.pixelHeight, font.cellHeight);
     return font.face != nullptr;

@@ -18,3 +18,7 @@ FontCell SizedFaceCell(const SizedFace& face);
 // The glyph of a character as FreeType renders it (the face's missing glyph for a character it
 // lacks); an empty glyph when it cannot be rendered.
 Glyph RenderGlyph(SizedFace& face, char32_t character);
+
+// The file and face index of the sans-serif face the desktop draws its texts with, as
+// fontconfig finds it (font_files.cpp); false when there is none.
+bool FindFontFile(std::string& path, int& index);

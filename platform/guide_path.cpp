@@ -4,9 +4,9 @@
 
 #include "platform/platform.h"
 
-// The guide installed with this very program (PREFIX/share/doc/velloran beside PREFIX/bin, which
-// also holds when it was installed under another prefix than the build was set up for), then
-// the one of the configured prefix, then the source tree's copy.
+// The guide installed with this very program (PREFIX/share/doc/velloran beside PREFIX/bin or
+// PREFIX/libexec/velloran, which also holds when it was installed under another prefix than the
+// build was set up for), then the one of the configured prefix, then the source tree's copy.
 std::string HelpFilePath() {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -14,6 +14,10 @@ std::string HelpFilePath() {
     const fs::path candidates[] = {
         error ? fs::path()
               : program.parent_path().parent_path() / "share/doc/velloran/Velloran.htm",
+        // The window program, in PREFIX/libexec/velloran.
+        error
+            ? fs::path()
+            : program.parent_path().parent_path().parent_path() / "share/doc/velloran/Velloran.htm",
         fs::path(VELLORAN_HELP_DIR) / "Velloran.htm",
     };
     fs::path guide = fs::path(VELLORAN_SOURCE_DIR) / "resources" / "Velloran.htm";

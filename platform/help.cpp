@@ -20,17 +20,21 @@ void Say(const std::string& note) {
     if (!note.empty()) std::fprintf(stderr, "%s\n", note.c_str());
 }
 
-void WaitForViewer(pid_t pid, std::string note) {
+void WaitForViewer(pid_t pid, std::string note, void (*laterFailure)()) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return;
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Say(note);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        Say(note);
+        if (laterFailure) laterFailure();
+    }
 }
 
 }  // namespace
 
-bool OpenHelpViewer(const std::string& address, const std::string& failureNote) {
+bool OpenHelpViewer(const std::string& address, const std::string& failureNote,
+                    void (*laterFailure)()) {
     // An address that begins with "-" would be read as an option of the opener.
     if (address.empty() || address[0] == '-') return false;
     std::string program = "xdg-open";
@@ -41,6 +45,6 @@ bool OpenHelpViewer(const std::string& address, const std::string& failureNote) 
         Say(failureNote);
         return false;
     }
-    std::thread(WaitForViewer, pid, failureNote).detach();
+    std::thread(WaitForViewer, pid, failureNote, laterFailure).detach();
     return true;
 }

@@ -126,10 +126,11 @@ enum WindowMessage : int {
     MsgStylusUp = 514,
     MsgPrivate = 32769,
     MsgShowKeyMap =
-        32770,           // x: 1 while Alt is held (each face key shows its keyboard key), 0 after
-    MsgScale = 32771,    // x: the window's new scale, y: the surface scale to draw at
-    MsgKeyDown = 32772,  // x: the index of a face key pressed by the keyboard or a script
-    MsgKeyUp = 32773     // the key pressed by MsgKeyDown is lifted
+        32770,             // x: 1 while Alt is held (each face key shows its keyboard key), 0 after
+    MsgScale = 32771,      // x: the window's new scale, y: the surface scale to draw at
+    MsgKeyDown = 32772,    // x: the index of a face key pressed by the keyboard or a script
+    MsgKeyUp = 32773,      // the key pressed by MsgKeyDown is lifted
+    MsgScaleLimit = 32774  // Ctrl++ at the largest scale that fits the screen; x: that scale
 };
 
 // The window procedure: code, the point (stylus messages, surface coordinates) or the timer id.
@@ -192,7 +193,9 @@ enum WindowCommand : int {
 // machine's guard.
 // When it answers false (or none is registered) the window does the default: nothing for Copy
 // and Paste, MsgHelp for Help, PlatformRequestClose for Quit, and for Larger and Smaller the
-// window's scale one up or down (1 to 8) followed by MsgScale.
+// window's scale one up or down (1 to 8) followed by MsgScale; Larger stops at the largest scale
+// whose window fits the usable area of the screen the window is on, and sends MsgScaleLimit
+// instead of going past it.
 void WindowSetCommandHook(bool (*command)(int command));
 // The window's icon; pure red pixels are transparent. Kept for a window opened later.
 void WindowSetIcon(const Image* icon);
@@ -229,15 +232,34 @@ std::string HelpFilePath();
 // when it cannot be started (or the address is empty or looks like an option). failureNote is
 // written as a line on standard error when the opener cannot be started or, later, when it ends
 // in failure.
-bool OpenHelpViewer(const std::string& address, const std::string& failureNote = "");
+// laterFailure, when given, is called on the opener's waiting thread (without the machine's
+// guard) when the opener, started, ends in failure.
+bool OpenHelpViewer(const std::string& address, const std::string& failureNote = "",
+                    void (*laterFailure)() = nullptr);
 
-// One calculator per state file: true when this process is the only calculator on stateFile
-// (it then holds a lock named after the file's canonical path in $XDG_RUNTIME_DIR, or
-// /tmp/velloran-UID, until it ends). Otherwise asks the one running on that file to raise its
-// window and answers false. Calculators on different files run side by side.
-bool AcquireSingleInstance(const std::string& stateFile);
+// One calculator per state file (single_instance.cpp tells how). Alone: this process is the
+// only calculator on stateFile and holds its lock until ReleaseSingleInstance or its end.
+// RunningAlready: another calculator holds it; a window or terminal start (waitMs < 0) has asked
+// it to raise its window, a script start (waitMs >= 0) has waited that long for it to end.
+// NoLock: no lock can be made (no private runtime directory, say): the calculator must not run
+// unguarded. message, when not empty, is a line for standard error: why another directory than
+// the first choice holds the lock, or why none can be made.
+enum class InstanceClaim { Alone, RunningAlready, NoLock };
+InstanceClaim AcquireSingleInstance(const std::string& stateFile, std::string& message,
+                                    int waitMs = -1);
+// Removes this process's lock files and socket and lets the lock go (also done at exit).
+void ReleaseSingleInstance();
 
 // SIGTERM, SIGINT and SIGHUP no longer end the process at once: the handler writes to a pipe
 // that a watcher thread of the desktop window reads, and the window then closes as Ctrl+Q does
 // (the state is saved). Headless, nothing reads it.
 void CatchTerminationSignals();
+// A script's run on a state file: SIGTERM, SIGINT, SIGHUP and SIGPIPE (standard output closed)
+// no longer end the process at once; each is remembered, and stop is called on a watcher
+// thread (it ends a program run or a job as a tap would), so that the script stops, saves what
+// it has done and ends with EndBySignal.
+void CatchScriptSignals(void (*stop)());
+// The first of those signals caught so far, or 0.
+int CaughtSignal();
+// Ends the process as the signal would have ended it (the default action, raised again).
+[[noreturn]] void EndBySignal(int signal);

@@ -291,11 +291,51 @@ void ReleaseKey() {
 
 void RequestClose();
 
-// The window at another scale; the face then draws itself at that size.
+// The largest whole scale whose window, with its frame, fits the usable area of the screen the
+// window is on (at least 1).
+// The usable area of the window's screen less the window's frame; false when SDL cannot tell.
+bool RoomOnScreen(SDL_Rect& room) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &room) != 0 || room.w <= 0 ||
+        room.h <= 0)
+        return false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    room = {room.x + left, room.y + top, room.w - left - right, room.h - top - bottom};
+    return true;
+}
+
+int LargestScaleOnScreen() {
+    SDL_Rect room;
+    if (!RoomOnScreen(room)) return MAX_SURFACE_SCALE;
+    return std::clamp(std::min(room.w / viewWidth, room.h / viewHeight), 1, MAX_SURFACE_SCALE);
+}
+
+// A window grown at its place may reach past the screen's right or lower edge: it moves back
+// onto the screen, as far as it fits.
+void KeepOnScreen() {
+    SDL_Rect room;
+    if (!RoomOnScreen(room)) return;
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
+    const int keptX = std::max(room.x, std::min(x, room.x + room.w - width));
+    const int keptY = std::max(room.y, std::min(y, room.y + room.h - height));
+    if (keptX != x || keptY != y) SDL_SetWindowPosition(window, keptX, keptY);
+}
+
+// The window at another scale; the face then draws itself at that size. A larger one stops at
+// the screen's edge, and the face says so.
 void Rescale(int scale) {
+    if (scale > windowScale && scale > LargestScaleOnScreen()) {
+        Deliver(MsgScaleLimit, LargestScaleOnScreen(), 0, 0);
+        return;
+    }
     if (scale < 1 || scale > MAX_SURFACE_SCALE || scale == windowScale) return;
     windowScale = scale;
     SDL_SetWindowSize(window, viewWidth * scale, viewHeight * scale);
+    KeepOnScreen();
     Deliver(MsgScale, scale, 1, 0);
 }
 
@@ -478,10 +518,15 @@ bool Open(int scale, bool portrait) {
         return false;
     }
     if (!ShowsOnAScreen(SDL_GetCurrentVideoDriver())) {
-        // SDL found no display that answers and fell back to one that draws into memory.
+        // SDL found no display that answers and fell back to one that draws into memory, or
+        // the environment chose such a driver itself.
         const char* x = std::getenv("DISPLAY");
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
         std::string why = "no display is set";
-        if (x && *x)
+        if (asked && *asked)
+            why = std::string("SDL_VIDEODRIVER=") + asked + " picks the driver " +
+                  SDL_GetCurrentVideoDriver() + ", which shows no window";
+        else if (x && *x)
             why = std::string("the X display ") + x + " does not answer";
         else if (wayland && *wayland)
             why = std::string("the Wayland display ") + wayland + " does not answer";

@@ -1,19 +1,34 @@
-// One calculator per state file: the first start on a file holds an advisory lock on a lock
-// file named after the state file's canonical path, in the user's runtime directory, and
-// listens on a datagram socket beside it; a second start on the same file finds the lock taken,
-// sends the first a datagram asking it to raise its window, and gives up. Calculators on other
-// files take other locks and run side by side. A lock ends with its process, so a crashed
-// calculator leaves nothing stale. While the window is open a thread waits on the socket, so
-// that the idle window sleeps until a request really comes.
+// One calculator per state file. The first start on a file holds advisory locks on lock files in
+// the user's private runtime directory and listens on a datagram socket beside them; a second
+// window or terminal on the same file finds a lock taken, sends the first a datagram asking it
+// to raise its window, and gives up; a script (batch mode) waits a while for the file to come
+// free instead. Calculators on other files take other locks and run side by side.
+//
+// The locks name the file by what it is, not by how it is spelled: one by the identity (device
+// and inode) of its directory and its name there, which stays the same when a save renames a
+// new file into place, and one by the identity of the file itself as the start finds it, which
+// a second name of the file (a hard link) shares. Each lock file holds the name of its holder's
+// socket. The holder removes its files when it ends; the files of a calculator that was killed
+// are removed by the next start in the same directory.
+//
+// The runtime directory must be the user's own, mode 0700: $XDG_RUNTIME_DIR when it is so,
+// else /tmp/velloran-UID, else ~/.cache/velloran-run; a directory that is not (another user's,
+// open to others, a link) is passed over with a note. With none the calculator does not start:
+// the lock never fails open. While the window is open a thread waits on the socket, so that the
+// idle window sleeps until a request really comes.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,10 +37,17 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/backend.h"
+#include "platform/platform.h"
+#include "platform/utf.h"
 
 namespace {
+
+constexpr const char* LOCK_PREFIX = "velloran-";
+constexpr size_t HASH_DIGITS = 16;
+constexpr int SCRIPT_POLL_MS = 50;  // how often a waiting script tries the lock again
 
 InstanceLock instance;
 std::mutex instanceLock;  // guards instance and the watcher below
@@ -36,45 +58,80 @@ std::mutex instanceLock;  // guards instance and the watcher below
 std::thread& watcher = *new std::thread;
 int stopPipe[2] = {-1, -1};
 
-// $XDG_RUNTIME_DIR, or a private /tmp/velloran-UID made for it: a directory of ours, not a
-// link, that nobody else may write into.
-bool RuntimeDirectory(std::string& directory) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
-        directory = runtime;
-        return true;
-    }
-    directory = "/tmp/velloran-" + std::to_string(getuid());
-    if (mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) return false;
+std::string Shown(const std::string& path) { return EscapedText(path, 4096); }
+
+// A directory of the user's own that nobody else may enter: not a link, mode 0700 or stricter.
+// problem tells why not.
+bool IsPrivateDirectory(const std::string& directory, std::string& problem) {
     struct stat status;
-    if (lstat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != getuid() || (status.st_mode & 022) != 0)
+    if (lstat(directory.c_str(), &status) != 0) {
+        problem = std::strerror(errno);
         return false;
+    }
+    if (!S_ISDIR(status.st_mode)) {
+        problem = "not a directory";
+        return false;
+    }
+    if (status.st_uid != geteuid()) {
+        problem = "it belongs to another user";
+        return false;
+    }
+    if ((status.st_mode & 077) != 0) {
+        problem = "others may use it (mode " + std::to_string((status.st_mode >> 6) & 7) +
+                  std::to_string((status.st_mode >> 3) & 7) + std::to_string(status.st_mode & 7) +
+                  ")";
+        return false;
+    }
     return true;
 }
 
-// The file's one name: absolute, links and "." and ".." resolved as far as the file exists
-// (a state file not yet written resolves through its directory).
-std::string CanonicalPath(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    fs::path absolute = fs::absolute(path, error);
-    if (error) return path;
-    fs::path canonical = fs::weakly_canonical(absolute, error);
-    return (error ? absolute.lexically_normal() : canonical).string();
-}
-
-// "velloran-" and 16 hexadecimal digits of the FNV-1a hash of the canonical path: short enough
-// for a socket address, the same for every spelling of one file.
-std::string LockName(const std::string& stateFile) {
+// "velloran-" and 16 hexadecimal digits of the FNV-1a hash of key: short enough for a socket
+// address.
+std::string LockName(const std::string& key) {
     uint64_t hash = 0xcbf29ce484222325u;
-    for (unsigned char c : CanonicalPath(stateFile)) {
+    for (unsigned char c : key) {
         hash ^= c;
         hash *= 0x100000001b3u;
     }
     char name[32];
-    std::snprintf(name, sizeof name, "velloran-%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(name, sizeof name, "%s%016llx", LOCK_PREFIX,
+                  static_cast<unsigned long long>(hash));
     return name;
+}
+
+// A name of this module's: "velloran-", 16 hexadecimal digits and the suffix.
+bool IsOurName(const std::string& name, const char* suffix) {
+    const size_t prefix = std::strlen(LOCK_PREFIX), tail = std::strlen(suffix);
+    if (name.size() != prefix + HASH_DIGITS + tail || name.compare(0, prefix, LOCK_PREFIX) != 0 ||
+        name.compare(prefix + HASH_DIGITS, tail, suffix) != 0)
+        return false;
+    for (size_t k = prefix; k < prefix + HASH_DIGITS; ++k)
+        if (!std::isxdigit(static_cast<unsigned char>(name[k]))) return false;
+    return true;
+}
+
+// The keys of the state file's locks: its directory's identity and its name there (the path
+// itself while the directory does not exist yet), and the file's own identity when it exists.
+std::vector<std::string> LockKeys(const std::string& stateFile) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path absolute = fs::absolute(stateFile, error);
+    if (error) absolute = stateFile;
+    fs::path canonical = fs::weakly_canonical(absolute, error);
+    if (error) canonical = absolute.lexically_normal();
+    std::vector<std::string> keys;
+    struct stat status;
+    const std::string parent = canonical.parent_path().string();
+    if (stat(parent.empty() ? "/" : parent.c_str(), &status) == 0) {
+        keys.push_back("name " + std::to_string(status.st_dev) + " " +
+                       std::to_string(status.st_ino) + " " + canonical.filename().string());
+    } else {
+        keys.push_back("path " + canonical.string());
+    }
+    if (stat(canonical.c_str(), &status) == 0)
+        keys.push_back("file " + std::to_string(status.st_dev) + " " +
+                       std::to_string(status.st_ino));
+    return keys;
 }
 
 bool SocketAddress(const std::string& path, sockaddr_un& address) {
@@ -130,27 +187,177 @@ void Watch(int socket, int stop, void (*raise)()) {
     }
 }
 
+bool SameFile(int fd, const std::string& path) {
+    struct stat opened, named;
+    return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// A lock file of ours: a regular file of this user's.
+bool IsOurLockFile(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid();
+}
+
+enum class Take { Held, Taken, Failed };
+
+// Takes the lock file at path. Held: fd is it, locked. Taken: another calculator holds it, and
+// holder names its socket (as the lock file says). Failed: errno or problem tells why.
+Take TakeLockFile(const std::string& path, int& fd, std::string& holder, std::string& problem) {
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            problem = Shown(path) + ": " + std::strerror(errno);
+            return Take::Failed;
+        }
+        if (!IsOurLockFile(fd)) {
+            close(fd);
+            fd = -1;
+            problem = Shown(path) + " is not a lock file of this user's";
+            return Take::Failed;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int error = errno;
+            if (error == EWOULDBLOCK) {
+                char name[64] = {};
+                const ssize_t got = pread(fd, name, sizeof name - 1, 0);
+                holder = got > 0 ? std::string(name, static_cast<size_t>(got)) : "";
+                if (!holder.empty() && holder.back() == '\n') holder.pop_back();
+                if (!IsOurName(holder, ".sock")) holder.clear();
+            }
+            close(fd);
+            fd = -1;
+            if (error == EWOULDBLOCK) return Take::Taken;
+            problem = Shown(path) + ": " + std::strerror(error);
+            return Take::Failed;
+        }
+        // Locked; but an ending calculator or a start cleaning up may have removed the file
+        // meanwhile: the lock counts only on the file that the name still gives.
+        if (SameFile(fd, path)) return Take::Held;
+        close(fd);
+        fd = -1;
+    }
+    problem = Shown(path) + " keeps changing";
+    return Take::Failed;
+}
+
+// Removes the files of calculators that ended without removing them (killed): lock files
+// nobody holds, and the sockets beside them.
+void RemoveStaleFiles(const std::string& directory) {
+    DIR* listing = opendir(directory.c_str());
+    if (!listing) return;
+    std::vector<std::string> locks, sockets;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (IsOurName(name, ".lock")) locks.push_back(name);
+        if (IsOurName(name, ".sock")) sockets.push_back(name);
+    }
+    closedir(listing);
+    for (const std::string& name : locks) {
+        const std::string path = directory + "/" + name;
+        int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        if (IsOurLockFile(fd) && flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, path)) {
+            unlink(path.c_str());
+            const std::string socketPath =
+                directory + "/" + name.substr(0, name.size() - 5) + ".sock";
+            struct stat status;
+            if (lstat(socketPath.c_str(), &status) == 0 && S_ISSOCK(status.st_mode))
+                unlink(socketPath.c_str());
+        }
+        close(fd);
+    }
+    // A socket whose lock file is gone belongs to nobody.
+    for (const std::string& name : sockets) {
+        const std::string base = directory + "/" + name.substr(0, name.size() - 5);
+        struct stat status;
+        if (lstat((base + ".lock").c_str(), &status) == 0) continue;
+        if (lstat((base + ".sock").c_str(), &status) == 0 && S_ISSOCK(status.st_mode) &&
+            status.st_uid == geteuid())
+            unlink((base + ".sock").c_str());
+    }
+}
+
+// The runtime directories to try, in order: $XDG_RUNTIME_DIR, /tmp/velloran-UID, then
+// ~/.cache/velloran-run (the last two made when missing).
+std::vector<RuntimeCandidate> RuntimeCandidates() {
+    std::vector<RuntimeCandidate> candidates;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/') candidates.push_back({runtime, false});
+    candidates.push_back({"/tmp/velloran-" + std::to_string(geteuid()), true});
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* user = getpwuid(geteuid());
+        home = user ? user->pw_dir : nullptr;
+    }
+    if (home && home[0] == '/') {
+        mkdir((std::string(home) + "/.cache").c_str(), 0700);
+        candidates.push_back({std::string(home) + "/.cache/velloran-run", true});
+    }
+    return candidates;
+}
+
+void ReleaseAtExit() {
+    std::lock_guard<std::mutex> guard(instanceLock);
+    ReleaseInstanceLock(instance);
+}
+
 }  // namespace
 
-// A lock that cannot be made (no directory, no file) lets the calculator run unguarded rather
-// than not at all: only a lock held by another process counts as a second start.
-bool AcquireInstanceLock(const std::string& directory, const std::string& stateFile,
-                         InstanceLock& lock) {
-    if (lock.lockFile >= 0) return true;
-    const std::string base = directory + "/" + LockName(stateFile);
-    const std::string socketPath = base + ".sock";
-    int file = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (file < 0) return true;
-    if (flock(file, LOCK_EX | LOCK_NB) != 0) {
-        int error = errno;
-        close(file);
-        if (error != EWOULDBLOCK) return true;
-        AskToRaise(socketPath);
-        return false;
+bool ChooseRuntimeDirectory(const std::vector<RuntimeCandidate>& candidates, std::string& directory,
+                            std::string& note) {
+    note.clear();
+    for (const auto& [candidate, make] : candidates) {
+        if (make) mkdir(candidate.c_str(), 0700);
+        std::string problem;
+        if (IsPrivateDirectory(candidate, problem)) {
+            directory = candidate;
+            return true;
+        }
+        if (!note.empty()) note += "; ";
+        note += "the runtime directory " + Shown(candidate) + " is not used (" + problem + ")";
     }
-    lock.lockFile = file;
-    lock.raiseSocket = Listen(socketPath);
-    return true;
+    return false;
+}
+
+InstanceClaim AcquireInstanceLock(const std::string& directory, const std::string& stateFile,
+                                  InstanceLock& lock, bool window, std::string* problem) {
+    if (!lock.lockFiles.empty()) return InstanceClaim::Alone;
+    const std::vector<std::string> keys = LockKeys(stateFile);
+    const std::string socketName = LockName(keys.front()) + ".sock";
+    InstanceLock taking;
+    taking.directory = directory;
+    for (const std::string& key : keys) {
+        const std::string path = directory + "/" + LockName(key) + ".lock";
+        int fd = -1;
+        std::string holder, why;
+        const Take take = TakeLockFile(path, fd, holder, why);
+        if (take != Take::Held) {
+            ReleaseInstanceLock(taking);
+            if (take == Take::Failed) {
+                if (problem) *problem = why;
+                return InstanceClaim::NoLock;
+            }
+            if (window && !holder.empty()) AskToRaise(directory + "/" + holder);
+            return InstanceClaim::RunningAlready;
+        }
+        taking.lockFiles.push_back(fd);
+        taking.lockPaths.push_back(path);
+    }
+    // Each lock file names the socket that a second start asks to raise the window.
+    if (window) {
+        taking.socketPath = directory + "/" + socketName;
+        taking.raiseSocket = Listen(taking.socketPath);
+        const std::string content = socketName + "\n";
+        for (int fd : taking.lockFiles) {
+            if (ftruncate(fd, 0) != 0 || pwrite(fd, content.data(), content.size(), 0) !=
+                                             static_cast<ssize_t>(content.size())) {
+                // a request to raise then finds nobody; the lock holds all the same
+            }
+        }
+    }
+    lock = std::move(taking);
+    return InstanceClaim::Alone;
 }
 
 bool InstanceRaiseRequested(InstanceLock& lock) {
@@ -158,16 +365,61 @@ bool InstanceRaiseRequested(InstanceLock& lock) {
 }
 
 void ReleaseInstanceLock(InstanceLock& lock) {
-    if (lock.raiseSocket >= 0) close(lock.raiseSocket);
-    if (lock.lockFile >= 0) close(lock.lockFile);
+    // The files go while the locks are still held, so that nobody takes a lock on a file that
+    // is about to disappear (a start checks, once locked, that the name still gives its file).
+    if (lock.raiseSocket >= 0) {
+        unlink(lock.socketPath.c_str());
+        close(lock.raiseSocket);
+    }
+    for (const std::string& path : lock.lockPaths) unlink(path.c_str());
+    for (int fd : lock.lockFiles) close(fd);
     lock = InstanceLock{};
 }
 
-bool AcquireSingleInstance(const std::string& stateFile) {
+InstanceClaim AcquireSingleInstance(const std::string& stateFile, std::string& message,
+                                    int waitMs) {
+    message.clear();
+    const bool window = waitMs < 0;
+    std::string directory, note;
+    if (!ChooseRuntimeDirectory(RuntimeCandidates(), directory, note)) {
+        message = note + "; no private directory for the lock of " + Shown(stateFile);
+        return InstanceClaim::NoLock;
+    }
+    if (!note.empty()) message = note + "; the lock is kept in " + Shown(directory);
     std::lock_guard<std::mutex> guard(instanceLock);
-    std::string directory;
-    if (!RuntimeDirectory(directory)) return true;
-    return AcquireInstanceLock(directory, stateFile, instance);
+    if (!instance.lockFiles.empty()) return InstanceClaim::Alone;
+    static bool cleaned = false;
+    if (!cleaned) {
+        cleaned = true;
+        RemoveStaleFiles(directory);
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        std::string problem;
+        const InstanceClaim claim =
+            AcquireInstanceLock(directory, stateFile, instance, window, &problem);
+        if (claim == InstanceClaim::NoLock) {
+            message = (message.empty() ? "" : message + "; ") + "the lock cannot be made (" +
+                      problem + ")";
+        }
+        if (claim == InstanceClaim::Alone) {
+            static bool registered = false;
+            if (!registered) {
+                registered = true;
+                std::atexit(ReleaseAtExit);
+            }
+        }
+        if (claim != InstanceClaim::RunningAlready || window ||
+            std::chrono::steady_clock::now() >= until)
+            return claim;
+        std::this_thread::sleep_for(std::chrono::milliseconds(SCRIPT_POLL_MS));
+    }
+}
+
+void ReleaseSingleInstance() {
+    StopWatchingRaiseRequests();
+    std::lock_guard<std::mutex> guard(instanceLock);
+    ReleaseInstanceLock(instance);
 }
 
 bool SingleInstanceRaiseRequested() {

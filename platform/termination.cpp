@@ -1,7 +1,8 @@
 // The requests to end that come as signals (SIGTERM from the session, SIGINT from a terminal,
 // SIGHUP when the terminal goes away). The handler only raises a flag and writes a byte to a
 // pipe; the desktop window's watcher thread sleeps on that pipe and hands the request to the
-// window thread, which saves and closes as when the window is closed.
+// window thread, which saves and closes as when the window is closed. A script on a state file
+// catches SIGPIPE as well, and its watcher stops what runs so that the script can save and end.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +20,8 @@ namespace {
 
 std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
+std::atomic<int> caught{0};  // the first signal caught
+static_assert(std::atomic<int>::is_always_lock_free, "the signal is kept in a signal handler");
 
 // signalPipe: the handler writes to [1]; stopPipe ends the watcher. Made once, kept until the
 // process ends, so that a handler never sees a descriptor closed under it.
@@ -37,8 +40,10 @@ void MakePipes() {
     });
 }
 
-void OnTerminationSignal(int) {
+void OnTerminationSignal(int signal) {
     const int saved = errno;
+    int none = 0;
+    caught.compare_exchange_strong(none, signal);
     requested.store(true);
     const char byte = 1;
     if (signalPipe[1] >= 0 && write(signalPipe[1], &byte, 1) < 0) {
@@ -72,6 +77,32 @@ void CatchTerminationSignals() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void CatchScriptSignals(void (*stop)()) {
+    MakePipes();
+    struct sigaction action = {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) sigaction(signal, &action, nullptr);
+    WatchTerminationRequests(stop);
+}
+
+int CaughtSignal() { return caught.load(); }
+
+void EndBySignal(int signal) {
+    StopWatchingTerminationRequests();
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);  // a signal whose default action is not to end the process
 }
 
 void WatchTerminationRequests(void (*notify)()) {

@@ -1,8 +1,9 @@
 // The page's canvas as the calculator's window. Messages arrive on the page's thread, which is
 // the window thread: input through WebSend, timer ticks and paints through WebTick once per
 // frame. Workers may start timers and repaint the surface at any time; the page shows the
-// surface at its next frame. The clipboard is the in-memory one, filled by the page's paste
-// event and handed to the page's clipboard on every copy; help opens the guide in a new tab.
+// surface at its next frame. The clipboard is the in-memory one, filled by the page from the
+// browser's clipboard before a paste and handed to the page on every copy; help opens the guide
+// in a new tab.
 #include "platform/web_window.h"
 
 #include <emscripten.h>
@@ -78,14 +79,14 @@ void Repaint() {
     surfaceChanged = true;
 }
 
-// Every copy goes on to the page's clipboard as well, as far as the browser allows it.
+// Every copy goes on to the page, which hands it to the browser's clipboard and says so when
+// the browser refuses it.
 bool ClipboardSet(const std::u16string& text) {
     MemoryClipboardSet(text);
     const std::string utf8 = Utf16ToUtf8(text);
     MAIN_THREAD_EM_ASM(
         {
-            if (navigator.clipboard && navigator.clipboard.writeText)
-                navigator.clipboard.writeText(UTF8ToString($0)).catch(function(){});
+            if (Module.clipboardCopied) Module.clipboardCopied(UTF8ToString($0));
         },
         utf8.c_str());
     return true;
@@ -194,7 +195,7 @@ void WebClipboardReceived(const std::u16string& text) { MemoryClipboardSet(text)
 
 // The guide lies beside the page; the anchor of the address is kept. A new tab that the browser
 // blocks leaves nothing to report.
-bool OpenHelpViewer(const std::string& address, const std::string&) {
+bool OpenHelpViewer(const std::string& address, const std::string&, void (*)()) {
     const size_t hash = address.find('#');
     const std::string anchor = hash == std::string::npos ? "" : address.substr(hash);
     MAIN_THREAD_EM_ASM({ window.open("Velloran.htm" + UTF8ToString($0), "_blank", "noopener"); },

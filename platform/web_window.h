@@ -22,7 +22,7 @@ void WebSetPortrait(bool portrait);
 bool WebPortrait();
 // True once the calculator was turned off (its window closed).
 bool WebClosed();
-// The page's clipboard: the text a paste event brought, before the paste command runs.
+// The page's clipboard: the text of the browser's clipboard, before a paste runs.
 void WebClipboardReceived(const std::u16string& text);
 // The face drew outside a message (a window command): the next frame shows it.
 void WebSurfaceChanged();

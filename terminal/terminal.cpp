@@ -24,6 +24,7 @@
 #include "engine/keys.h"
 #include "engine/text.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/text_loop.h"
@@ -244,6 +245,7 @@ void OnDestroy(int) {
     PlatformKillTimer(PAUSE_TIMER);
     PlatformKillTimer(BLINK_TIMER);
     SaveStateOnExit();
+    SaveTapeNow();
 }
 
 struct MessageRow {
@@ -318,6 +320,7 @@ int Run(const std::function<bool()>& afterLoad) {
         MachineAccess access;
         ResetTransientFlags();
         LoadState();
+        LoadTape();
     }
     if (!afterLoad()) return 2;
     {

@@ -56,6 +56,10 @@ const FailureCase FAILURE_CASES[] = {
     {"--trace 5 ENTER 0 /",                             4,    "5\n5.00\n0\nError 0\n", "velloran: Error 0: ",  "(token 4)\n"},
     {"1 EEX 99 STO 1 10 STO '*' 1",                     4,    "Error 1\n", "velloran: Error 1: result too large (",       ") after '1' (token 9)\n"},
     {"f R/S 1 g RDN 005 f R/S R/S",                     4,    "Error 4\n", "velloran: Error 4: program memory (",         ") after 'R/S' (token 9)\n"},
+    // YTM: a price no yield from -100 to 2000 gives is Error 3, one the search cannot meet in
+    // that range Error 5 (as the guide's bond example says).
+    {"g 5 4.75 i 6.75 PMT 100 CHS PV 4.282004 ENTER 6.042018 f 1/x", 4, "Error 3\n", "velloran: Error 3: no rate found (", ") after '1/x' (token 14)\n"},
+    {"g 5 4.75 i 6.75 PMT 1 EEX 9 PV 4.282004 ENTER 6.042018 f 1/x", 4, "Error 5\n", "velloran: Error 5: no financial solution (", ") after '1/x' (token 15)\n"},
     // The error cleared by the next key: the run ends well.
     {"5 ENTER 0 / 1 +",                                 0,    "5.00\n",    "",                                            ""},
     {"--value 5 ENTER 0 / CLx 7",                       0,    "7\n",       "",                                            ""},
@@ -105,6 +109,26 @@ TEST(ErrorMeanings, EveryMessageHasTheGuidesMeaning) {
     EXPECT_EQ(ErrorMeaningOf(u"12.00"), nullptr);
     EXPECT_FALSE(ErrorMeaningOf(u"Pr Error")->failure);
     EXPECT_EQ(ErrorNote(*ErrorMeaningOf(u"Error 7")), "Error 7: no sign change");
+}
+
+// The guide's contents reach every section and subsection.
+TEST(Guide, TheContentsReachEverySection) {
+    const std::string guide =
+        ReadFile(std::string(VELLORAN_TEST_DATA) + "/../../resources/Velloran.htm");
+    const size_t navEnd = guide.find("</nav>");
+    ASSERT_NE(navEnd, std::string::npos);
+    const std::string contents = guide.substr(0, navEnd);
+    size_t sections = 0;
+    for (size_t at = guide.find("<h", navEnd); at != std::string::npos;
+         at = guide.find("<h", at + 1)) {
+        if (at + 2 >= guide.size() || guide[at + 2] < '2' || guide[at + 2] > '4') continue;
+        const size_t id = guide.find(" id=\"", at);
+        if (id == std::string::npos || id > guide.find('>', at)) continue;
+        const std::string name = guide.substr(id + 5, guide.find('"', id + 5) - id - 5);
+        ++sections;
+        EXPECT_NE(contents.find("href=\"#" + name + "\""), std::string::npos) << name;
+    }
+    EXPECT_GT(sections, 25u);
 }
 
 // ---------------------------------------------------------------- JSON
@@ -203,8 +227,7 @@ TEST(BatchNumbers, ATokenKeysItsNumberAsThePasteDoes) {
                                "123456789012", "0.000000000001", "1e100", "-0", "1.5e-200"}) {
         SCOPED_TRACE(number);
         BatchRun keyed = Batch(std::string("--json 7 ENTER -- ") + number);
-        BatchRun pasted =
-            Batch(std::string("--json --clipboard ") + number + " 7 ENTER RCL g BSP");
+        BatchRun pasted = Batch(std::string("--json --clipboard ") + number + " 7 ENTER RCL g BSP");
         ASSERT_EQ(keyed.status, 0) << keyed.err;
         EXPECT_EQ(StateWithoutClipboard(keyed.out), StateWithoutClipboard(pasted.out));
     }

@@ -3,9 +3,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iomanip>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/display.h"
 #include "engine/text.h"
@@ -168,6 +170,36 @@ TEST_F(EngineTest, RoundToDisplay) {
     calc.fixFormat = 1;
     calc.displayDigits = 2;
     EXPECT_TRUE(std::signbit(RoundToDisplay(-0.001)));  // a negative value keeps its sign at zero
+}
+
+// With ten places FixedText is the number printed with ten decimals: the digits made from the
+// double's bits are printf's, halves of the last unit included, at every size.
+TEST(FixedText, TenPlacesArePrintfsDigits) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> exponent(-14, 18);
+    std::vector<double> values = {0,
+                                  0.5,
+                                  0.00048828125,
+                                  1.00048828125,
+                                  0.99999999995,
+                                  0.999999999949999,
+                                  9007199254740991.0,
+                                  9007199254740992.0,
+                                  1e-300,
+                                  4.9e-324,
+                                  123456789.98765432};
+    for (int k = 0; k < 50000; ++k) values.push_back(std::pow(10.0, exponent(random)));
+    for (int k = 0; k < 20000; ++k)  // exact halves of the tenth decimal and their neighbours
+        values.push_back(std::nextafter(static_cast<double>(random() % (1 << 20)) / 2048,
+                                        k % 3 == 0   ? 0.0
+                                        : k % 3 == 1 ? 1.0
+                                                     : INFINITY));
+    for (double v : values) {
+        char ours[NUMBER_TEXT_SIZE], theirs[NUMBER_TEXT_SIZE];
+        FixedText(v, 10, ours, sizeof ours);
+        std::snprintf(theirs, sizeof theirs, "%.10f", v);
+        ASSERT_STREQ(ours, theirs) << std::setprecision(17) << v;
+    }
 }
 
 // The rounding as it was first made: the display texts formatted, then read back.

@@ -190,6 +190,19 @@ TEST(DesktopWithoutDisplay, ReadsKeysFromStandardInputAndEnds) {
         EXPECT_EQ(run.out, "5.00\n") << "driver '" << driver << "'";
         EXPECT_NE(run.err.find("no window"), std::string::npos) << run.err;
     }
+    // A driver chosen in the environment is named as the cause, whatever DISPLAY says.
+    std::vector<std::string> env = EnvironmentWithoutDisplay();
+    env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
+    env.push_back("SDL_VIDEODRIVER=dummy");
+    env.push_back("DISPLAY=:987");
+    Finished run = RunWithInput({VELLORAN_BINARY, "--state", (dir / "state").string()}, env,
+                                "7 ENTER\n", 20000);
+    EXPECT_EQ(run.out, "7.00\n");
+    EXPECT_NE(run.err.find("velloran: no window can be opened here (SDL_VIDEODRIVER=dummy picks "
+                           "the driver dummy, which shows no window); reading keys from "
+                           "standard input\n"),
+              std::string::npos)
+        << run.err;
     fs::remove_all(dir);
 }
 
@@ -420,6 +433,28 @@ protected:
         return white;
     }
 
+    // How many window pixels of a rectangle of the (unturned) surface, x in [left, right) and y
+    // in [top, bottom), a test accepts.
+    template <typename Test>
+    int PixelsIn(const std::string& window, int left, int top, int right, int bottom, Test test) {
+        int windowLeft = 0, windowTop = 0;
+        WindowPosition(window, windowLeft, windowTop);
+        const Screen screen = ReadScreen();
+        int count = 0;
+        for (int x = left * scale_; x < right * scale_; ++x) {
+            for (int y = top * scale_; y < bottom * scale_; ++y) {
+                const int column = portrait_ ? x : 293 * scale_ + scale_ - 1 - y;
+                const int row = portrait_ ? y : x;
+                if (test(screen.Pixel(windowLeft + column, windowTop + row))) ++count;
+            }
+        }
+        return count;
+    }
+    // The pure white pixels of the display window: a note of the window's is shown there.
+    int WhiteInDisplay(const std::string& window) {
+        return PixelsIn(window, 8, 14, 48, 277, [](uint32_t pixel) { return pixel == 0xFFFFFF; });
+    }
+
     // A click at the middle of a key. Turned by 90 degrees clockwise, surface point (x, y) is
     // window pixel (293 - y, x); each surface pixel is a square of scale x scale.
     void ClickKey(const std::string& window, const std::string& token) {
@@ -500,6 +535,25 @@ TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
     EXPECT_EQ(WindowSize(window), "588x480");  // turned: the long side lies across
     for (const char* key : {"2", "ENTER", "3", "+"}) ClickKey(window, key);
     EXPECT_EQ(CloseAndReadX(window), 5);
+}
+
+// The title names the error shown and its meaning while the display says "Error 0".
+TEST_F(FaceDesktop, TheTitleNamesTheErrorShownAndItsMeaning) {
+    const std::string window = StartCalculator(1, true);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    auto titleBecoming = [&](const std::string& expected) {
+        std::string title;
+        for (int tries = 0; tries < 100 && title != expected; ++tries) {
+            title = Xdotool({"getwindowname", window});
+            if (title != expected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return title;
+    };
+    for (const char* key : {"5", "ENTER", "0", "/"}) ClickKey(window, key);
+    EXPECT_EQ(titleBecoming("Velloran - Error 0: improper math\n"),
+              "Velloran - Error 0: improper math\n");
+    ClickKey(window, "CLx");  // clears the message
+    EXPECT_EQ(titleBecoming("Velloran\n"), "Velloran\n");
 }
 
 // Calculators on two state files run side by side; a second start on one of them ends at once
@@ -627,6 +681,15 @@ TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
         if (KeyboardKeysOf(index).empty()) continue;
         EXPECT_GT(WhitePixelsOnKey(window, index), 100) << "key " << KeyToken(index);
     }
+    // ENTER, two keys tall with its letters one below the other, has its whole top face under
+    // its caption: no letter of its label peeks out beside it. The key's cap is a grey with a
+    // touch of blue, the caption black on white.
+    const KeyDef& enter = KEY_TABLE[ENTER_INDEX];
+    EXPECT_EQ(PixelsIn(window, enter.x + 3, enter.y + 3, enter.x + enter.width - 13,
+                       enter.y + enter.height - 3,
+                       [](uint32_t pixel) { return (pixel & 0xFF) >= ((pixel >> 16) & 0xFF) + 3; }),
+              0)
+        << "a part of ENTER's label shows beside its caption";
     Xdotool({"keyup", "alt"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("n")), 0);
@@ -666,6 +729,102 @@ TEST_F(FaceDesktopLargeScreen, TheScaleFitsTheScreenChangesLiveAndIsKept) {
     CloseAndReadX(window);
 }
 
+// Ctrl++ stops at the largest scale whose window fits the screen, keeps the window on it and says
+// so in the window until the next key: at 1920 x 1080 that is scale 4 (1176 x 960).
+TEST_F(FaceDesktopLargeScreen, CtrlPlusStopsAtTheLargestScaleThatFitsAndSaysSo) {
+    std::string window = StartCalculator(3, false);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    FocusWindow(window);
+    Xdotool({"key", "ctrl+plus"});
+    EXPECT_EQ(WindowSizeBecoming(window, "1176x960"), "1176x960");
+    scale_ = 4;
+    int x = 0, y = 0;
+    WindowPosition(window, x, y);
+    EXPECT_LE(y + 960, 1080) << "the grown window reaches past the screen's lower edge";
+    EXPECT_EQ(WhiteInDisplay(window), 0);
+    Xdotool({"key", "ctrl+plus"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_EQ(WindowSize(window), "1176x960");
+    EXPECT_GT(WhiteInDisplay(window), 5000) << "no note that the window is as large as it gets";
+    TypeKeys(window, {"7"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(WhiteInDisplay(window), 0) << "the note stays after a key";
+    EXPECT_EQ(CloseAndReadX(window), 7);  // the key still acted
+}
+
+// The register windows close with Escape and with RCL's key, as g RCL opens them, and neither
+// reaches the calculator there: Escape does not clear X.
+TEST_F(FaceDesktop, EscapeAndTheRclKeyCloseTheRegisterWindows) {
+    const std::string window = StartCalculator(1, false);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    const KeyDef& n = KEY_TABLE[KeyIndexFromToken("n")];
+    // The information panel is the display's colour where the face has the n key.
+    auto panelShown = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return PixelsIn(window, n.x, n.y, n.x + n.width, n.y + n.height,
+                        [](uint32_t pixel) { return pixel == 0xFFFFE4; }) > 300;
+    };
+    TypeKeys(window, {"4", "2", "Return"});
+    EXPECT_FALSE(panelShown());
+    for (const char* closer : {"Escape", "l"}) {
+        TypeKeys(window, {"g", "l"});
+        EXPECT_TRUE(panelShown()) << "g RCL did not open the register windows";
+        TypeKeys(window, {closer});
+        EXPECT_FALSE(panelShown()) << closer << " did not close the register windows";
+    }
+    EXPECT_EQ(CloseAndReadX(window), 42);
+}
+
+// The stack window names its lines T, Z and Y before the values.
+TEST_F(FaceDesktop, TheStackWindowNamesTZAndY) {
+    const std::string window = StartCalculator(2, false);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    // Ink of the names, where T, Z and Y stand before their values (surface x 9 to 45, y 93 to
+    // 101): anything darker than the display window there.
+    auto namesInk = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return PixelsIn(window, 9, 93, 46, 101, [](uint32_t pixel) {
+            return ((pixel >> 16) & 0xFF) < 200 && ((pixel >> 8) & 0xFF) < 200;
+        });
+    };
+    TypeKeys(window, {"3", "Return", "4", "Return", "5", "Return"});
+    EXPECT_EQ(namesInk(), 0);
+    TypeKeys(window, {"1", "2", "l", "g", "slash"});  // 12 RCL g divide: the stack window on
+    const int ink = namesInk();
+    EXPECT_GT(ink, 30) << "the stack window shows no names";
+    TypeKeys(window, {"1", "2", "l", "g", "slash"});
+    EXPECT_EQ(namesInk(), 0) << "the names stay without the stack window";
+    CloseAndReadX(window);
+}
+
+// F1 where the guide cannot be opened (the opener fails, or there is none) says in the window
+// where the guide is, until the next key.
+TEST_F(FaceDesktop, F1WithoutAWayToOpenTheGuideSaysInTheWindowWhereItIs) {
+    const fs::path opener = dir_ / "failing";
+    fs::create_directories(opener);
+    std::ofstream(opener / "xdg-open") << "#!/bin/sh\nexit 3\n";
+    fs::permissions(opener / "xdg-open", fs::perms::owner_all);
+    for (const fs::path& path : {opener, dir_ / "nothing"}) {
+        extraEnvironment_ = {"PATH=" + path.string()};
+        const std::string window = StartCalculator(2, false);
+        ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(WhiteInDisplay(window), 0);
+        TypeKeys(window, {"F1"});
+        int white = 0;
+        for (int tries = 0; tries < 50 && white == 0; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            white = WhiteInDisplay(window);
+        }
+        EXPECT_GT(white, 5000) << "no note in the window with " << path;
+        TypeKeys(window, {"5"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(WhiteInDisplay(window), 0) << "the note stays after a key";
+        EXPECT_EQ(CloseAndReadX(window), 5);
+        fs::remove(StatePath());
+    }
+}
+
 // The window starts with the program of --load-program. In program mode Ctrl+C copies it as a
 // listing and, after CLEAR PRGM, Ctrl+V puts it back: the state file holds its two lines again.
 TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
@@ -692,13 +851,16 @@ TEST_F(FaceDesktop, AProgramLoadedAtTheStartCopiesAndPastesInProgramMode) {
     EXPECT_EQ(keycodes[1], 3000);  // +
 }
 
-// A program installed under some prefix opens the guide installed beside it, whatever prefix
-// the build was set up for. A stand-in opener on the PATH writes down the address it is given.
+// A program installed under some prefix (the command in bin, the window program it starts in
+// libexec/velloran) opens the guide installed beside it, whatever prefix the build was set up
+// for. A stand-in opener on the PATH writes down the address it is given.
 TEST_F(FaceDesktop, F1OpensTheGuideInstalledBesideTheProgram) {
     const fs::path prefix = dir_ / "prefix";
     fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "libexec/velloran");
     fs::create_directories(prefix / "share/doc/velloran");
     fs::copy_file(VELLORAN_BINARY, prefix / "bin/velloran");
+    fs::copy_file(VELLORAN_WINDOW_BINARY, prefix / "libexec/velloran/velloran-window");
     std::ofstream(prefix / "share/doc/velloran/Velloran.htm") << "<h1 id=\"Main_Contents\"></h1>\n";
     const fs::path opener = dir_ / "opener";
     fs::create_directories(opener);

@@ -1,5 +1,5 @@
-// The host services: the help viewer started with an argument vector, and the single-instance
-// lock that sends a second start's raise request to the first.
+// The host services: the help viewer started with an argument vector (the single-instance lock
+// is platform_instance_test.cpp's).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,102 +110,6 @@ TEST_F(PlatformHelp, SaysWhenTheGuideCannotBeShown) {
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(said, test.noted ? "the guide is /guide.htm\n" : "") << test.opener;
     }
-}
-
-// This process as a calculator: its runtime directory and state file, set up once, since the
-// process keeps its lock to the end.
-struct ProcessCalculator {
-    std::string directory, file;
-};
-const ProcessCalculator& ThisCalculator() {
-    static const ProcessCalculator calculator = [] {
-        std::string directory = FreshDirectory("instance");
-        setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
-        return ProcessCalculator{directory, directory + "/velloran150"};
-    }();
-    return calculator;
-}
-
-TEST(PlatformSingleInstance, SecondStartAsksTheFirstToRaise) {
-    const auto& [directory, file] = ThisCalculator();
-    ASSERT_TRUE(AcquireSingleInstance(file));
-    EXPECT_TRUE(AcquireSingleInstance(file));  // this process already is the calculator
-    EXPECT_FALSE(SingleInstanceRaiseRequested());
-
-    InstanceLock second;  // a second start: its own open of the same lock file
-    EXPECT_FALSE(AcquireInstanceLock(directory, file, second));
-    EXPECT_TRUE(SingleInstanceRaiseRequested());
-    EXPECT_FALSE(SingleInstanceRaiseRequested());  // one request, seen once
-
-    // Another directory is another user's session: no conflict.
-    std::string other = FreshDirectory("instance-other");
-    InstanceLock elsewhere;
-    EXPECT_TRUE(AcquireInstanceLock(other, file, elsewhere));
-    ReleaseInstanceLock(elsewhere);
-}
-
-TEST(PlatformSingleInstance, LockEndsWithItsHolder) {
-    std::string directory = FreshDirectory("instance-release");
-    const std::string file = directory + "/state";
-    InstanceLock first, second, third;
-    ASSERT_TRUE(AcquireInstanceLock(directory, file, first));
-    EXPECT_FALSE(AcquireInstanceLock(directory, file, second));
-    EXPECT_TRUE(InstanceRaiseRequested(first));
-    ReleaseInstanceLock(first);  // the first calculator ended (or crashed)
-    EXPECT_TRUE(AcquireInstanceLock(directory, file, third));
-    EXPECT_FALSE(InstanceRaiseRequested(third));  // its own socket, fresh
-    InstanceLock fourth;
-    EXPECT_FALSE(AcquireInstanceLock(directory, file, fourth));
-    EXPECT_TRUE(InstanceRaiseRequested(third));
-    ReleaseInstanceLock(third);
-}
-
-// The lock belongs to the file, not to the spelling of its name: a relative name, one through
-// "..", and one through a link to its directory are the same calculator; another file is not.
-TEST(PlatformSingleInstance, OneLockPerStateFileWhateverItsSpelling) {
-    std::string directory = FreshDirectory("instance-files");
-    ASSERT_EQ(mkdir((directory + "/data").c_str(), 0700), 0);
-    ASSERT_EQ(symlink((directory + "/data").c_str(), (directory + "/link").c_str()), 0);
-    const std::string file = directory + "/data/velloran150";  // not written yet
-    InstanceLock first;
-    ASSERT_TRUE(AcquireInstanceLock(directory, file, first));
-
-    char* working = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(directory.c_str()), 0);
-    for (const std::string& same :
-         {std::string("data/velloran150"), directory + "/data/../data/./velloran150",
-          directory + "/link/velloran150"}) {
-        InstanceLock again;
-        EXPECT_FALSE(AcquireInstanceLock(directory, same, again)) << same;
-        ReleaseInstanceLock(again);
-    }
-    EXPECT_EQ(chdir(working), 0);
-    std::free(working);
-
-    InstanceLock other;
-    EXPECT_TRUE(AcquireInstanceLock(directory, directory + "/data/other", other));
-    ReleaseInstanceLock(other);
-    ReleaseInstanceLock(first);
-}
-
-// The window's watcher wakes for a request, on its own thread, and ends when told to.
-TEST(PlatformSingleInstance, WatcherReportsEachRequest) {
-    const auto& [directory, file] = ThisCalculator();
-    ASSERT_TRUE(AcquireSingleInstance(file));
-    SingleInstanceRaiseRequested();  // none left over from another test
-    static std::atomic<int> raised{0};
-    raised = 0;
-    WatchRaiseRequests([] { ++raised; });
-    InstanceLock second;
-    EXPECT_FALSE(AcquireInstanceLock(directory, file, second));
-    for (int wait = 0; wait < 500 && raised == 0; ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(raised, 1);
-    StopWatchingRaiseRequests();
-    EXPECT_FALSE(AcquireInstanceLock(directory, file, second));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(raised, 1);  // no watcher: the request waits on the socket
-    EXPECT_TRUE(SingleInstanceRaiseRequested());
 }
 
 }  // namespace

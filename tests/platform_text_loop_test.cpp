@@ -192,7 +192,8 @@ TEST(TextLoopRaise, ASecondStartBringsARaiseRequest) {
     std::filesystem::permissions(directory, std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
     const std::string file = directory + "/velloran150";
-    ASSERT_TRUE(AcquireSingleInstance(file));
+    std::string message;
+    ASSERT_EQ(AcquireSingleInstance(file, message), InstanceClaim::Alone) << message;
     seen.clear();
     reaction = nullptr;
     int pipeFds[2];
@@ -203,7 +204,7 @@ TEST(TextLoopRaise, ASecondStartBringsARaiseRequest) {
     std::thread second([&] {
         WaitFor(MsgPaint);
         InstanceLock other;
-        EXPECT_FALSE(AcquireInstanceLock(directory, file, other));
+        EXPECT_EQ(AcquireInstanceLock(directory, file, other), InstanceClaim::RunningAlready);
         WaitFor(MsgRaiseRequest);
         PlatformRequestClose();
     });

@@ -40,7 +40,8 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
 fi
 [ "${1:-test}" = test ] || exit 0
-# The browser test's driver, playwright-core, from npm as the lockfile pins it; it drives the
-# Chromium installed above and downloads no browser of its own.
+# The browser test's driver, playwright-core, and its accessibility checker, axe-core, from npm
+# as the lockfile pins them; playwright-core drives the Chromium installed above and downloads
+# no browser of its own.
 cd "$(dirname "$0")/../tests/web"
-[ -d node_modules/playwright-core ] || npm ci --no-audit --no-fund
+[ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm ci --no-audit --no-fund

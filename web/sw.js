@@ -1,14 +1,12 @@
 // The calculator's service worker: keeps the page's files so that it opens without a network
 // after the first visit, and serves them with the isolation headers that the calculator's
 // shared memory needs, also where the web server sends none. tools/web.sh writes the build's
-// own name into CACHE, so a new build replaces the files of the old one.
+// own name into CACHE and the files every start needs into FILES, so that a new build replaces
+// the files of the old one; the rest (the display's larger scales, the guide, the larger icon)
+// is kept once the page has fetched it.
 'use strict';
 const CACHE = 'velloran-@BUILD@';
-const FILES = [
-    './', 'index.html', 'velloran_page.js', 'velloran.js', 'velloran.wasm', 'velloran.worker.js',
-    'manifest.webmanifest', 'icon-128.png', 'icon-256.png', 'Velloran.htm', 'face-2x.bin',
-    'face-3x.bin', 'face-4x.bin'
-];
+const FILES = [@FILES@];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES))
@@ -31,11 +29,17 @@ function isolated(response) {
                       {status: response.status, statusText: response.statusText, headers});
 }
 
-// The kept files first; the network for anything else, and when a kept file is missing.
+// The kept files first; the network for anything else, kept when it came whole.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
   event.respondWith(caches.open(CACHE).then((cache) =>
-      cache.match(request, {ignoreSearch: true}).then((kept) =>
-          kept ? isolated(kept) : fetch(request).then(isolated))));
+      cache.match(request, {ignoreSearch: true}).then((kept) => {
+        if (kept) return isolated(kept);
+        return fetch(request).then((response) => {
+          if (response.status === 200 && response.type === 'basic')
+            cache.put(request, response.clone());
+          return isolated(response);
+        });
+      })));
 });

@@ -1,5 +1,6 @@
-// The page around the calculator: loads it, shows its picture on the canvas, lays the key
-// buttons over it, passes on pointer, keyboard and clipboard events, and keeps the state in the
+// The page around the calculator: lays out the keys as buttons for the screen it is on, loads
+// the calculator, shows its display on a canvas, passes on pointer, keyboard and clipboard
+// events, tells a screen reader what the display settled on, and keeps the state in the
 // browser's storage. The calculator itself is velloran.wasm (web/web_face.cpp).
 'use strict';
 (function () {
@@ -7,179 +8,355 @@
   const STATE_PATH = '/state/velloran150';
   const IMPORT_PATH = '/state/import';
   const IMPORT_TAKEN = 1, IMPORT_BUSY = 2;  // what web_import answers (else refused)
+  // The calculator's files under their built names (tools/web.sh writes them in).
+  const FILES = {'velloran.js': '@VELLORAN_JS@', 'velloran.wasm': '@VELLORAN_WASM@',
+                 'velloran.worker.js': '@VELLORAN_WORKER_JS@', 'face-2x.bin': '@FACE_2X@',
+                 'face-3x.bin': '@FACE_3X@', 'face-4x.bin': '@FACE_4X@'};
+  const builtName = (name) => (FILES[name] && !FILES[name].startsWith('@') ? FILES[name] : name);
 
+  // The keys in the calculator's key table order: batch token, tone of the key, how its main
+  // label is printed, the labels (main, f above the key, g on its front) and how each is spoken.
+  // An f label under a bracket is spoken with the bracket's word.
+  // clang-format off
+  const KEYS = [
+    // token   tone     print     main                        f         g                                   spoken main          spoken f              spoken g              index
+    ['/',     'light', 'sign',   '÷',                         '',       'z',                                'divide',            '',                   'z'],                 // 0
+    ['*',     'light', 'sign',   '×',                         '',       'x²',                               'multiply',          '',                   'x squared'],         // 1
+    ['-',     'light', 'sign',   '−',                         '',       '',                                 'subtract',          '',                   ''],                  // 2
+    ['+',     'light', 'sign',   '+',                         '',       'LSTx',                             'add',               '',                   'last x'],            // 3
+    ['9',     'light', 'sign',   '9',                         '',       'N(z)',                             '9',                 '',                   'N of z'],            // 4
+    ['6',     'light', 'sign',   '6',                         '',       'x̄w',                               '6',                 '',                   'weighted mean'],     // 5
+    ['3',     'light', 'sign',   '3',                         '',       'n!',                               '3',                 '',                   'n factorial'],       // 6
+    ['S+',    'dark',  'word',   'Σ+',                        '',       'Σ−',                               'sigma plus',        '',                   'sigma minus'],       // 7
+    ['8',     'light', 'sign',   '8',                         '',       'END',                              '8',                 '',                   'END'],               // 8
+    ['5',     'light', 'sign',   '5',                         '',       'M.DY',                             '5',                 '',                   'M.DY'],              // 9
+    ['2',     'light', 'sign',   '2',                         '',       'ŷ,r',                              '2',                 '',                   'y estimate, r'],     // 10
+    ['.',     'dark',  'sign',   '•',                         '',       's',                                'decimal point',     '',                   'standard deviation'], // 11
+    ['7',     'light', 'sign',   '7',                         '',       'BEG',                              '7',                 '',                   'BEG'],               // 12
+    ['4',     'light', 'sign',   '4',                         '',       'D.MY',                             '4',                 '',                   'D.MY'],              // 13
+    ['1',     'light', 'sign',   '1',                         '',       'x̂,r',                              '1',                 '',                   'x estimate, r'],     // 14
+    ['0',     'light', 'sign',   '0',                         '',       'x̄',                                '0',                 '',                   'mean'],              // 15
+    ['CHS',   'dark',  'word',   'CHS',                       'RPN',    'DATE',                             'CHS',               'RPN',                'DATE'],              // 16
+    ['EEX',   'dark',  'word',   'EEX',                       'ALG',    'ΔDYS',                             'EEX',               'ALG',                'delta days'],        // 17
+    ['ENTER', 'dark',  'tall',   'ENTER',                     'PREFIX', '=',                                'ENTER',             'PREFIX',             'equals'],            // 18
+    null,                                                                                                                                                                         // 19, the lower half of ENTER
+    ['FV',    'dark',  'word',   'FV',                        'IRR',    'Nⱼ',                               'FV',                'IRR',                'N j'],               // 20
+    ['%',     'dark',  'word',   '%',                         'DB',     'INTG',                             'percent',           'depreciation DB',    'INTG'],              // 21
+    ['BSP',   'dark',  'word',   '←',                         'REG',    'x=0',                              'backspace',         'clear REG',          'x equals 0'],        // 22
+    ['RCL',   'dark',  'word',   'RCL',                       '',       'SHOW',                             'RCL',               '',                   'SHOW'],              // 23
+    ['PMT',   'dark',  'word',   'PMT',                       'RND',    'CFⱼ',                              'PMT',               'RND',                'CF j'],              // 24
+    ['D%',    'dark',  'word',   'Δ%',                        'SOYD',   'FRAC',                             'delta percent',     'depreciation SOYD',  'FRAC'],              // 25
+    ['x<>y',  'dark',  'word',   'x≷y',                       'FIN',    'x≤y',                              'x exchange y',      'clear FIN',          'x less or equal y'], // 26
+    ['STO',   'dark',  'word',   'STO',                       '',       '',                                 'STO',               '',                   ''],                  // 27
+    ['PV',    'dark',  'word',   'PV',                        'NPV',    'CF₀',                              'PV',                'NPV',                'CF 0'],              // 28
+    ['%T',    'dark',  'word',   '%T',                        'SL',     'LN',                               'percent of total',  'depreciation SL',    'LN'],                // 29
+    ['RDN',   'dark',  'word',   'R↓',                        'PRGM',   'GTO',                              'roll down',         'clear PRGM',         'GTO'],               // 30
+    ['g',     'g',     'prefix', 'g',                         '',       '',                                 'g',                 '',                   ''],                  // 31
+    ['i',     'dark',  'letter', 'i',                         'INT',    '12÷',                              'i',                 'INT',                '12 divide'],         // 32
+    ['1/x',   'dark',  'word',   '1/x',                       'YTM',    'eˣ',                               '1/x',               'bond YTM',           'e to the x'],        // 33
+    ['SST',   'dark',  'word',   'SST',                       'Σ',      'BST',                              'SST',               'clear sigma',        'BST'],               // 34
+    ['f',     'f',     'prefix', 'f',                         '',       '',                                 'f',                 '',                   ''],                  // 35
+    ['n',     'dark',  'letter', 'n',                         'AMORT',  '12×',                              'n',                 'AMORT',              '12×'],               // 36
+    ['y^x',   'dark',  'word',   'yˣ',                        'PRICE',  '√x',                               'y to the x',        'bond PRICE',         'square root of x'],  // 37
+    ['R/S',   'dark',  'word',   'R/S',                       'P/R',    'PSE',                              'R/S',               'P/R',                'PSE'],               // 38
+    ['CLx',   'dark',  'word',   'CLx',                       'OFF',    '',                                 'CLx',               'OFF',                ''],                  // 39
+  ];
+  // clang-format on
+
+  // The brackets over groups of f functions: the word and the keys it spans, left to right.
+  const BRACKETS = [
+    {text: 'BOND', keys: [37, 33]},
+    {text: 'DEPRECIATION', keys: [29, 25, 21]},
+    {text: 'CLEAR', keys: [34, 30, 26, 22]},
+  ];
+
+  // Where each key stands: the face's four rows of ten (the key table's row r is the seen
+  // column 10 - r, its column the seen row), or, upright on a narrow screen, eight rows of five:
+  // the left half of the face above its right half, which puts the digits and the operations
+  // together as on a phone's calculator. ENTER is two rows tall in both.
+  function placeOf(index, portrait) {
+    const row = Math.floor(index / 4), column = index % 4;
+    const seenColumn = 9 - row, seenRow = column;
+    if (!portrait) return {row: seenRow + 1, column: seenColumn + 1};
+    return seenColumn < 5 ? {row: seenRow + 1, column: seenColumn + 1}
+                          : {row: seenRow + 5, column: seenColumn - 4};
+  }
+
+  // The display is the calculator's own picture: the display window in its bezel, cut from the
+  // face it draws (in face pixels; the turned face has it at the bottom).
+  const LCD = {x: 12, y: 5, width: 272, height: 47};
+  const FACE_WIDTH = 294, FACE_HEIGHT = 240;
+
+  const root = document.documentElement;
+  const calculator = document.getElementById('calculator');
   const canvas = document.getElementById('canvas');
-  const face = document.getElementById('face');
+  const info = document.getElementById('info');
   const keys = document.getElementById('keys');
   const message = document.getElementById('message');
+  const displayLine = document.getElementById('display-line');
+  const displayAnnunciators = document.getElementById('display-annunciators');
+  const displayMeaning = document.getElementById('display-meaning');
   const context = canvas.getContext('2d');
-  // What the browser test reads: the first paint after the page's start, readiness, how long
-  // the last tap took to stop a run, whether every change has been saved, and the picture's
-  // pixels per face pixel.
+  const infoContext = info.getContext('2d');
+
+  // What the browser test reads: the first paint after the page's start, readiness (with the
+  // display's scale fetched, or given up), how long
+  // the last tap took to stop a run, whether every change has been saved, the scale the display
+  // is drawn at, and the calculator's display text of this moment (the live region says only
+  // what settled).
   const page = {
-      firstPaintMs: null,
-      ready: false,
-      lastStopMs: null,
-      idle: () => false,
-      pictureScale: 1
+    firstPaintMs: null,
+    ready: false,
+    lastStopMs: null,
+    idle: () => false,
+    pictureScale: 1,
+    sharp: () => false,
+    displayText: () => '',
+    portrait: false,
   };
   window.velloranPage = page;
 
+  function say(text) { message.textContent = text; }
+
+  // ---------------------------------------------------------------- isolation
   // Shared memory needs the isolation headers. A server that sends none gets them from the
-  // service worker, which serves the page from its second load on: the first load, once the
-  // worker is ready, loads the page again, marked in its address so that a load that still
-  // finds no isolation does not go on loading. The mark goes once the calculator has started,
-  // so that a later load past the worker (a reload that skips the cache) loads it once more.
-  // (Session storage cannot hold the mark: an isolated page has a session storage of its own.)
+  // service worker, which serves the page from its second load on: the first load shows
+  // nothing, and once the worker is ready loads the page again, marked in its address so that
+  // a load that still finds no isolation does not go on loading. The mark goes once the
+  // calculator has started, so that a later load past the worker (a reload that skips the
+  // cache) loads it once more. (Session storage cannot hold the mark: an isolated page has a
+  // session storage of its own.)
+  // Where the page is isolated already the worker is registered once the calculator has
+  // started, so that the files it keeps come from the browser's cache, not a second download.
   const address = new URL(location.href);
   const AGAIN = 'isolated';
-  if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready)
-        .then(() => {
-          if (!self.crossOriginIsolated && !address.searchParams.has(AGAIN)) {
-            address.searchParams.set(AGAIN, '1');
-            location.replace(address.href);
-          }
-        }).catch(() => {});
-  }
+  const registerWorker = () => navigator.serviceWorker.register('sw.js', {updateViaCache: 'all'})
+      .then(() => navigator.serviceWorker.ready);
   if (!self.crossOriginIsolated) {
-    message.textContent = 'Starting the calculator needs its service worker or a server that ' +
-                          'sends the cross-origin isolation headers.';
+    const notStarted = () => {
+      root.classList.remove('isolating');
+      say('Starting the calculator needs its service worker or a server that sends the ' +
+          'cross-origin isolation headers.');
+    };
+    if (!('serviceWorker' in navigator) || address.searchParams.has(AGAIN)) {
+      notStarted();
+    } else {
+      // A worker that does not come (a browser that keeps none) leaves the message shown.
+      const slow = setTimeout(notStarted, 3000);
+      registerWorker().then(() => {
+        clearTimeout(slow);
+        address.searchParams.set(AGAIN, '1');
+        location.replace(address.href);
+      }).catch(notStarted);
+    }
     return;
   }
 
-  function toBase64(bytes) {
-    let text = '';
-    for (const b of bytes) text += String.fromCharCode(b);
-    return btoa(text);
-  }
-  function fromBase64(text) {
-    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-  }
+  // ---------------------------------------------------------------- the keys
+  const buttons = [];  // by key table index
+  let keyboardKeys = [];  // captions of each key's keyboard keys, once the calculator is there
 
-  let api = null;
-  let scale = 1;        // CSS pixels per pixel of the calculator's picture
-  let portrait = false;
-  let layoutShown = -1;
-  let savePending = false;
-  let shownText = '';
-
-  function say(text) { message.textContent = text; }
-
-  function save() {
-    if (!api || !api.save()) return;
-    const bytes = Module.FS.readFile(STATE_PATH);
-    const text = toBase64(bytes);
-    try {
-      if (localStorage.getItem(STORAGE_KEY) !== text) localStorage.setItem(STORAGE_KEY, text);
-    } catch (e) {
-      say('The browser refused to keep the state: ' + e.message);
-    }
-  }
-
-  // The face is drawn at the whole scale of the device's pixel ratio, as the desktop draws a
-  // larger window: scale 1 is built in, the larger ones' pictures and glyphs are fetched.
-  const artTaken = {
-      1: true
-  };
-  let artWanted = 1;
-  function artScale() {
-      return Math.min(4, Math.max(1, Math.ceil((window.devicePixelRatio || 1) - 0.001)));
-  }
-  async function sharpen() {
-      const wanted = artScale();
-      if (!api || wanted === artWanted) return;
-      artWanted = wanted;
-      if (artTaken[wanted]) {
-          api.drawAt(wanted);
-          return;
-      }
-      try {
-          const response = await fetch(`face-${wanted}x.bin`);
-          if (!response.ok) return;
-          const bytes = new Uint8Array(await response.arrayBuffer());
-          const at = Module._malloc(bytes.length);
-          Module.HEAPU8.set(bytes, at);
-          artTaken[wanted] = api.art(at, bytes.length) === wanted;
-          Module._free(at);
-          if (artTaken[wanted] && artWanted !== wanted) api.drawAt(artWanted);
-      } catch (e) { /* offline before the file was kept: the face stays at the scale it has */
-      }
-  }
-
-  // Integer device pixels per face pixel keep the picture sharp at any pixel ratio.
-  function fit() {
-    const ratio = window.devicePixelRatio || 1;
-    portrait = window.innerHeight > window.innerWidth * 1.1;
-    const w = portrait ? 240 : 294, h = portrait ? 294 : 240;
-    const room = Math.min((window.innerWidth - 16) / w, (window.innerHeight - 90) / h);
-    scale = Math.max(1, Math.floor(room * ratio)) / ratio;
-    canvas.style.width = w * scale + 'px';
-    canvas.style.height = h * scale + 'px';
-    face.style.width = w * scale + 'px';
-    if (api) {
-      api.setPortrait(portrait ? 1 : 0);
-      layoutShown = -1;
-      sharpen();
-    }
-  }
-
-  function layoutKeys() {
-    const rect = Module._malloc(16);
-    for (const button of keys.children) {
-      api.keyRect(Number(button.dataset.index), rect);
-      const [x, y, w, h] = Module.HEAP32.subarray(rect >> 2, (rect >> 2) + 4);
-      Object.assign(button.style, {left: x * scale + 'px', top: y * scale + 'px',
-                                   width: w * scale + 'px', height: h * scale + 'px'});
-    }
-    Module._free(rect);
+  function keyName(index) {
+    const [, , , , f, g, spoken, spokenF, spokenG] = KEYS[index];
+    let name = spoken;
+    if (f) name += '; f: ' + spokenF;
+    if (g) name += '; g: ' + spokenG;
+    if (keyboardKeys[index]) name += '; keyboard ' + keyboardKeys[index].join(' or ');
+    return name;
   }
 
   function makeKeys() {
-    const count = api.keyCount();
-    for (let index = 0; index < count; ++index) {
-      const name = api.keyName(index);
-      if (!name) continue;  // the lower half of ENTER
+    KEYS.forEach((row, index) => {
+      if (!row) return;
+      const [token, tone, print, main, f, g] = row;
       const button = document.createElement('button');
       button.type = 'button';
-      button.dataset.key = api.keyToken(index);
+      button.className = `${tone} ${print}`;
+      button.dataset.key = token;
       button.dataset.index = index;
-      button.setAttribute('aria-label', name);
-      keys.appendChild(button);
+      // The labels are drawn from attributes (see the page's style): the button's name says
+      // them all, and its text is its name alone.
+      const span = (className, label) => {
+        const element = document.createElement('span');
+        element.className = className;
+        if (label !== undefined) element.dataset.label = label;
+        return element;
+      };
+      const cap = span('cap');
+      const top = span('top', print === 'tall' ? undefined : main);
+      if (print === 'tall') for (const letter of main) top.appendChild(span('letter', letter));
+      cap.append(top, span('front', g));
+      button.append(span('f-print', f), cap, span('keyboard-key'));
+      button.setAttribute('aria-label', keyName(index));
+      buttons[index] = button;
+    });
+    for (const bracket of BRACKETS) {
+      const mark = document.createElement('div');
+      mark.className = 'bracket';
+      mark.setAttribute('aria-hidden', 'true');
+      mark.innerHTML = `<span>${bracket.text}</span>`;
+      bracket.element = mark;
     }
   }
 
-  // The surface point under a pointer, in the picture's own pixels.
-  function picturepoint(event) {
-    const box = canvas.getBoundingClientRect();
-    return [Math.floor((event.clientX - box.left) / scale),
-            Math.floor((event.clientY - box.top) / scale)];
+  // The keyboard keys, from the calculator's own keyboard map: in each key's name, and shown on
+  // the keys while Alt is held.
+  function nameKeys() {
+    keyboardKeys = KEYS.map((row, index) => (row ? api.keyBrowserKeys(index).split('\t') : []));
+    KEYS.forEach((row, index) => {
+      if (!row) return;
+      if (api.keyToken(index) !== row[0]) throw new Error(`key ${index} is not ${row[0]}`);
+      buttons[index].setAttribute('aria-label', keyName(index));
+      buttons[index].setAttribute('aria-keyshortcuts', keyboardKeys[index].join(' '));
+      buttons[index].querySelector('.keyboard-key').textContent = api.keyCaption(index);
+    });
   }
 
-  let pointerHeld = null;
-  face.addEventListener('pointerdown', (event) => {
-    if (!api || pointerHeld !== null || event.button > 0) return;
-    if (api.closed()) { location.reload(); return; }
-    pointerHeld = event.pointerId;
-    face.setPointerCapture(event.pointerId);
-    page.lastPressMs = performance.now();
-    const [x, y] = picturepoint(event);
-    // Watched from the press: a financial job stops at the touch, often before the lift, and a
-    // program run at the lift.
-    const wasRunning = api.running();
-    api.pointer(1, x, y);
-    if (wasRunning) watchStop();
-    event.preventDefault();
-  });
-  function lift(event) {
-    if (event.pointerId !== pointerHeld) return;
-    pointerHeld = null;
-    const [x, y] = picturepoint(event);
-    api.pointer(0, x, y);
-    savePending = true;
+  // ---------------------------------------------------------------- the layout
+  let portrait = null;
+  let drawScale = 1;  // the scale the calculator draws its display at
+
+  // The scale whose display, one device pixel per picture pixel, fits the room best.
+  function scaleFor(cssWidth) {
+    const ratio = window.devicePixelRatio || 1;
+    return Math.max(1, Math.min(4, Math.floor(cssWidth * ratio / LCD.width)));
   }
-  face.addEventListener('pointerup', lift);
-  face.addEventListener('pointercancel', lift);
+
+  function layout() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = document.documentElement.clientWidth, height = window.innerHeight;
+    const upright = width < 560 || height > width * 1.05;
+    const barHeight = 64;
+    let calculatorWidth, unit, keyHeight;
+    if (upright) {
+      // Eight rows of five across the width; the keys as tall as the height leaves them.
+      calculatorWidth = Math.min(width - 8, 560);
+      unit = calculatorWidth / 150;
+    } else {
+      // The face's proportions, as large as the window allows, but no wider than the display
+      // drawn at its largest scale lets it look whole (and no narrower than 44-pixel keys need).
+      const sharpWidth = LCD.width * 4 / ratio / 0.75;
+      calculatorWidth =
+          Math.max(480, Math.min(width - 16, (height - barHeight) * 294 / 240, sharpWidth));
+      unit = calculatorWidth / 300;
+    }
+    unit = Math.max(unit, 1.6);
+    const inner = calculatorWidth - 4 * unit;
+    drawScale = scaleFor(inner);
+    const lcdHeight = LCD.height * drawScale / ratio;
+    if (upright) {
+      const room = height - barHeight - lcdHeight - 12 * unit;
+      keyHeight = Math.max(52, Math.min(room / 8, (inner / 5) * 1.25));
+    } else {
+      const room = height - barHeight - lcdHeight - 12 * unit;
+      keyHeight = Math.max(52, Math.min(room / 4, inner * 0.2));
+    }
+    // Each row holds a bracket's line, the f labels and the key: the labels' unit follows the
+    // height of the rows as well.
+    unit = Math.max(1.4, Math.min(unit, keyHeight / (upright ? 38 : 44)));
+    calculator.classList.toggle('upright', upright);
+    calculator.style.width = calculatorWidth + 'px';
+    root.style.setProperty('--u', unit.toFixed(3) + 'px');
+    document.querySelector('main').style.setProperty('--u', unit.toFixed(3) + 'px');
+    keys.style.gridTemplateColumns = `repeat(${upright ? 5 : 10}, 1fr)`;
+    keys.style.gridAutoRows = keyHeight.toFixed(1) + 'px';
+    canvas.style.width = LCD.width * drawScale / ratio + 'px';
+    canvas.style.height = LCD.height * drawScale / ratio + 'px';
+    info.style.width = FACE_WIDTH * drawScale / ratio + 'px';
+    info.style.height = FACE_HEIGHT * drawScale / ratio + 'px';
+    page.portrait = upright;
+    if (upright !== portrait) {
+      portrait = upright;
+      placeKeys();
+    }
+    placeBrackets();
+    if (api) sharpen();
+  }
+
+  // The buttons in the grid, and in the page's order row by row as they are shown, so that Tab
+  // walks them as they are read.
+  function placeKeys() {
+    const placed = [];
+    buttons.forEach((button, index) => {
+      if (!button) return;
+      const place = placeOf(index, portrait);
+      button.style.gridRow = index === 18 ? `${place.row} / span 2` : `${place.row}`;
+      button.style.gridColumn = `${place.column}`;
+      placed.push({button, place});
+    });
+    placed.sort((a, b) => a.place.row - b.place.row || a.place.column - b.place.column);
+    for (const {button} of placed) keys.appendChild(button);
+    for (const bracket of BRACKETS) keys.appendChild(bracket.element);
+  }
+
+  function placeBrackets() {
+    const box = keys.getBoundingClientRect();
+    for (const bracket of BRACKETS) {
+      const first = buttons[bracket.keys[0]].getBoundingClientRect();
+      const last = buttons[bracket.keys[bracket.keys.length - 1]].getBoundingClientRect();
+      Object.assign(bracket.element.style, {
+        left: first.left - box.left + 'px',
+        width: last.right - first.left + 'px',
+        top: first.top - box.top + 'px',
+      });
+    }
+  }
+
+  // ---------------------------------------------------------------- the calculator's pictures
+  // The display is drawn at the scale that fills its box with one device pixel per pixel: scale
+  // 1 is built in, the larger ones' pictures and glyphs are fetched when first needed.
+  const artTaken = {1: true};
+  let artWanted = 1;
+  let artFetches = 0;
+  async function sharpen() {
+    const wanted = drawScale;
+    if (!api || wanted === artWanted) return;
+    artWanted = wanted;
+    if (artTaken[wanted]) {
+      api.drawAt(wanted);
+      return;
+    }
+    ++artFetches;
+    try {
+      const response = await fetch(builtName(`face-${wanted}x.bin`));
+      if (!response.ok) return;
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      const at = Module._malloc(bytes.length);
+      Module.HEAPU8.set(bytes, at);
+      artTaken[wanted] = api.art(at, bytes.length) === wanted;
+      Module._free(at);
+      if (artTaken[wanted] && artWanted !== wanted) api.drawAt(artWanted);
+    } catch (e) { /* offline before the file was kept: the display stays at the scale it has */
+    } finally {
+      --artFetches;
+    }
+  }
+
+  // Rows of the picture (RGBA, width w) from (x, y), w x h, turned by 180 degrees when asked.
+  function cut(pixels, frameWidth, x, y, w, h, turn) {
+    const out = new Uint8ClampedArray(w * h * 4);
+    for (let row = 0; row < h; ++row) {
+      const from = pixels + ((y + row) * frameWidth + x) * 4;
+      out.set(Module.HEAPU8.subarray(from, from + w * 4), row * w * 4);
+    }
+    if (turn) new Uint32Array(out.buffer).reverse();
+    return new ImageData(out, w, h);
+  }
+
+  function show(target, targetContext, image) {
+    if (target.width !== image.width || target.height !== image.height) {
+      target.width = image.width;
+      target.height = image.height;
+    }
+    targetContext.putImageData(image, 0, 0);
+  }
+
+  // ---------------------------------------------------------------- input
+  let api = null;
+  let savePending = false;
+  let handedOver = false;
+
+  function turnOn() { location.reload(); }
 
   // A run or a job stopped by a tap: how long from the press until the calculator stood still.
   function watchStop() {
@@ -194,63 +371,213 @@
     channel.port2.postMessage(0);
   }
 
+  // RCL g ← pastes the browser's clipboard into X: the page reads it first (the browser may ask
+  // the user), then the key goes down; a lift that came meanwhile follows at once. A refused
+  // read is said and presses nothing.
+  let clipboardRead = null;  // the read that the key held waits for
+  let readsPending = 0;
+  function readClipboard() {
+    if (!navigator.clipboard || !navigator.clipboard.readText)
+      return Promise.reject(new Error('this browser lets no page read its clipboard'));
+    return navigator.clipboard.readText();
+  }
+  function pressing(index, down, up) {
+    if (!api.keyPastes(index)) {
+      down();
+      return;
+    }
+    ++readsPending;
+    clipboardRead = readClipboard().then((text) => {
+      api.clipboardText(text);
+      down();
+      return true;
+    }, (error) => {
+      say('The browser did not let the calculator read the clipboard (' + error.message +
+          '); nothing was pasted.');
+      return false;
+    });
+    clipboardRead.then(() => setTimeout(() => --readsPending));
+  }
+  function lifting(up) {
+    const read = clipboardRead;
+    clipboardRead = null;
+    if (read) read.then((pressed) => pressed && up()); else up();
+  }
+
+  // A copy (STO g ←) goes to the browser's clipboard; within the page's copy event (Ctrl+C) the
+  // event carries it.
+  let copyEvent = false;
+  function clipboardCopied(text) {
+    if (copyEvent) return;
+    if (!navigator.clipboard || !navigator.clipboard.writeText) {
+      say('This browser lets no page write to its clipboard; nothing was copied.');
+      return;
+    }
+    navigator.clipboard.writeText(text).catch((error) => {
+      say('The browser did not let the calculator write to the clipboard (' + error.message +
+          '); nothing was copied.');
+    });
+  }
+
+  // Watched from the press: a financial job stops at the touch, often before the lift, and a
+  // program run at the lift.
+  function pressKey(index) {
+    page.lastPressMs = performance.now();
+    buttons[index].classList.add('down');
+    pressing(index, () => {
+      const wasRunning = api.running();
+      api.press(index, 1);
+      if (wasRunning) watchStop();
+    });
+  }
+  function liftKey(index) {
+    buttons[index].classList.remove('down');
+    lifting(() => {
+      api.press(index, 0);
+      savePending = true;
+    });
+  }
+
+  let pointerHeld = null;  // {id, index}
+  keys.addEventListener('pointerdown', (event) => {
+    const button = event.target.closest('button[data-index]');
+    if (!api || handedOver || !button || pointerHeld || event.button > 0) return;
+    if (api.closed()) { turnOn(); return; }
+    const index = Number(button.dataset.index);
+    pointerHeld = {id: event.pointerId, index};
+    button.setPointerCapture(event.pointerId);
+    pressKey(index);
+    event.preventDefault();
+  });
+  function lift(event) {
+    if (!pointerHeld || event.pointerId !== pointerHeld.id) return;
+    const {index} = pointerHeld;
+    pointerHeld = null;
+    liftKey(index);
+  }
+  keys.addEventListener('pointerup', lift);
+  keys.addEventListener('pointercancel', lift);
+  keys.addEventListener('contextmenu', (event) => event.preventDefault());
+
   // Enter or Space on a focused key button presses that key (a click without a pointer).
   keys.addEventListener('click', (event) => {
-    const button = event.target;
-    if (event.detail !== 0 || !button.dataset.key) return;
-    api.press(Number(button.dataset.index), 1);
-    api.press(Number(button.dataset.index), 0);
-    savePending = true;
+    const button = event.target.closest('button[data-index]');
+    if (!api || handedOver || event.detail !== 0 || !button) return;
+    if (api.closed()) { turnOn(); return; }
+    pressKey(Number(button.dataset.index));
+    liftKey(Number(button.dataset.index));
   });
 
-  let keyHeld = null;  // the keyboard key holding a face key
-  function onKey(down, event) {
+  // The information screens (the register windows, the hints) are the calculator's picture
+  // whole; a tap on it goes to the calculator as on the desktop.
+  function infoPoint(event) {
+    const box = info.getBoundingClientRect();
+    return [Math.floor((event.clientX - box.left) * FACE_WIDTH / box.width),
+            Math.floor((event.clientY - box.top) * FACE_HEIGHT / box.height)];
+  }
+  info.addEventListener('pointerdown', (event) => {
+    if (!api || event.button > 0) return;
+    api.pointer(1, ...infoPoint(event));
+    event.preventDefault();
+  });
+  info.addEventListener('pointerup', (event) => {
     if (!api) return;
+    api.pointer(0, ...infoPoint(event));
+    savePending = true;
+  });
+  document.getElementById('off').addEventListener('pointerdown', () => api && turnOn());
+
+  let keyHeld = null;  // the keyboard key holding a face key, and where it is on the keyboard
+  let keyHeldCode = null;
+  function onKey(down, event) {
+    if (!api || handedOver) return;
     if (down && event.key === 'F1') {
       api.help();
       event.preventDefault();
       return;
     }
     if (event.key === 'Alt') {
-      if (!event.repeat) api.showKeyMap(down ? 1 : 0);
+      if (!event.repeat) calculator.classList.toggle('key-map', down);
       event.preventDefault();
       return;
     }
     if (event.ctrlKey || event.metaKey || event.altKey) return;
-    const onButton = event.target.dataset && event.target.dataset.key;
+    const onButton = event.target.closest && event.target.closest('button, input, label, a');
     if (onButton && (event.key === 'Enter' || event.key === ' ')) return;
     if (down && event.repeat) {
       if (event.key === keyHeld) event.preventDefault();
       return;
     }
-    if (api.key(down ? 1 : 0, event.key)) {
+    // Off, any key turns the calculator on.
+    if (down && api.closed() && event.key !== 'Tab' && event.key !== 'Shift') {
       event.preventDefault();
-      keyHeld = down ? event.key : null;
-      if (!down) savePending = true;
+      turnOn();
+      return;
+    }
+    if (down) {
+      const index = api.keyboardIndex(event.key);
+      if (index < 0) return;
+      event.preventDefault();
+      if (keyHeld !== null) return;  // one key at a time, as with one finger
+      keyHeld = event.key;
+      keyHeldCode = event.code;
+      pressing(index, () => api.key(1, event.key));
+    } else if (keyHeld !== null && (event.key === keyHeld || event.code === keyHeldCode)) {
+      // The same key let go, also when Shift went up first (F for FV, then f).
+      event.preventDefault();
+      const key = keyHeld;
+      keyHeld = null;
+      lifting(() => {
+        api.key(0, key);
+        savePending = true;
+      });
     }
   }
   document.addEventListener('keydown', (event) => onKey(true, event));
   document.addEventListener('keyup', (event) => onKey(false, event));
   window.addEventListener('blur', () => {
-    if (!api) return;
-    api.blur();
-    api.showKeyMap(0);
+    calculator.classList.remove('key-map');
+    keyHeld = null;
+    if (api) api.blur();
   });
 
   // Copy and paste of X; a selection of the page's own text is copied as usual.
   document.addEventListener('copy', (event) => {
-    if (!api || String(window.getSelection())) return;
+    if (!api || handedOver || String(window.getSelection())) return;
+    copyEvent = true;
     const text = api.copy();
+    copyEvent = false;
     if (!text) return;
     event.clipboardData.setData('text/plain', text);
     event.preventDefault();
   });
   document.addEventListener('paste', (event) => {
-    if (!api) return;
+    if (!api || handedOver) return;
     api.paste(event.clipboardData.getData('text/plain'));
     savePending = true;
     event.preventDefault();
   });
+
+  // ---------------------------------------------------------------- the state
+  function toBase64(bytes) {
+    let text = '';
+    for (const b of bytes) text += String.fromCharCode(b);
+    return btoa(text);
+  }
+  function fromBase64(text) {
+    return Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+  }
+
+  function save() {
+    if (!api || handedOver || !api.save()) return;
+    const bytes = Module.FS.readFile(STATE_PATH);
+    const text = toBase64(bytes);
+    try {
+      if (localStorage.getItem(STORAGE_KEY) !== text) localStorage.setItem(STORAGE_KEY, text);
+    } catch (e) {
+      say('The browser refused to keep the state: ' + e.message);
+    }
+  }
 
   document.getElementById('export').addEventListener('click', () => {
     save();
@@ -268,7 +595,7 @@
   importInput.addEventListener('change', async () => {
     const file = importInput.files[0];
     importInput.value = '';
-    if (!file || !api) return;
+    if (!file || !api || handedOver) return;
     const bytes = new Uint8Array(await file.arrayBuffer());
     Module.FS.writeFile(IMPORT_PATH, bytes);
     const taken = api.importState(IMPORT_PATH);
@@ -285,49 +612,71 @@
   });
 
   document.getElementById('help').addEventListener('click', () => api && api.help());
-  window.addEventListener('resize', fit);
+  window.addEventListener('resize', layout);
   window.addEventListener('pagehide', save);
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'hidden') save();
   });
 
+  // ---------------------------------------------------------------- the live region
+  // A screen reader hears what the display settled on: the result of a key, a message, "Off";
+  // during a run or a job once "Running", then its result.
+  // An error message is read with what it means ("Error 0", "improper math").
+  let announced = null;
+  function announce(text) {
+    if (text === announced) return;
+    announced = text;
+    const [line, annunciators, meaning] = text.split('\n');
+    displayLine.textContent = line;
+    displayAnnunciators.textContent = annunciators || '';
+    displayMeaning.textContent = meaning || '';
+  }
+
+  const OFF_TEXT = 'Off\n\n', RUNNING_TEXT = 'Running\n\n';
+  function follow() {
+    if (api.closed()) {
+      announce(OFF_TEXT);
+      return;
+    }
+    if (api.running()) {
+      announce(RUNNING_TEXT);
+      return;
+    }
+    if (api.settled()) announce(api.displayText());
+  }
+
+  // ---------------------------------------------------------------- drawing
   function draw() {
+    if (handedOver) return;
     const size = Module._malloc(8);
     const pixels = api.frame(size);
     const [w, h] = Module.HEAP32.subarray(size >> 2, (size >> 2) + 2);
     Module._free(size);
+    const turned = api.layout() === 1;
+    const infoShown = api.screen() !== 0;
+    calculator.classList.toggle('turned', turned);
+    calculator.classList.toggle('info', infoShown);
+    calculator.classList.toggle('off', api.closed() === 1);
     if (pixels) {
-      // Shared memory cannot back an ImageData: the picture is copied out.
-      const copy = Module.HEAPU8.slice(pixels, pixels + w * h * 4);
-      const image = new ImageData(new Uint8ClampedArray(copy.buffer), w, h);
-      if (canvas.width !== w || canvas.height !== h) {
-          canvas.width = w;
-          canvas.height = h;
+      const k = w / FACE_WIDTH;
+      if (infoShown) {
+        show(info, infoContext, cut(pixels, w, 0, 0, w, h, turned));
+      } else {
+        // Turned, the face is the same picture turned by 180 degrees.
+        const x = turned ? FACE_WIDTH - LCD.x - LCD.width : LCD.x;
+        const y = turned ? FACE_HEIGHT - LCD.y - LCD.height : LCD.y;
+        show(canvas, context, cut(pixels, w, x * k, y * k, LCD.width * k, LCD.height * k, turned));
       }
-      context.putImageData(image, 0, 0);
-      page.pictureScale = w / (h > w ? 240 : 294);
+      page.pictureScale = k;
       if (page.firstPaintMs === null) page.firstPaintMs = performance.now();
     }
-    const layout = api.layout();
-    if (layout !== layoutShown) {
-      layoutShown = layout;
-      layoutKeys();
-    }
-    const text = api.displayText();
-    if (text !== shownText) {
-      shownText = text;
-      const [line, annunciators, meaning] = text.split('\n');
-      document.getElementById('display-line').textContent = line;
-      document.getElementById('display-annunciators').textContent = annunciators;
-      // An error message is read with what it means ("Error 0", "improper math").
-      document.getElementById('display-meaning').textContent = meaning;
-    }
-    document.getElementById('off').style.display = api.closed() ? 'flex' : 'none';
+    follow();
     requestAnimationFrame(draw);
   }
 
   // Timer ticks and saves go on when the page draws no frames (a hidden tab).
   function tick() {
+    if (handedOver) return;
     api.tick();
     if (savePending && api.settled()) {
       savePending = false;
@@ -335,33 +684,84 @@
     }
   }
 
-  fit();
-  window.Module = {
-    arguments: portrait ? ['--portrait'] : [],
-    preRun: [() => {
-      Module.FS.mkdir('/state');
-      const kept = localStorage.getItem(STORAGE_KEY);
-      if (kept) {
-        try {
-          Module.FS.writeFile(STATE_PATH, fromBase64(kept));
-        } catch (e) {
-          say('The kept state could not be read; the calculator starts afresh.');
-        }
+  // ---------------------------------------------------------------- one tab holds it
+  // Two tabs would overwrite each other's state: the first holds the calculator, a later one
+  // says that it is open elsewhere and offers to take it over; the tab that gives it up saves
+  // first and then shows the same offer.
+  const LOCK = 'velloran-calculator';
+  const channel = 'BroadcastChannel' in self ? new BroadcastChannel('velloran') : null;
+  let releaseLock = null;
+  let started = false;
+
+  function holdLock(granted) {
+    return new Promise((release) => {
+      releaseLock = release;
+      granted();
+    });
+  }
+
+  function offerTakeOver() {
+    document.body.classList.add('elsewhere');
+    document.getElementById('take-over').focus();
+  }
+
+  document.getElementById('take-over').addEventListener('click', () => {
+    if (channel) channel.postMessage('take-over');
+    navigator.locks.request(LOCK, () => {
+      if (started) {  // this tab gave the calculator away: it starts again afresh
+        location.reload();
+        return new Promise(() => {});
       }
-    }],
-    onRuntimeInitialized: () => {
-      const c = Module.cwrap;
-      api = {
+      return holdLock(() => {
+        document.body.classList.remove('elsewhere');
+        start();
+      });
+    });
+  });
+
+  if (channel) {
+    channel.onmessage = (event) => {
+      if (event.data !== 'take-over' || !releaseLock || handedOver) return;
+      save();
+      handedOver = true;
+      offerTakeOver();
+      releaseLock();
+      releaseLock = null;
+    };
+  }
+
+  // ---------------------------------------------------------------- the start
+  makeKeys();
+  layout();
+
+  function start() {
+    started = true;
+    window.Module = {
+      arguments: [],
+      locateFile: (name) => builtName(name),
+      clipboardCopied,
+      preRun: [() => {
+        Module.FS.mkdir('/state');
+        const kept = localStorage.getItem(STORAGE_KEY);
+        if (kept) {
+          try {
+            Module.FS.writeFile(STATE_PATH, fromBase64(kept));
+          } catch (e) {
+            say('The kept state could not be read; the calculator starts afresh.');
+          }
+        }
+      }],
+      onRuntimeInitialized: () => {
+        const c = Module.cwrap;
+        api = {
           pointer: c('web_pointer', null, ['number', 'number', 'number']),
           press: c('web_press', null, ['number', 'number']),
           key: c('web_key', 'number', ['number', 'string']),
           blur: c('web_blur', null, []),
-          showKeyMap: c('web_show_key_map', null, ['number']),
           tick: c('web_tick', null, []),
           art: c('web_art', 'number', ['number', 'number']),
           drawAt: c('web_draw_at', null, ['number']),
           frame: c('web_frame', 'number', ['number']),
-          setPortrait: c('web_set_portrait', null, ['number']),
           displayText: c('web_display_text', 'string', []),
           settled: c('web_settled', 'number', []),
           running: c('web_running', 'number', []),
@@ -371,33 +771,60 @@
           copy: c('web_copy', 'string', []),
           paste: c('web_paste', null, ['string']),
           help: c('web_help', null, []),
-          keyCount: c('web_key_count', 'number', []),
           keyToken: c('web_key_token', 'string', ['number']),
-          keyName: c('web_key_name', 'string', ['number']),
-          keyRect: c('web_key_rect', null, ['number', 'number']),
+          keyCaption: c('web_key_caption', 'string', ['number']),
+          keyBrowserKeys: c('web_key_browser_keys', 'string', ['number']),
           layout: c('web_layout', 'number', []),
-      };
-    },
-    postRun: [() => {
-      // A kept state that did not load was put aside by the start, which began afresh.
-      try {
-        Module.FS.stat(STATE_PATH + '.bad');
-        say('The state kept in this browser could not be read; the calculator starts afresh.');
-      } catch (e) { /* it loaded, or there was none */ }
-      makeKeys();
-      fit();
-      setInterval(tick, 5);
-      requestAnimationFrame(draw);
-      page.idle = () => !savePending && api.settled() === 1 && shownText === api.displayText();
-      page.ready = true;
-      if (address.searchParams.has(AGAIN)) {
-        address.searchParams.delete(AGAIN);
-        history.replaceState(history.state, '', address.href);
+          screen: c('web_screen', 'number', []),
+          keyboardIndex: c('web_keyboard_index', 'number', ['string']),
+          keyPastes: c('web_key_pastes', 'number', ['number']),
+          clipboardText: c('web_clipboard_text', null, ['string']),
+        };
+      },
+      postRun: [() => {
+        // A kept state that did not load was put aside by the start, which began afresh.
+        try {
+          Module.FS.stat(STATE_PATH + '.bad');
+          say('The state kept in this browser could not be read; the calculator starts afresh.');
+        } catch (e) { /* it loaded, or there was none */ }
+        nameKeys();
+        setInterval(tick, 5);
+        requestAnimationFrame(draw);
+        page.idle = () => !savePending && readsPending === 0 && api.settled() === 1 &&
+                          announced === (api.closed() ? OFF_TEXT : api.displayText());
+        page.displayText = () => api.displayText().split('\n')[0];
+        page.ready = true;
+        page.sharp = () => artFetches === 0 && artWanted === drawScale;
+        if (address.searchParams.has(AGAIN)) {
+          address.searchParams.delete(AGAIN);
+          history.replaceState(history.state, '', address.href);
+        }
+        sharpen();
+        // The worker keeps what it serves: the display's scale is fetched once more through
+        // it (from the browser's cache) so that it is there offline too.
+        if ('serviceWorker' in navigator) {
+          registerWorker().then(() => navigator.serviceWorker.controller || new Promise(
+              (done) => navigator.serviceWorker.addEventListener('controllerchange', done))
+          ).then(() => {
+            if (artWanted > 1) return fetch(builtName(`face-${artWanted}x.bin`));
+          }).catch(() => {});
+        }
+      }],
+    };
+    const script = document.createElement('script');
+    script.src = builtName('velloran.js');
+    document.body.appendChild(script);
+  }
+
+  if (navigator.locks) {
+    navigator.locks.request(LOCK, {ifAvailable: true}, (lock) => {
+      if (!lock) {
+        offerTakeOver();
+        return null;
       }
-      sharpen();
-    }],
-  };
-  const script = document.createElement('script');
-  script.src = 'velloran.js';
-  document.body.appendChild(script);
+      return holdLock(start);
+    });
+  } else {
+    start();
+  }
 })();

@@ -1,18 +1,20 @@
-// The web face: the calculator in a browser page. The page's script (velloran_page.js) calls
-// these entries for its pointer, keyboard, clipboard and storage events; the face, the keys and
-// the machine are the desktop's, behind the page's window (platform/web_window.cpp).
+// The web face: the calculator in a browser page. The page's script (velloran_page.js) draws the
+// keys as buttons and calls these entries for its key, pointer, keyboard, clipboard and storage
+// events; the display, the information screens and the machine are the desktop's, behind the
+// page's window (platform/web_window.cpp), which the page shows as the face is seen.
 #include <emscripten.h>
 
 #include <cstdio>
-#include <iterator>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "dispatch/keyboard.h"
 #include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/error_meanings.h"
 #include "engine/key_names.h"
+#include "engine/keymap.h"
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/window.h"
@@ -30,55 +32,7 @@ namespace {
 // in-memory file system before the start, and takes it back from there after each save.
 constexpr const char* STATE_PATH = "/state/velloran150";
 
-// What a screen reader says for each key, in KEY_TABLE order; the batch token is the key's
-// data-key attribute.
-// clang-format off
-// ORDER KEY_TABLE
-const char* const SPOKEN_NAMES[] = {
-    // spoken name        index
-    "divide",             // 0
-    "multiply",           // 1
-    "subtract",           // 2
-    "add",                // 3
-    "9",                  // 4
-    "6",                  // 5
-    "3",                  // 6
-    "sigma plus",         // 7
-    "8",                  // 8
-    "5",                  // 9
-    "2",                  // 10
-    "decimal point",      // 11
-    "7",                  // 12
-    "4",                  // 13
-    "1",                  // 14
-    "0",                  // 15
-    "change sign",        // 16
-    "enter exponent",     // 17
-    "ENTER",              // 18
-    nullptr,              // 19, the lower half of ENTER
-    "FV",                 // 20
-    "percent",            // 21
-    "backspace",          // 22
-    "recall",             // 23
-    "PMT",                // 24
-    "delta percent",      // 25
-    "x exchange y",       // 26
-    "store",              // 27
-    "PV",                 // 28
-    "percent of total",   // 29
-    "roll down",          // 30
-    "g",                  // 31
-    "i",                  // 32
-    "reciprocal",         // 33
-    "single step",        // 34
-    "f",                  // 35
-    "n",                  // 36
-    "y to the x",         // 37
-    "run stop",           // 38
-    "clear x",            // 39
-};
-// clang-format on
-static_assert(std::size(SPOKEN_NAMES) == KEY_COUNT);
+constexpr int BACKSPACE_INDEX = KeyIndex(5, 2);  // ←
 
 // The browser's names of the keys that type no character (KeyboardEvent.key), as X names
 // them; a key that types a character is named by that character.
@@ -133,7 +87,7 @@ EMSCRIPTEN_KEEPALIVE void web_pointer(int down, int x, int y) {
 
 // A key's button pressed or lifted by the keyboard's activation of the button.
 EMSCRIPTEN_KEEPALIVE void web_press(int index, int down) {
-    if (index >= 0 && index < KEY_COUNT && SPOKEN_NAMES[index])
+    if (index >= 0 && index < KEY_COUNT && index != ENTER_LOWER_INDEX)
         WebSend(down ? MsgKeyDown : MsgKeyUp, index, 0, 0);
 }
 
@@ -163,11 +117,6 @@ EMSCRIPTEN_KEEPALIVE void web_blur() {
     WebSend(MsgKeyUp, 0, 0, 0);
 }
 
-// Alt held or let go: the keys show their keyboard keys, as on the desktop.
-EMSCRIPTEN_KEEPALIVE void web_show_key_map(int shown) {
-    WebSend(MsgShowKeyMap, shown ? 1 : 0, 0, 0);
-}
-
 EMSCRIPTEN_KEEPALIVE void web_tick() { WebTick(); }
 
 // The pictures and glyphs of a larger scale, which the page fetched for the device's pixel
@@ -188,8 +137,6 @@ EMSCRIPTEN_KEEPALIVE void web_draw_at(int scale) { WebSend(MsgScale, scale, 0, 0
 
 // The picture to draw when it changed, else 0; size holds its width and height.
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_frame(int* size) { return WebFrame(size[0], size[1]); }
-
-EMSCRIPTEN_KEEPALIVE void web_set_portrait(int portrait) { WebSetPortrait(portrait != 0); }
 
 // The display line, then a line of the annunciators shown, then the meaning of an error message
 // shown (or an empty line), for the page's live region. While "Running" blinks the region says
@@ -259,6 +206,23 @@ EMSCRIPTEN_KEEPALIVE int web_import(const char* path) {
     return IMPORT_TAKEN;
 }
 
+// The face key that a keyboard key (KeyboardEvent.key) presses, or -1.
+EMSCRIPTEN_KEEPALIVE int web_keyboard_index(const char* browserKey) {
+    const std::string keysym = KeysymOf(browserKey);
+    return keysym.empty() ? -1 : KeyIndexFromKeyboard(keysym);
+}
+
+// True when the key at index would now paste the clipboard into X (RCL g ←): the page reads the
+// browser's clipboard first and hands its text over with web_clipboard_text.
+EMSCRIPTEN_KEEPALIVE int web_key_pastes(int index) {
+    MachineAccess access;
+    return index == BACKSPACE_INDEX && calc.prefix == PrefixRclG && !calc.programMode;
+}
+
+EMSCRIPTEN_KEEPALIVE void web_clipboard_text(const char* utf8) {
+    WebClipboardReceived(Utf8ToUtf16(utf8));
+}
+
 // Copy and paste of X, as Ctrl+C and Ctrl+V on the desktop. The copy answers the text copied
 // (empty when nothing was copied); the paste takes the text of the page's paste event.
 EMSCRIPTEN_KEEPALIVE const char* web_copy() {
@@ -278,36 +242,54 @@ EMSCRIPTEN_KEEPALIVE void web_paste(const char* utf8) {
 
 EMSCRIPTEN_KEEPALIVE void web_help() { WebSend(MsgHelp, 0, 0, 0); }
 
-// The keys for the page's buttons: count, batch token, spoken name and the rectangle of the
-// shown picture (x, y, width, height) the key covers; no name for the lower half of ENTER.
-EMSCRIPTEN_KEEPALIVE int web_key_count() { return KEY_COUNT; }
-
+// The keys for the page's buttons: the batch token, and the keyboard keys that press the key
+// (nothing for the lower half of ENTER).
 EMSCRIPTEN_KEEPALIVE const char* web_key_token(int index) {
     textOut = KeyToken(index);
     return textOut.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* web_key_name(int index) {
-    return index >= 0 && index < KEY_COUNT && SPOKEN_NAMES[index] ? SPOKEN_NAMES[index] : "";
+// The Alt map's caption for the key: its first keyboard key, as the desktop's face shows it.
+EMSCRIPTEN_KEEPALIVE const char* web_key_caption(int index) {
+    const std::string_view keys = KeyboardKeysOf(index);
+    textOut = Utf16ToUtf8(KeyCaption(keys.substr(0, keys.find(','))));
+    return textOut.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE void web_key_rect(int index, int* rect) {
+// The keyboard keys that press the key, as the browser names them ("Enter", "Shift+F", "/"),
+// separated by tabs; the keypad's keys, which type the same characters, are left out.
+EMSCRIPTEN_KEEPALIVE const char* web_key_browser_keys(int index) {
+    textOut.clear();
+    std::string_view keys = KeyboardKeysOf(index);
+    while (!keys.empty()) {
+        const size_t comma = keys.find(',');
+        std::string_view keysym = keys.substr(0, comma);
+        keys = comma == std::string_view::npos ? std::string_view() : keys.substr(comma + 1);
+        const bool shift = keysym.substr(0, 6) == "shift+";
+        if (shift) keysym.remove_prefix(6);
+        if (keysym.substr(0, 3) == "KP_") continue;
+        std::string name;
+        for (const BrowserKey& row : BROWSER_KEYS)
+            if (keysym == row.keysym) name = row.browserKey;
+        if (name.empty()) {
+            char32_t c = CharacterOfKeysymName(keysym);
+            if (c == 0) continue;
+            if (shift && c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+            name = Utf16ToUtf8(std::u16string(1, static_cast<char16_t>(c)));
+        }
+        if (!textOut.empty()) textOut += '\t';
+        textOut += (shift ? "Shift+" : "") + name;
+    }
+    return textOut.c_str();
+}
+
+// The screen shown: 0 for the face, else an information screen, which the page shows whole.
+EMSCRIPTEN_KEEPALIVE int web_screen() {
     MachineAccess access;
-    const KeyDef& key = KEY_TABLE[index];
-    int x = static_cast<int>(key.x), y = static_cast<int>(key.y);
-    const int w = key.width, h = key.height;
-    if (calc.rotated180) {
-        x = SURFACE_WIDTH - x - w;
-        y = SURFACE_HEIGHT - y - h;
-    }
-    if (WebPortrait()) {
-        rect[0] = x, rect[1] = y, rect[2] = w, rect[3] = h;
-    } else {  // turned clockwise: surface (x, y) is shown at (SURFACE_HEIGHT - 1 - y, x)
-        rect[0] = SURFACE_HEIGHT - y - h, rect[1] = x, rect[2] = h, rect[3] = w;
-    }
+    return calc.screen;
 }
 
-// Changes whenever the buttons must be laid out again (the face turned by 180 degrees).
+// 1 while the face is turned by 180 degrees, which the page shows turned as a whole.
 EMSCRIPTEN_KEEPALIVE int web_layout() {
     MachineAccess access;
     return calc.rotated180 ? 1 : 0;
@@ -317,10 +299,9 @@ EMSCRIPTEN_KEEPALIVE int web_layout() {
 
 // The page has put the saved state at STATE_PATH (or nothing on a first visit) before this
 // start; the page's event loop runs the calculator from here on.
-int main(int argc, char** argv) {
+int main() {
     SetStateFilePath(STATE_PATH);
     FaceOptions options;
-    options.portrait = argc > 1 && std::string(argv[1]) == "--portrait";
     options.scale = 1;
     return FaceStartup(options) ? 0 : 1;
 }

@@ -5,8 +5,8 @@
 //   VELLORAN_WEBAPP=DIR VELLORAN_BINARY=velloran node --test web.test.mjs
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync, spawnSync} from 'node:child_process';
-import {mkdtempSync, readFileSync, statSync, writeFileSync} from 'node:fs';
+import {execFileSync, spawn, spawnSync} from 'node:child_process';
+import {mkdtempSync, readdirSync, readFileSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {chromium} from 'playwright-core';
@@ -16,6 +16,16 @@ const WEBAPP = process.env.VELLORAN_WEBAPP;
 const VELLORAN = process.env.VELLORAN_BINARY;
 assert.ok(WEBAPP && VELLORAN, 'VELLORAN_WEBAPP and VELLORAN_BINARY must be set');
 const work = mkdtempSync(join(tmpdir(), 'velloran-web-'));
+
+// A file of the web app by its name before tools/web.sh put its hash in ("velloran.wasm").
+function builtFile(name) {
+  const dot = name.indexOf('.');
+  const pattern = new RegExp(`^${name.slice(0, dot).replace('.', '\\.')}\\.[0-9a-f]{12}` +
+                             `${name.slice(dot).replace('.', '\\.')}$`);
+  const found = readdirSync(WEBAPP).filter((file) => pattern.test(file));
+  assert.equal(found.length, 1, `one built ${name} in ${WEBAPP}: ${found}`);
+  return found[0];
+}
 
 // The browser on PATH (or in VELLORAN_CHROMIUM); Playwright downloads none.
 function chromiumPath() {
@@ -39,8 +49,8 @@ after(async () => {
 });
 
 // A page on fresh storage, ready for keys.
-async function openCalculator(viewport = {width: 800, height: 700}) {
-  const context = await browser.newContext({viewport});
+async function openCalculator(viewport = {width: 800, height: 700}, options = {}) {
+  const context = await browser.newContext({viewport, ...options});
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
@@ -49,8 +59,10 @@ async function openCalculator(viewport = {width: 800, height: 700}) {
   return {context, page, errors};
 }
 
+// Ready for keys, with the display at the scale its box asks for.
 async function ready(page) {
-  await page.waitForFunction(() => window.velloranPage && window.velloranPage.ready);
+  await page.waitForFunction(() => window.velloranPage && window.velloranPage.ready &&
+                                   window.velloranPage.sharp());
 }
 
 // Waits until no run goes on and the last change is saved.
@@ -58,7 +70,10 @@ async function settle(page) {
   await page.waitForFunction(() => window.velloranPage.idle());
 }
 
+// The display line as the live region says it once settled, and as the calculator shows it at
+// this moment.
 const displayLine = (page) => page.locator('#display-line').textContent();
+const shownLine = (page) => page.evaluate(() => window.velloranPage.displayText());
 
 // Batch tokens as a script writes them; a number stands for its digit keys.
 function keyTokens(script) {
@@ -84,7 +99,7 @@ function stored(page) {
 }
 
 // The desktop program on the same keys: its display text and its state file. A script whose
-// job batch mode stopped at --max-run ends with exit code 3.
+// job batch mode stopped at --max-run ends with exit code 3, one that ends on an error with 4.
 function batch(script, extra = [], exitCode = 0) {
   const state = join(work, `state-${Math.random().toString(36).slice(2)}`);
   const args = ['--batch', '--state', state, ...extra, script];
@@ -102,22 +117,26 @@ function numbers(state) {
       [name, state.readDoubleLE(at)]));
 }
 
-// Records each change of the live region from now on: the time, the display line and the whole
-// region's text, in window.shownTexts.
+// Records from now on each change of the display line the calculator shows (checked every
+// frame) in window.shownTexts, and each change of the live region's text in
+// window.spokenTexts, both as [time, text].
 function recordDisplay(page) {
   return page.evaluate(() => {
     const region = document.getElementById('display');
-    const line = document.getElementById('display-line');
     const shown = window.shownTexts = [];
-    const note = () => {
-      const last = shown[shown.length - 1];
-      if (!last || last[1] !== line.textContent || last[2] !== region.textContent) {
-        shown.push([performance.now(), line.textContent, region.textContent]);
-      }
+    const spoken = window.spokenTexts = [];
+    const note = (list, text) => {
+      const last = list[list.length - 1];
+      if (!last || last[1] !== text) list.push([performance.now(), text]);
     };
-    note();
-    new MutationObserver(note).observe(region, {childList: true, characterData: true,
-                                                subtree: true});
+    const frame = () => {
+      note(shown, window.velloranPage.displayText());
+      if (!window.recordingDone) requestAnimationFrame(frame);
+    };
+    frame();
+    note(spoken, region.textContent);
+    new MutationObserver(() => note(spoken, region.textContent))
+        .observe(region, {childList: true, characterData: true, subtree: true});
   });
 }
 
@@ -147,7 +166,7 @@ function recordPictures(page) {
 const MORTGAGE = '360 n 0.5 i 100000 PV 0 FV PMT';
 
 test('the wasm is under 1 MB and the first paint is reported', async () => {
-  const size = statSync(join(WEBAPP, 'velloran.wasm')).size;
+  const size = statSync(join(WEBAPP, builtFile('velloran.wasm'))).size;
   console.log(`velloran.wasm: ${size} bytes`);
   assert.ok(size < 1024 * 1024, `velloran.wasm is ${size} bytes`);
   // The first page of a browser that has just started pays for its start as well: three pages
@@ -163,15 +182,38 @@ test('the wasm is under 1 MB and the first paint is reported', async () => {
               'of the page load');
 });
 
-test('each key is a button with a spoken name and its batch token', async () => {
+// Each key is named by all its functions and its keyboard keys, which the keyboard map of the
+// calculator gives.
+test('each key is a button named by its functions and keyboard keys', async () => {
   const {context, page} = await openCalculator();
-  const names = {'PMT': 'PMT', 'f': 'f', 'divide': '/', 'x exchange y': 'x<>y',
-                 'ENTER': 'ENTER', 'clear x': 'CLx'};
+  const names = {
+    'n; f: AMORT; g: 12×; keyboard n': 'n',
+    'PMT; f: RND; g: CF j; keyboard p': 'PMT',
+    'FV; f: IRR; g: N j; keyboard Shift+F': 'FV',
+    'f; keyboard f': 'f',
+    'divide; g: z; keyboard /': '/',
+    'x exchange y; f: clear FIN; g: x less or equal y; keyboard x': 'x<>y',
+    'ENTER; f: PREFIX; g: equals; keyboard Enter or =': 'ENTER',
+    'CLx; f: OFF; keyboard Escape or Delete': 'CLx',
+    'y to the x; f: bond PRICE; g: square root of x; keyboard y or ^': 'y^x',
+  };
   for (const [name, token] of Object.entries(names)) {
     const button = page.getByRole('button', {name, exact: true});
     assert.equal(await button.getAttribute('data-key'), token, name);
   }
   assert.equal(await page.locator('#keys button').count(), 39);
+  // Every key's name starts with its own function and names a keyboard key; the keyboard keys
+  // are the desktop's keyboard map (velloran --keys) without the keypad.
+  const listing = execFileSync(VELLORAN, ['--keys']).toString().trim().split('\n')
+      .map((line) => line.split('\t'));
+  const named = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll(
+      '#keys button')].map((b) => [b.dataset.key, b.getAttribute('aria-label')])));
+  assert.equal(listing.length, 39);
+  for (const [token, keyboard] of listing) {
+    assert.match(named[token], /; keyboard \S/, token);
+    const plain = keyboard.split(',').filter((key) => !key.startsWith('KP_')).length;
+    assert.equal(named[token].split('; keyboard ')[1].split(' or ').length, plain, token);
+  }
   // The live region carries the annunciators beside the display line.
   await clickKeys(page, 'g 7 f');
   await settle(page);
@@ -238,18 +280,20 @@ const SEQUENCES = [
   {script: 'f R/S 1 + f R/S 5 ENTER R/S', by: 'click', display: '6.00'},
   {script: '12 STO 3 7 ENTER 2 CHS x<>y g 7', by: 'click'},  // BEGIN, a register, the stack
   {script: '1 EEX 99 ENTER *', by: 'click', display: '9.999999999 99'},  // overflow
-  {script: '0 1/x', by: 'keys', display: 'Error 0'},
+  // An error: batch mode fails with exit code 4, the live region reads the meaning with it.
+  {script: '0 1/x', by: 'keys', display: 'Error 0', exitCode: 4, meaning: 'improper math'},
   {script: '12 RCL g f 7 ENTER 3 +', by: 'click', display: '10.00'},  // the face turned
 ];
 
-for (const {script, by, display} of SEQUENCES) {
+for (const {script, by, display, exitCode = 0, meaning = ''} of SEQUENCES) {
   test(`${by}: ${script}`, async () => {
     const {context, page, errors} = await openCalculator();
     await (by === 'click' ? clickKeys(page, script) : typeKeys(page, script));
     await settle(page);
-    const desktop = batch(script);
+    const desktop = batch(script, [], exitCode);
     if (display) assert.equal(desktop.display, display, 'the desktop program');
     assert.equal(await displayLine(page), desktop.display);
+    assert.equal(await page.locator('#display-meaning').textContent(), meaning);
     assert.deepEqual(await stored(page), desktop.state);
     assert.deepEqual(errors, []);
     await context.close();
@@ -259,20 +303,19 @@ for (const {script, by, display} of SEQUENCES) {
 // Two PNG pictures decoded by the browser and compared pixel by pixel: the count of pixels that
 // differ (or the two sizes when they differ), and how many pixels of the first differ from the
 // top left pixel of their block of `block` x `block`, which is 0 for a smaller picture enlarged.
-function comparePictures(page, a, b, block = 1) {
-  return page.evaluate(async ([a, b, block]) => {
-    const pixels = async (base64) => {
+// Of the second picture only the rectangle `crop` counts, turned by 180 degrees with `turn`.
+function comparePictures(page, a, b, {block = 1, crop = null, turn = false} = {}) {
+  return page.evaluate(async ([a, b, block, crop, turn]) => {
+    const pixels = async (base64, box) => {
       const bitmap = await createImageBitmap(
           await (await fetch(`data:image/png;base64,${base64}`)).blob());
-      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      box = box || {x: 0, y: 0, w: bitmap.width, h: bitmap.height};
+      const canvas = new OffscreenCanvas(box.w, box.h);
       const context = canvas.getContext('2d');
-      context.drawImage(bitmap, 0, 0);
-      return {w: bitmap.width, h: bitmap.height,
-              data: context.getImageData(0, 0, bitmap.width, bitmap.height).data};
+      context.drawImage(bitmap, -box.x, -box.y);
+      return {w: box.w, h: box.h, data: context.getImageData(0, 0, box.w, box.h).data};
     };
-    const [one, two] = [await pixels(a), await pixels(b)];
-    const same = (p, q) => one.data[p] === two.data[q] && one.data[p + 1] === two.data[q + 1] &&
-                           one.data[p + 2] === two.data[q + 2];
+    const [one, two] = [await pixels(a), await pixels(b, crop)];
     let unblocky = 0;
     for (let y = 0; y < one.h; ++y) {
       for (let x = 0; x < one.w; ++x) {
@@ -285,65 +328,64 @@ function comparePictures(page, a, b, block = 1) {
       return {differ: `sizes ${one.w}x${one.h}, ${two.w}x${two.h}`, unblocky};
     }
     let differ = 0;
-    for (let k = 0; k < one.data.length; k += 4) if (!same(k, k)) ++differ;
+    const last = one.data.length - 4;
+    for (let p = 0; p < one.data.length; p += 4) {
+      const q = turn ? last - p : p;
+      if (one.data[p] !== two.data[q] || one.data[p + 1] !== two.data[q + 1] ||
+          one.data[p + 2] !== two.data[q + 2]) ++differ;
+    }
     return {differ, unblocky};
-  }, [a.toString('base64'), b.toString('base64'), block]);
+  }, [a.toString('base64'), b.toString('base64'), block, crop, turn]);
 }
 
-// At a pixel ratio of 1 the page shows the face at scale 1, the desktop's own picture.
-for (const script of [MORTGAGE, '12 RCL g f 2 ENTER', 'f 3 1 EEX 5 STO 2']) {
-test(`the canvas shows the desktop picture after ${script}`, async () => {
-  const {context, page} = await openCalculator({width: 320, height: 340});
-  await clickKeys(page, script);
-  await settle(page);
-  const canvas = page.locator('#canvas');
-  const scale = Math.round((await canvas.boundingBox()).width / 294);
-  assert.equal(scale, 1);
-  const shot = await canvas.screenshot();
-  const desktopPng = join(work, 'desktop.png');
-  batch(script, ['--screenshot', desktopPng, '--scale', String(scale)]);
-  const {differ} = await comparePictures(page, shot, readFileSync(desktopPng));
-  if (differ !== 0) writeFileSync(join(work, 'browser.png'), shot);
-  assert.equal(differ, 0, `pixels that differ (pictures in ${work})`);
-  await context.close();
-});
+// Where the page's display lies in the desktop's picture of the face at a scale: the display
+// window in its bezel, at the top, or at the bottom of the turned face.
+function displayRect(scale, turned) {
+  const [x, y] = turned ? [10, 188] : [12, 5];
+  return {x: x * scale, y: y * scale, w: 272 * scale, h: 47 * scale};
 }
 
-// At a pixel ratio of 2 or 3 the face is drawn afresh at that scale, from the pictures and
-// glyphs the page fetches for it: the canvas's backing store is the desktop's picture at that
-// scale, pixel for pixel, and no scale-1 picture blown up. The keys are clicked through the
-// buttons, so the hit tests are those of scale 1.
-for (const [ratio, script] of [[2, MORTGAGE], [3, '12 RCL g f 2 ENTER'], [2, 'f 3 1 EEX 5 STO 2']]) {
-test(`at a pixel ratio of ${ratio} the canvas holds the desktop picture at scale ${ratio} ` +
-     `after ${script}`, async () => {
-  const context = await browser.newContext(
-      {viewport: {width: 320, height: 340}, deviceScaleFactor: ratio});
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(error.message));
-  await page.goto(server.address);
-  await ready(page);
+// The display is the calculator's own picture: at a pixel ratio of 1 drawn at scale 1, at 2 or
+// 3 drawn afresh at that scale from the pictures and glyphs the page fetches for it, one canvas
+// pixel to a device pixel. The canvas holds the desktop's display at that scale pixel for pixel
+// (the turned face's turned back, as the page turns the whole calculator), and at 2 or 3 no
+// scale-1 picture blown up.
+for (const [ratio, script] of [[1, MORTGAGE], [1, '12 RCL g f 2 ENTER'], [1, 'f 3 1 EEX 5 STO 2'],
+                               [2, MORTGAGE], [3, '12 RCL g f 2 ENTER'], [2, 'f 3 1 EEX 5 STO 2']]) {
+test(`at a pixel ratio of ${ratio} the display is the desktop's at scale ${ratio} after ` +
+     `${script}`, async () => {
+  const {context, page, errors} = await openCalculator({width: 320, height: 340},
+                                                       {deviceScaleFactor: ratio});
   await page.waitForFunction((k) => window.velloranPage.pictureScale === k, ratio);
   await clickKeys(page, script);
   await settle(page);
-  const shot = Buffer.from(await page.evaluate(
-      () => document.getElementById('canvas').toDataURL('image/png').split(',')[1]), 'base64');
+  const {shot, backing, css} = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const box = canvas.getBoundingClientRect();
+    return {shot: canvas.toDataURL('image/png').split(',')[1],
+            backing: [canvas.width, canvas.height], css: [box.width, box.height]};
+  });
+  assert.deepEqual(backing, css.map((length) => Math.round(length * ratio)),
+                   'a canvas pixel to each device pixel');
   const desktopPng = join(work, `desktop-${ratio}.png`);
   batch(script, ['--screenshot', desktopPng, '--scale', String(ratio)]);
-  const {differ, unblocky} = await comparePictures(page, shot, readFileSync(desktopPng), ratio);
-  if (differ !== 0) writeFileSync(join(work, `browser-${ratio}.png`), shot);
+  const picture = Buffer.from(shot, 'base64');
+  const turned = script.startsWith('12 RCL g f');
+  const {differ, unblocky} = await comparePictures(page, picture, readFileSync(desktopPng),
+      {block: ratio, crop: displayRect(ratio, turned), turn: turned});
+  if (differ !== 0) writeFileSync(join(work, `browser-${ratio}.png`), picture);
   assert.equal(differ, 0, `pixels that differ (pictures in ${work})`);
-  assert.ok(unblocky > 0, 'the picture is the scale-1 picture enlarged');
+  if (ratio > 1) assert.ok(unblocky > 0, 'the picture is the scale-1 picture enlarged');
   assert.deepEqual(errors, []);
   await context.close();
 });
 }
 
-// A damaged scale file is refused and the face stays at the scale it has.
+// A damaged scale file is refused and the display stays at the scale it has.
 test('a damaged file of a larger scale is refused', async () => {
   const {context, page} = await openCalculator({width: 320, height: 340});
-  const answers = await page.evaluate(async () => {
-    const bytes = new Uint8Array(await (await fetch('face-2x.bin')).arrayBuffer());
+  const answers = await page.evaluate(async (name) => {
+    const bytes = new Uint8Array(await (await fetch(name)).arrayBuffer());
     const take = (file) => {
       const at = Module._malloc(file.length);
       Module.HEAPU8.set(file, at);
@@ -357,7 +399,7 @@ test('a damaged file of a larger scale is refused', async () => {
     hugeSize[7] = 0xFF;
     return [take(bytes.slice(0, bytes.length >> 1)), take(wrongTag), take(hugeSize),
             take(bytes.slice(0, 6))];
-  });
+  }, builtFile('face-2x.bin'));
   assert.deepEqual(answers, [0, 0, 0, 0]);
   await page.waitForTimeout(100);
   assert.equal(await page.evaluate(() => window.velloranPage.pictureScale), 1);
@@ -382,7 +424,7 @@ test('a program runs showing only the blink, and a tap stops a long run', async 
     window.picturesDone = true;
     return {shown: window.shownTexts, pictures: window.pictures};
   });
-  assert.deepEqual(shown.slice(1).map(([, line]) => line), ['Running'], 'the live region');
+  assert.deepEqual(shown.slice(1).map(([, line]) => line), ['Running'], 'the display text');
   const distinct = new Set(pictures.map(([, hash]) => hash));
   assert.equal(distinct.size, 2, `the face showed ${distinct.size} pictures`);
   assert.ok(pictures.length >= 3 && pictures.length <= 4, `${pictures.length} changes`);
@@ -399,6 +441,9 @@ test('a program runs showing only the blink, and a tap stops a long run', async 
   const state = await stored(page);
   const counted = Math.max(state.readDoubleLE(96), state.readDoubleLE(104));
   assert.ok(counted > 10, `the loop counted to ${counted}`);
+  const spoken = await page.evaluate(() => window.spokenTexts.map(([, text]) => text));
+  assert.deepEqual(spoken, ['0\n\n', 'Running\n\n', `${await shownLine(page)}\n\n`],
+                   'the live region said');
   // It goes on from where it stood.
   await page.click('[data-key="R/S"]');
   await page.waitForTimeout(200);
@@ -469,8 +514,10 @@ test(`a tap stops a long ${name}: ${script}`, async () => {
   });
   assert.ok(running, 'the job goes on');
   const on = shown.find(([, line]) => line === 'Running');
-  assert.match(on[2], /^Running\n/, 'the live region says "Running"');
-  assert.deepEqual(shown.filter(([at]) => at > on[0]), [], 'the live region says it once');
+  assert.deepEqual(shown.filter(([at]) => at > on[0]), [], 'the display text says it once');
+  const spoken = (await page.evaluate(() => window.spokenTexts)).map(([, text]) => text);
+  assert.equal(spoken[spoken.length - 1], 'Running\n\n', 'the live region says "Running"');
+  assert.equal(spoken.filter((text) => text.startsWith('Running')).length, 1, 'once');
   assert.equal(pictures[0][1], pictures[2][1], 'the blink shows two pictures');
   const blink = pictures[2][0] - pictures[1][0];
   assert.ok(blink > 700 && blink < 1500, `a phase of the blink lasted ${blink.toFixed(0)} ms`);
@@ -499,6 +546,9 @@ test(`a tap stops a long ${name}: ${script}`, async () => {
   const line = await displayLine(page);
   if (counted.includes('X')) near(Number(line.replace(/,/g, '')), mine.X, 'X shown');
   else assert.equal(line, desktop.display);
+  const after = (await page.evaluate(() => window.spokenTexts)).map(([, text]) => text);
+  assert.deepEqual(after.slice(spoken.length - 1), ['Running\n\n', `${line}\n\n`],
+                   'then the result');
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -514,7 +564,7 @@ test('a PSE line shows X for a second and the program goes on', async () => {
   await clickKeys(page, '+ f R/S 5');
   await recordDisplay(page);
   await clickKeys(page, 'R/S');
-  await page.waitForFunction(() => document.getElementById('display-line').textContent === '7.00');
+  await page.waitForFunction(() => window.velloranPage.displayText() === '7.00');
   assert.equal(await page.evaluate(() => window.velloranPage.idle()), false, 'paused');
   await settle(page);
   const once = batch('f R/S 7 g R/S + f R/S 5 R/S');
@@ -529,7 +579,7 @@ test('a PSE line shows X for a second and the program goes on', async () => {
 
   // Again, with a tap in the pause: the program stands at the pause, past its second too.
   await clickKeys(page, 'R/S');
-  await page.waitForFunction(() => document.getElementById('display-line').textContent === '7.00');
+  await page.waitForFunction(() => window.velloranPage.displayText() === '7.00');
   await page.click('[data-key="CLx"]');
   await settle(page);
   await page.waitForTimeout(1200);
@@ -602,15 +652,23 @@ test('an import while a program runs is refused and says why', async () => {
   await context.close();
 });
 
-test('OFF saves and shows the calculator off; a tap turns it on again', async () => {
+// Off is said and shown; any key turns the calculator on again, typed or clicked, as does a tap
+// on the display.
+test('OFF saves and says the calculator is off; any key turns it on again', async () => {
   const {context, page} = await openCalculator();
   await clickKeys(page, '5 f CLx');
-  await page.waitForSelector('#off', {state: 'visible'});
-  assert.equal((await stored(page)).readDoubleLE(104), 5, 'X saved');
-  await page.click('#off');
-  await page.waitForLoadState();
-  await ready(page);
-  assert.equal(await displayLine(page), '5.00');
+  const turnOns = [() => page.keyboard.press('7'), () => page.click('[data-key="PV"]'),
+                   () => page.click('#off')];
+  for (const turnOn of turnOns) {
+    await page.waitForSelector('#off', {state: 'visible'});
+    await page.waitForFunction(() => document.getElementById('display').textContent === 'Off\n\n');
+    assert.equal((await stored(page)).readDoubleLE(104), 5, 'X saved');
+    await Promise.all([page.waitForEvent('load'), turnOn()]);
+    await ready(page);
+    await settle(page);
+    assert.equal(await displayLine(page), '5.00');
+    await clickKeys(page, 'f CLx');
+  }
   await context.close();
 });
 
@@ -653,10 +711,11 @@ test('after a first visit the calculator opens without the server', async () => 
 });
 
 // From a server that sends no cross-origin isolation headers the first load has no shared
-// memory: the page says why the calculator does not start, registers its service worker and,
-// once the worker is ready, reloads itself. From then on the worker serves the page's files
-// with the headers, and the calculator works, over a reload and in a new tab as well. Without
-// a service worker the page stays at its message.
+// memory: the page shows nothing, registers its service worker and, once the worker is ready,
+// reloads itself, so that the first thing seen is the working calculator. From then on the
+// worker serves the page's files with the headers, and the calculator works, over a reload and
+// in a new tab as well (which takes the calculator over from the first). Without a service
+// worker the page says why it cannot start.
 test('from a server without the isolation headers the service worker isolates the page',
      async () => {
   const plain = await startServer(WEBAPP, {isolation: false});
@@ -671,6 +730,7 @@ test('from a server without the isolation headers the service worker isolates th
       const loads = JSON.parse(sessionStorage.getItem('test.loads') || '[]');
       loads.push({isolated: self.crossOriginIsolated,
                   controlled: Boolean(navigator.serviceWorker?.controller),
+                  hidden: document.documentElement.classList.contains('isolating'),
                   message: document.getElementById('message').textContent});
       sessionStorage.setItem('test.loads', JSON.stringify(loads));
     }));
@@ -685,10 +745,8 @@ test('from a server without the isolation headers the service worker isolates th
     return page;
   };
   const loadsOf = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem('test.loads')));
-  const NOT_STARTED = {isolated: false, controlled: false,
-                       message: 'Starting the calculator needs its service worker or a server ' +
-                                'that sends the cross-origin isolation headers.'};
-  const STARTED = {isolated: true, controlled: true, message: ''};
+  const NOT_STARTED = {isolated: false, controlled: false, hidden: true, message: ''};
+  const STARTED = {isolated: true, controlled: true, hidden: false, message: ''};
   try {
     const context = await plainContext();
     const page = await openPlain(context);
@@ -707,11 +765,6 @@ test('from a server without the isolation headers the service worker isolates th
     assert.deepEqual(await loadsOf(page), [NOT_STARTED, STARTED, STARTED]);
     assert.equal(await displayLine(page), '-599.55');
 
-    const tab = await openPlain(context);
-    await ready(tab);
-    assert.deepEqual(await loadsOf(tab), [STARTED], 'a new tab is served by the worker at once');
-    assert.equal(await displayLine(tab), '-599.55');
-
     // A reload that skips the cache also skips the worker: the page reloads itself once more.
     const cdp = await context.newCDPSession(page);
     const loadsBefore = page.loads;
@@ -724,16 +777,386 @@ test('from a server without the isolation headers the service worker isolates th
                      'a reload past the worker reloads itself again');
     assert.equal(await displayLine(page), '-599.55');
 
+    const tab = await openPlain(context);
+    await tab.click('#take-over');
+    await ready(tab);
+    assert.deepEqual(await loadsOf(tab), [STARTED], 'a new tab is served by the worker at once');
+    assert.equal(await displayLine(tab), '-599.55');
+
     const blocked = await openPlain(await plainContext({serviceWorkers: 'block'}));
-    await blocked.waitForTimeout(1000);
+    await blocked.waitForFunction(() => document.getElementById('message').textContent);
     assert.deepEqual(await loadsOf(blocked), [NOT_STARTED]);
+    assert.equal(await blocked.locator('#message').textContent(),
+                 'Starting the calculator needs its service worker or a server that sends the ' +
+                 'cross-origin isolation headers.');
+    assert.ok(await blocked.locator('#message').isVisible(), 'the message is shown');
     assert.equal(blocked.loads, 1, 'no reload without a service worker');
     assert.equal(await blocked.evaluate(() => window.velloranPage.ready), false);
-    assert.equal(await blocked.locator('#keys button').count(), 0);
+    assert.equal(await blocked.locator('#keys button').count(), 0, 'no keys that do nothing');
     assert.equal(page.loads + tab.loads, 6, 'no further reloads');
     assert.deepEqual(errors, []);
   } finally {
     for (const context of contexts) await context.close();
     await plain.stop();
+  }
+});
+
+// ---------------------------------------------------------------- the page made for the phone
+
+const LAYOUTS = [
+  {name: 'portrait', viewport: {width: 390, height: 844}, rows: 8, columns: 5},
+  {name: 'landscape', viewport: {width: 1440, height: 900}, rows: 4, columns: 10},
+];
+
+// Where each key button stands and how large it is, in the page's order.
+function keyBoxes(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#keys button')].map((button) => {
+    const box = button.getBoundingClientRect();
+    return {key: button.dataset.key, x: box.x, y: box.y, w: box.width, h: box.height};
+  }));
+}
+
+// The rows of keys as shown: boxes grouped by their top edge, left to right.
+function rowsOf(boxes) {
+  const rows = [];
+  for (const box of [...boxes].sort((a, b) => a.y - b.y || a.x - b.x)) {
+    const row = rows.find((r) => Math.abs(r[0].y - box.y) < 2);
+    if (row) row.push(box); else rows.push([box]);
+  }
+  return rows.map((row) => row.sort((a, b) => a.x - b.x));
+}
+
+// Upright on a phone and across a desktop screen, at pixel ratios 1 and 3: the keys fill the
+// width in eight rows of five or four rows of ten, each at least 44 x 44 pixels, nothing
+// sideways or beyond the screen, no picture enlarged pixel by pixel (the labels are text, the
+// display one canvas pixel per device pixel), pinch zoom allowed. The pictures are kept in the
+// test's folder to be looked at.
+for (const {name, viewport, rows, columns} of LAYOUTS) {
+for (const ratio of [1, 3]) {
+test(`${name} ${viewport.width} x ${viewport.height} at a pixel ratio of ${ratio}`, async () => {
+  const {context, page, errors} = await openCalculator(viewport, {deviceScaleFactor: ratio});
+  await clickKeys(page, MORTGAGE);
+  await settle(page);
+  const picture = join(work, `${name}-${viewport.width}x${viewport.height}@${ratio}.png`);
+  const shot = await page.screenshot({path: picture});
+  console.log(`picture: ${picture}`);
+  const boxes = await keyBoxes(page);
+  const shown = rowsOf(boxes);
+  assert.equal(shown.length, rows, 'rows of keys');
+  assert.deepEqual(shown.map((row) => row.length),
+                   Array.from({length: rows}, (_, k) => (k === rows - 1 ? columns - 1 : columns)),
+                   'keys in each row (ENTER stands in the last two)');
+  if (name === 'portrait') {
+    assert.deepEqual(shown.slice(4).map((row) => row.map((box) => box.key).join(' ')),
+                     ['CHS 7 8 9 /', 'EEX 4 5 6 *', 'ENTER 1 2 3 -', '0 . S+ +'],
+                     'the digits with the operations');
+  }
+  for (const box of boxes) {
+    assert.ok(box.w >= 44 && box.h >= 44, `${box.key} is ${box.w} x ${box.h}`);
+    assert.ok(box.x >= 0 && box.x + box.w <= viewport.width, `${box.key} within the width`);
+    assert.ok(box.y >= 0 && box.y + box.h <= viewport.height, `${box.key} within the height`);
+  }
+  const widest = Math.max(...boxes.map((box) => box.x + box.w)) -
+                 Math.min(...boxes.map((box) => box.x));
+  if (name === 'portrait') assert.ok(widest > viewport.width * 0.9, `keys ${widest} wide`);
+  const facts = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    const box = canvas.getBoundingClientRect();
+    return {
+      pixelated: [...document.querySelectorAll('*')].some(
+          (element) => /pixelated|crisp-edges/.test(getComputedStyle(element).imageRendering)),
+      viewport: document.querySelector('meta[name=viewport]').content,
+      backing: [canvas.width, canvas.height], css: [box.width, box.height],
+      scale: window.velloranPage.pictureScale,
+      label: (() => {
+        const b = document.querySelector('[data-key="PMT"] .top').getBoundingClientRect();
+        return {x: b.x, y: b.y, width: b.width, height: b.height};
+      })(),
+    };
+  });
+  assert.equal(facts.pixelated, false, 'no pixelated rendering');
+  assert.doesNotMatch(facts.viewport, /user-scalable\s*=\s*no|maximum-scale\s*=\s*1(\D|$)/);
+  assert.deepEqual(facts.backing, facts.css.map((length) => Math.round(length * ratio)),
+                   'the display: a canvas pixel to each device pixel');
+  // A label drawn as text at a pixel ratio of 3 has edges inside every 3 x 3 block of device
+  // pixels: a bitmap drawn at 1 and enlarged has none.
+  if (ratio === 3) {
+    const label = await page.screenshot({clip: facts.label, scale: 'device'});
+    const {unblocky} = await comparePictures(page, label, label, {block: 3});
+    assert.ok(unblocky > 50, `the PMT label is an enlarged bitmap (${unblocky})`);
+  }
+  assert.ok(shot.length > 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+}
+}
+
+// Every key of the face clicked once in either layout leaves the display and the state file
+// that batch mode leaves.
+const EVERY_KEY = 'f 4 7 ENTER 8 + 9 - 6 * 3 / 2 y^x 4 1/x 5 % 1 %T 0 . 5 D% S+ CHS EEX 2 ' +
+                  'x<>y RDN STO 1 RCL 1 BSP CLx 12 n 1 i 100 PV 0 FV g 7 PMT f R/S 1 + f R/S ' +
+                  'R/S SST ENTER';
+for (const {name, viewport} of LAYOUTS) {
+test(`every key clicked in the ${name} layout`, async () => {
+  const tokens = new Set(keyTokens(EVERY_KEY));
+  const {context, page, errors} = await openCalculator(viewport);
+  const all = await page.evaluate(() => [...document.querySelectorAll('#keys button')]
+      .map((button) => button.dataset.key));
+  assert.deepEqual(all.filter((key) => !tokens.has(key)), [], 'keys the script leaves out');
+  await clickKeys(page, EVERY_KEY);
+  await settle(page);
+  const desktop = batch(EVERY_KEY);
+  assert.equal(desktop.display, '1.0000', 'the desktop program');
+  assert.equal(await displayLine(page), desktop.display);
+  assert.deepEqual(await stored(page), desktop.state);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+}
+
+// The bytes the server sent, counted on its connections (headers and bodies as they went out).
+function countingServer(options = {}) {
+  return startServer(WEBAPP, {...options, countBytes: true});
+}
+
+// The first visit on a phone, over a link throttled to 200 kB/s with 150 ms for each request:
+// at most 400 kB, and the keys work within 2.5 s. A repeat visit is served by the service
+// worker and fetches no file.
+test('a light first visit and a repeat visit that fetches nothing', async () => {
+  const counted = await countingServer();
+  const context = await browser.newContext({viewport: {width: 390, height: 844},
+                                            deviceScaleFactor: 3, hasTouch: true});
+  try {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 150, downloadThroughput: 200 * 1000, uploadThroughput: 200 * 1000,
+    });
+    const started = Date.now();
+    await page.goto(counted.address);
+    await page.waitForFunction(() => window.velloranPage && window.velloranPage.ready);
+    await page.tap('[data-key="7"]');
+    await page.waitForFunction(() => window.velloranPage.displayText() === '7');
+    const workingMs = Date.now() - started;
+    // The display's scale and what the service worker keeps arrive after the keys work.
+    await page.waitForFunction(() => window.velloranPage.pictureScale === 4);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await page.waitForTimeout(1000);
+    const first = counted.bytesSent();
+    console.log(`first visit: ${first} bytes in ${counted.requests().length} requests, keys ` +
+                `working after ${workingMs} ms (${counted.requests().join(', ')})`);
+    assert.ok(first <= 400 * 1000, `first visit: ${first} bytes`);
+    assert.ok(workingMs < 2500, `the keys worked after ${workingMs} ms`);
+    assert.ok(counted.requests().every((request) => !/face-[23]x|Velloran\.htm/.test(request)),
+              'only what the screen needs');
+
+    await page.close();  // one tab holds the calculator
+    const before = counted.requests().length;
+    const bytesBefore = counted.bytesSent();
+    const again = await context.newPage();
+    await again.goto(counted.address);
+    await ready(again);
+    await again.waitForFunction(() => window.velloranPage.pictureScale === 4);
+    await again.waitForTimeout(1000);
+    const fetched = counted.requests().slice(before);
+    console.log(`repeat visit: ${counted.bytesSent() - bytesBefore} bytes, requests: ` +
+                `${fetched.join(', ') || 'none'}`);
+    assert.deepEqual(fetched.filter((request) => !/ 304$/.test(request)), [],
+                     'files fetched on the repeat visit');
+  } finally {
+    await context.close();
+    await counted.stop();
+  }
+});
+
+// The README's server listens on a fixed port unless told otherwise, so the state the browser
+// keeps for that address is there again after a restart. A port that is no number or is taken
+// is refused with a message.
+test('the server takes --port, and the state survives its restart', async () => {
+  const readme = readFileSync(new URL('../../README.md', import.meta.url), 'utf8');
+  const {DEFAULT_PORT} = await import('./server.mjs');
+  assert.equal(DEFAULT_PORT, 8150);
+  assert.match(readme, /node tests\/web\/server\.mjs build\/webapp/);
+  assert.match(readme, /http:\/\/127\.0\.0\.1:8150\//, 'the README names the address');
+  const serverScript = new URL('./server.mjs', import.meta.url).pathname;
+  const bad = spawnSync(process.execPath, [serverScript, '--port', 'x', WEBAPP]);
+  assert.equal(bad.status, 2);
+  assert.match(bad.stderr.toString(), /--port takes a port number/);
+
+  // A free port, then the server started by hand on it, twice.
+  const probe = await startServer(WEBAPP);
+  const port = Number(new URL(probe.address).port);
+  await probe.stop();
+  const startByHand = () => new Promise((done, fail) => {
+    const child = spawn(process.execPath, [serverScript, '--port', String(port), WEBAPP]);
+    child.stdout.once('data', (data) => done({child, line: data.toString()}));
+    child.once('exit', (code) => fail(new Error(`the server ended with ${code}`)));
+  });
+  const stopByHand = (child) => new Promise((done) => {
+    child.removeAllListeners('exit');
+    child.once('exit', done);
+    child.kill();
+  });
+  let {child, line} = await startByHand();
+  const context = await browser.newContext({serviceWorkers: 'block'});  // the server's files
+  try {
+    assert.match(line, new RegExp(`at http://127\\.0\\.0\\.1:${port}/`));
+    const taken = spawnSync(process.execPath, [serverScript, '--port', String(port), WEBAPP]);
+    assert.equal(taken.status, 1, 'a second server on the port');
+    assert.match(taken.stderr.toString(), new RegExp(`cannot serve on port ${port}`));
+    const page = await context.newPage();
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await ready(page);
+    await clickKeys(page, '42 STO 3');
+    await settle(page);
+    await stopByHand(child);
+    ({child} = await startByHand());
+    await page.reload();
+    await ready(page);
+    await clickKeys(page, 'RCL 3');
+    await settle(page);
+    assert.equal(await displayLine(page), '42.00');
+  } finally {
+    await context.close();
+    await stopByHand(child);
+  }
+});
+
+// Two tabs never both hold the calculator: the second says it is open elsewhere and offers to
+// take it over; the first then saves, gives it up and shows the offer itself, and keys there
+// change nothing. The first may take it back.
+test('a second tab offers to take the calculator over', async () => {
+  const context = await browser.newContext({viewport: {width: 800, height: 700}});
+  try {
+    const first = await context.newPage();
+    await first.goto(server.address);
+    await ready(first);
+    await clickKeys(first, '12 ENTER');
+    await settle(first);
+    const second = await context.newPage();
+    await second.goto(server.address);
+    await second.waitForSelector('#elsewhere', {state: 'visible'});
+    assert.equal(await second.locator('#calculator').isVisible(), false);
+    assert.equal(await second.evaluate(() => window.velloranPage.ready), false);
+    await clickKeys(first, '3 +');
+    await settle(first);
+
+    await second.click('#take-over');
+    await ready(second);
+    await settle(second);
+    assert.equal(await displayLine(second), '15.00', 'the state the first tab left');
+    await first.waitForSelector('#elsewhere', {state: 'visible'});
+    await first.keyboard.press('9');
+    await clickKeys(second, '2 *');
+    await settle(second);
+    await first.waitForTimeout(300);
+    assert.deepEqual(await stored(second), batch('12 ENTER 3 + 2 *').state, 'nothing overwritten');
+
+    await first.click('#take-over');
+    await first.waitForEvent('load');
+    await ready(first);
+    await settle(first);
+    assert.equal(await displayLine(first), '30.00');
+    await second.waitForSelector('#elsewhere', {state: 'visible'});
+  } finally {
+    await context.close();
+  }
+});
+
+// STO g ← puts X on the browser's clipboard and RCL g ← takes the browser's clipboard, as
+// Ctrl+C and Ctrl+V do; where the browser refuses, the page says so and nothing changes.
+test('STO g ← and RCL g ← use the browser clipboard', async () => {
+  const {context, page, errors} = await openCalculator();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+  await page.evaluate(() => navigator.clipboard.writeText('-2.5e3'));
+  await clickKeys(page, 'RCL g BSP');
+  await settle(page);
+  const pasted = batch('RCL g BSP', ['--clipboard', '-2.5e3']);
+  assert.equal(pasted.display, '-2.5 03', 'the desktop program');
+  assert.equal(await displayLine(page), pasted.display);
+  assert.deepEqual(await stored(page), pasted.state);
+  await clickKeys(page, 'ENTER 1234.5 STO g BSP');
+  await settle(page);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), '1234.5');
+  // Typed: Backspace is ←.
+  await page.evaluate(() => navigator.clipboard.writeText('7'));
+  await typeKeys(page, 'ENTER RCL g BSP');
+  await settle(page);
+  assert.equal(await displayLine(page), '7');
+
+  await context.clearPermissions();
+  await page.evaluate(() => navigator.clipboard.writeText('99').catch(() => {}));
+  await clickKeys(page, 'ENTER RCL g BSP');
+  await page.waitForFunction(() => /did not let the calculator read the clipboard/.test(
+      document.getElementById('message').textContent));
+  await settle(page);
+  assert.equal(await displayLine(page), '7.00', 'nothing pasted');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// With the keyboard alone: Tab walks the keys row by row as they are shown, Enter or Space on a
+// key presses it, the keyboard map types, and Alt shows each key's keyboard key on it.
+for (const {name, viewport} of LAYOUTS) {
+test(`keyboard alone in the ${name} layout`, async () => {
+  const {context, page, errors} = await openCalculator(viewport);
+  const boxes = await keyBoxes(page);
+  const expected = rowsOf(boxes).flat().map((box) => box.key);
+  // ENTER stands in two rows: it comes where its upper half stands.
+  const order = [];
+  await page.evaluate(() => document.activeElement.blur());
+  for (let k = 0; k < 40 && order.length < 39; ++k) {
+    await page.keyboard.press('Tab');
+    const key = await page.evaluate(() => document.activeElement.dataset.key);
+    if (key) order.push(key);
+  }
+  assert.deepEqual(order, expected, 'Tab order');
+  await page.focus('[data-key="9"]');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press(' ');
+  await page.evaluate(() => document.activeElement.blur());
+  await typeKeys(page, 'ENTER 3 *');
+  await settle(page);
+  assert.equal(await displayLine(page), '297.00');
+  await page.keyboard.down('Alt');
+  const caption = page.locator('[data-key="PV"] .keyboard-key');
+  assert.equal(await caption.isVisible(), true, 'Alt shows the keyboard keys');
+  assert.equal(await caption.textContent(), 'v');
+  await page.keyboard.up('Alt');
+  assert.equal(await caption.isVisible(), false);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+}
+
+// axe-core finds nothing in either layout, in the calculator's usual states and with the
+// offer of a second tab; the page has its main landmark and its heading.
+test('axe-core finds no accessibility violations', async () => {
+  const axe = new URL('./node_modules/axe-core/axe.min.js', import.meta.url).pathname;
+  const check = async (page, what) => {
+    await page.addScriptTag({path: axe});
+    // axe-core's own choice of rules, as Lighthouse's accessibility audit runs it: WCAG 2 A and
+    // AA and the best practices.
+    const result = await page.evaluate(() => window.axe.run(document));
+    const violations = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) =>
+        n.target.join(' ')).slice(0, 3).join(', ')}`);
+    assert.deepEqual(violations, [], what);
+    return result;
+  };
+  for (const {name, viewport} of LAYOUTS) {
+    const {context, page} = await openCalculator(viewport);
+    assert.equal(await page.locator('main').count(), 1);
+    assert.equal(await page.getByRole('heading', {level: 1}).count(), 1);
+    await check(page, `${name}, fresh`);
+    await clickKeys(page, `${MORTGAGE} f`);
+    await settle(page);
+    await check(page, `${name}, after a result with f pending`);
+    const other = await context.newPage();
+    await other.goto(server.address);
+    await other.waitForSelector('#elsewhere', {state: 'visible'});
+    await check(other, `${name}, open in another tab`);
+    await context.close();
   }
 });

@@ -10,9 +10,11 @@
 // at each size (not enlarged), as palette PNG files under their scaled resource ids.
 // resource_data_1x.cpp and font_atlas.cpp are the browser build's: the pictures at scale 1
 // and the glyph atlas; face-2x.bin to face-4x.bin hold its larger scales, which the page
-// fetches for the device's pixel ratio.
+// fetches for the size and pixel ratio its display is shown at.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -102,6 +104,18 @@ bool WriteText(const std::string& path, const std::string& text) {
     return WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+// The browser's page draws the keys itself and shows of the face's picture only the plate with
+// the display along the top: its larger scales leave out the pressed keys, and below the plate
+// their face is one colour, which makes the files a fraction of the size.
+constexpr int WEB_PLATE_ROWS = 54;
+
+IndexedImage WebFace(IndexedImage face, int scale) {
+    const size_t from = static_cast<size_t>(WEB_PLATE_ROWS * scale) * face.width;
+    std::fill(face.indices.begin() + static_cast<std::ptrdiff_t>(from), face.indices.end(),
+              face.indices[from]);
+    return face;
+}
+
 int Fail(const char* what, const std::string& path) {
     std::fprintf(stderr, "velloran_make_face: %s %s\n", what, path.c_str());
     FreeFonts();
@@ -152,9 +166,6 @@ int main(int argc, char** argv) {
             std::string path = out + "/key_" + std::to_string(key.bitmapId) + ".bmp";
             if (files && !WriteBytes(path, bmp)) return Fail("cannot write", path);
             resources.push_back({ScaledResourceId(key.bitmapId, scale), bmp});
-            if (scale > 1 && scale <= WEB_ART_SCALES)
-                webPictures[scale].push_back(
-                    {ScaledResourceId(key.bitmapId, scale), EncodeBmp(stored)});
             if (!files) continue;
             Canvas shown = FromIndexed(seen);
             int left = VIEW_WIDTH - key.y - key.height;
@@ -174,7 +185,8 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> faceBmp = Encode(faceStored, scale);
         std::vector<uint8_t> panelBmp = Encode(panelStored, scale);
         if (scale > 1 && scale <= WEB_ART_SCALES) {
-            webPictures[scale].push_back({ScaledResourceId(200, scale), EncodeBmp(faceStored)});
+            webPictures[scale].push_back(
+                {ScaledResourceId(200, scale), EncodeBmp(TurnAnticlockwise(WebFace(face, scale)))});
             webPictures[scale].push_back({ScaledResourceId(201, scale), EncodeBmp(panelStored)});
         }
         if (files && !WriteBytes(out + "/face_200.bmp", faceBmp)) return Fail("cannot write", out);

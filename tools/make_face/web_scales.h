@@ -1,13 +1,13 @@
-// The browser's larger scales: the face, the panel, the pressed keys and the display's glyphs
-// drawn at 2, 3 or 4 times their size, as one file per scale that the page fetches when the
-// device's pixel ratio asks for it (web/web_art.cpp reads it).
+// The browser's larger scales: the face's plate with the display, the panel and the display's
+// glyphs drawn at 2, 3 or 4 times their size, as one file per scale that the page fetches when
+// the size and pixel ratio of its display ask for it (web/web_art.cpp reads it).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The largest scale the page fetches: a pixel ratio above 3 is drawn at 4.
+// The largest scale the page fetches.
 constexpr int WEB_ART_SCALES = 4;
 
 struct WebPicture {
