@@ -9,6 +9,7 @@
 
 #include "engine/calc_state.h"
 #include "machine/machine.h"
+#include "platform/utf.h"
 #include "program/listing.h"
 #include "store/state_file.h"
 
@@ -44,7 +45,8 @@ bool Replace(const std::vector<Keycode>& keycodes) {
 
 bool ReadProgramFile(const std::string& path, std::vector<Keycode>& keycodes) {
     const bool standardInput = path == "-";
-    const char* name = standardInput ? "standard input" : path.c_str();
+    const std::string shown = standardInput ? "standard input" : EscapedText(path, 4096);
+    const char* name = shown.c_str();
     std::string text, why;
     std::FILE* file = standardInput ? stdin : std::fopen(path.c_str(), "rb");
     bool read = false;

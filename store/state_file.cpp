@@ -20,6 +20,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "platform/utf.h"
 #include "program/program_memory.h"
 #include "store/saved_file.h"
 
@@ -320,6 +321,10 @@ ReadResult ReadState(const std::string& path) {
     return size > expected ? ReadResult::Oversized : ReadResult::Loaded;
 }
 
+// A path as a message shows it: bytes that could disturb a terminal or hide from a reader are
+// escaped, as in the tokens of a script.
+std::string Shown(const std::string& path) { return EscapedText(path, 4096); }
+
 // Renames a file that did not load out of the way, to the first free name of FILE.bad,
 // FILE.bad.1 ... FILE.bad.9 (the last is replaced when all are taken).
 bool KeepAside(const std::string& path, const char* why) {
@@ -329,8 +334,8 @@ bool KeepAside(const std::string& path, const char* why) {
         if (k) name += '.' + std::to_string(k);
         if (k < 9 && Exists(name)) continue;
         if (rename(path.c_str(), name.c_str()) != 0) return false;  // errno tells why
-        std::fprintf(stderr, "velloran: the state file %s %s; it is kept as %s\n", path.c_str(),
-                     why, name.c_str());
+        std::fprintf(stderr, "velloran: the state file %s %s; it is kept as %s\n",
+                     Shown(path).c_str(), why, Shown(name).c_str());
         return true;
     }
     return false;
@@ -426,11 +431,11 @@ bool WriteStateImage(const std::vector<uint8_t>& image) {
     const ResolvedTarget target = ResolveOwnLinks(statePath);
     const std::string& path = target.tooManyLinks ? statePath : target.path;
     if (!target.refused.empty()) {
-        Protect("the state file " + target.refused + " has become a link of another user");
+        Protect("the state file " + Shown(target.refused) + " has become a link of another user");
         return false;
     }
     if (!SaveFile(statePath, image, makeDirectory)) {
-        SetSaveProblem("the state cannot be saved as " + path + ": " + std::strerror(errno));
+        SetSaveProblem("the state cannot be saved as " + Shown(path) + ": " + std::strerror(errno));
         return false;
     }
     savedImage = image;
@@ -448,7 +453,9 @@ bool StateSavesPossible() { return !statePath.empty() && !fileProtected; }
 
 std::string StateSaveProblem() { return saveProblem; }
 
-void LoadState() {
+void LoadState() { WriteStateImage(LoadStateUnwritten()); }
+
+std::vector<uint8_t> LoadStateUnwritten() {
     InitProgramMemory();
     bool loaded = false;
     if (!statePath.empty()) {
@@ -464,14 +471,14 @@ void LoadState() {
         const std::string what =
             result == ReadResult::Oversized ? "holds more than its program" : "did not load";
         if (!refused.empty()) {
-            Protect("the state file " + refused +
+            Protect("the state file " + Shown(refused) +
                     " is a symbolic link that belongs to another user; it is not followed");
         } else if (result == ReadResult::NotAFile) {
-            Protect(path + " is not a regular file");
+            Protect(Shown(path) + " is not a regular file");
         } else if (result == ReadResult::Unusable) {
-            Protect("the state file " + path + " cannot be used: " + std::strerror(why));
+            Protect("the state file " + Shown(path) + " cannot be used: " + std::strerror(why));
         } else if (keepAside && !KeepAside(path, what.c_str())) {
-            Protect("the state file " + path + " " + what + " and cannot be kept aside (" +
+            Protect("the state file " + Shown(path) + " " + what + " and cannot be kept aside (" +
                     std::strerror(errno) + "); it is left as it is");
         }
     }
@@ -481,9 +488,10 @@ void LoadState() {
         ClearRegisters();
         ClearProgram();
     }
-    WriteStateFile();
+    std::vector<uint8_t> image = EncodeState();
     GoToLine(0);
     FinishOperation(LiftEnabled);
+    return image;
 }
 
 void SaveStateOnExit() {
@@ -496,7 +504,7 @@ void SaveStateOnExit() {
     if (!WriteStateFile()) {
         saveFailed = true;
         std::fprintf(stderr, "velloran: the state could not be saved; %s is kept as it was\n",
-                     statePath.c_str());
+                     Shown(statePath).c_str());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/utf.h"
 #include "store/saved_file.h"
 #include "store/state_file.h"
 
@@ -45,10 +46,10 @@ void SetAside(const std::string& path) {
         if (k < 9 && lstat(name.c_str(), &st) == 0) continue;
         if (rename(path.c_str(), name.c_str()) == 0)
             std::fprintf(stderr, "velloran: the tape %s did not read; it is kept as %s\n",
-                         path.c_str(), name.c_str());
+                         EscapedText(path, 4096).c_str(), EscapedText(name, 4096).c_str());
         else
             std::fprintf(stderr, "velloran: the tape %s did not read and is left as it is: %s\n",
-                         path.c_str(), std::strerror(errno));
+                         EscapedText(path, 4096).c_str(), std::strerror(errno));
         return;
     }
 }

@@ -276,6 +276,34 @@ TEST_F(SaveSafety, AScreenshotGoesOnlyToARegularFile) {
     EXPECT_EQ(Bytes(png.begin(), png.begin() + 4), (Bytes{0x89, 'P', 'N', 'G'}));
 }
 
+// A path with bytes that would act on the terminal (an escape sequence, a line break) is shown
+// escaped in every message that names it, as a script's tokens are.
+TEST_F(SaveSafety, MessagesShowPathsEscaped) {
+    const std::string odd = "odd\x1b[2J\nname";
+    const std::string shown = "odd\\x1b[2J\\x0aname";
+    fs::create_directory(dir + "/" + odd);
+    WriteBytes(dir + "/damaged" + odd, Bytes(100, 0x33));
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--state", dir + "/" + odd, "1"}, dir + "/" + shown + " is not a regular file"},
+        {{"--state", dir + "/" + odd + "/missing/file", "1"},
+         "the state cannot be saved as " + dir + "/" + shown + "/missing/file: "},
+        {{"--state", dir + "/damaged" + odd, "1"},
+         "it is kept as " + dir + "/damaged" + shown + ".bad"},
+        {{"--load-program", dir + "/none" + odd},
+         "cannot read the program " + dir + "/none" + shown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        RunResult r = RunBatch(c.args);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(SaveSafety, ADamagedFileInAReadOnlyDirectoryIsLeftAndReported) {
     const std::string readOnly = dir + "/ro";
     fs::create_directory(readOnly);
