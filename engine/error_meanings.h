@@ -11,9 +11,9 @@
 struct ErrorMeaning {
     const char16_t* shown;  // the display's message, "Error 0"
     int code;               // its status code (the number of "Error N")
+    bool failure;           // false for "Pr Error", which a reset asked for shows
     const char* meaning;    // a few words: "improper math"
     const char* causes;     // what shows it, as the guide lists it
-    bool failure;           // false for "Pr Error", which a reset asked for shows
 };
 
 constexpr size_t ERROR_MEANING_COUNT = 10;
@@ -27,7 +27,7 @@ std::string ErrorNote(const ErrorMeaning& error);
 std::string ErrorExplained(const ErrorMeaning& error);
 
 // The error message the machine shows now, or nullptr when it shows none. The caller holds
-// CalcLock.
+// the machine's guard.
 const ErrorMeaning* ShownError();
-// ErrorNote of the error shown, or the empty text. The caller holds CalcLock.
+// ErrorNote of the error shown, or the empty text. The caller holds the machine's guard.
 std::string ShownErrorNote();
