@@ -453,7 +453,9 @@ bool StateSavesPossible() { return !statePath.empty() && !fileProtected; }
 
 std::string StateSaveProblem() { return saveProblem; }
 
-void LoadState() {
+void LoadState() { WriteStateImage(LoadStateUnwritten()); }
+
+std::vector<uint8_t> LoadStateUnwritten() {
     InitProgramMemory();
     bool loaded = false;
     if (!statePath.empty()) {
@@ -486,9 +488,10 @@ void LoadState() {
         ClearRegisters();
         ClearProgram();
     }
-    WriteStateFile();
+    std::vector<uint8_t> image = EncodeState();
     GoToLine(0);
     FinishOperation(LiftEnabled);
+    return image;
 }
 
 void SaveStateOnExit() {

@@ -63,6 +63,10 @@ std::string StateSaveProblem();
 // is then written back complete; the program stands at line 000 and no prefix is pending. A
 // state saved while a number was being keyed comes back complete (X as it was).
 void LoadState();
+// LoadState without the writing back: it answers the bytes to write back, for a face that shows
+// its first screen before it gives them to WriteStateImage (the terminal: its first screen does
+// not wait for the disk).
+std::vector<uint8_t> LoadStateUnwritten();
 // The window's end: the state is written; when that fails the previous file is kept as it was.
 void SaveStateOnExit();
 // True when the last SaveStateOnExit could not write the file (it then kept the old one), or
