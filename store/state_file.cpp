@@ -360,7 +360,10 @@ void Protect(const std::string& problem) {
 
 namespace {
 bool saveFailed = false;  // the last save at exit did not write the file
-}
+StateLoad lastLoad = StateLoad::NoFile;
+}  // namespace
+
+StateLoad LastStateLoad() { return lastLoad; }
 
 void SetStateFilePath(const std::string& path) {
     statePath = path;
@@ -456,6 +459,7 @@ std::string StateSaveProblem() { return saveProblem; }
 void LoadState() {
     InitProgramMemory();
     bool loaded = false;
+    lastLoad = StateLoad::NoFile;
     if (!statePath.empty()) {
         const ResolvedTarget target = ResolveOwnLinks(statePath);
         const std::string& path = target.tooManyLinks ? statePath : target.path;
@@ -465,6 +469,10 @@ void LoadState() {
                                                   : ReadState(path);
         const int why = target.tooManyLinks ? ELOOP : errno;
         loaded = result == ReadResult::Loaded || result == ReadResult::Oversized;
+        lastLoad = result == ReadResult::Loaded      ? StateLoad::Loaded
+                   : result == ReadResult::Oversized ? StateLoad::LoadedOversized
+                   : result == ReadResult::Missing   ? StateLoad::NoFile
+                                                     : StateLoad::NotLoaded;
         bool keepAside = result == ReadResult::Damaged || result == ReadResult::Oversized;
         const std::string what =
             result == ReadResult::Oversized ? "holds more than its program" : "did not load";

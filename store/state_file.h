@@ -63,6 +63,11 @@ std::string StateSaveProblem();
 // is then written back complete; the program stands at line 000 and no prefix is pending. A
 // state saved while a number was being keyed comes back complete (X as it was).
 void LoadState();
+// What the last LoadState found: no file (or none in use), the state, the state of a file that
+// held more than its program (the whole file is kept aside as FILE.bad as well), or a file
+// that did not load or could not be used (kept aside when it could be).
+enum class StateLoad { NoFile, Loaded, LoadedOversized, NotLoaded };
+StateLoad LastStateLoad();
 // The window's end: the state is written; when that fails the previous file is kept as it was.
 void SaveStateOnExit();
 // True when the last SaveStateOnExit could not write the file (it then kept the old one), or
