@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
     // The faces a person uses keep the undo steps and the tape.
     MachineKeepHistory(true, true);
     if (line.terminal) {
-        return RunTerminal([&] { return line.programFile.empty() || LoadProgramAndSave(program); });
+        if (line.programFile.empty()) return RunTerminal(nullptr);
+        return RunTerminal([&] { return LoadProgramAndSave(program); });
     }
     bool started = FaceStartup(options);
     // The loaded program replaces the saved one and is saved at once, as the start saves state.

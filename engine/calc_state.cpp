@@ -19,10 +19,10 @@ namespace {
 // OffLockComputation in force.
 thread_local Flag* clampFlag = nullptr;
 
-// std::pow(10.0, p) for the p that RoundTo10Digits meets (-90 to 109) and the powers around the
-// numbers held (down to -101), computed once by the same call, so the table holds exactly what
-// the call gives.
-constexpr int POWER_LOW = -101, POWER_HIGH = 109;
+// std::pow(10.0, p) for the p that RoundTo10Digits meets (-90 to 109) and the decades around
+// the numbers held (down to -105), computed once by the same call, so the table holds exactly
+// what the call gives.
+constexpr int POWER_LOW = -105, POWER_HIGH = 109;
 struct PowersOfTen {
     double value[POWER_HIGH - POWER_LOW + 1];
     PowersOfTen() {
@@ -30,10 +30,14 @@ struct PowersOfTen {
     }
 };
 
-double PowerOfTen(int p) {
+const double* PowerTable() {
     static const PowersOfTen powers;
+    return powers.value;
+}
+
+double PowerOfTen(int p) {
     if (p < POWER_LOW || p > POWER_HIGH) return std::pow(10.0, p);
-    return powers.value[p - POWER_LOW];
+    return PowerTable()[p - POWER_LOW];
 }
 }  // namespace
 
@@ -42,12 +46,15 @@ double PowerOfTen(int p) {
 // result decides, so there it is asked.
 int FloorLog10(double a) {
     int binary = static_cast<int>((std::bit_cast<uint64_t>(a) >> 52) & 0x7FF) - 1023;
-    if (binary < -1000 || binary > 1000) return static_cast<int>(std::floor(std::log10(a)));
-    int e = (binary * 78913) >> 18;  // floor(binary * log10(2))
-    if (a >= PowerOfTen(e + 1)) ++e;
-    if (a < PowerOfTen(e)) --e;
-    if (e < POWER_LOW || e + 1 > POWER_HIGH || a < PowerOfTen(e) * (1 + 1e-11) ||
-        a > PowerOfTen(e + 1) * (1 - 1e-11))
+    // 2^340 is about 10^102: beyond, the table has no neighbours to compare with.
+    if (binary < -340 || binary > 340) return static_cast<int>(std::floor(std::log10(a)));
+    int e = (binary * 78913) >> 18;  // floor(binary * log10(2)), from -103 to 102
+    const double* power = PowerTable();
+    if (a >= power[e + 1 - POWER_LOW])
+        ++e;
+    else if (a < power[e - POWER_LOW])
+        --e;
+    if (a < power[e - POWER_LOW] * (1 + 1e-11) || a > power[e + 1 - POWER_LOW] * (1 - 1e-11))
         return static_cast<int>(std::floor(std::log10(a)));
     return e;
 }

@@ -11,9 +11,9 @@
 struct ErrorMeaning {
     const char16_t* shown;  // the display's message, "Error 0"
     int code;               // its status code (the number of "Error N")
+    bool failure;           // false for "Pr Error", which a reset asked for shows
     const char* meaning;    // a few words: "improper math"
     const char* causes;     // what shows it, as the guide lists it
-    bool failure;           // false for "Pr Error", which a reset asked for shows
 };
 
 constexpr size_t ERROR_MEANING_COUNT = 10;

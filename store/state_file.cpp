@@ -456,7 +456,9 @@ bool StateSavesPossible() { return !statePath.empty() && !fileProtected; }
 
 std::string StateSaveProblem() { return saveProblem; }
 
-void LoadState() {
+void LoadState() { WriteStateImage(LoadStateUnwritten()); }
+
+std::vector<uint8_t> LoadStateUnwritten() {
     InitProgramMemory();
     bool loaded = false;
     lastLoad = StateLoad::NoFile;
@@ -494,9 +496,10 @@ void LoadState() {
         ClearRegisters();
         ClearProgram();
     }
-    WriteStateFile();
+    std::vector<uint8_t> image = EncodeState();
     GoToLine(0);
     FinishOperation(LiftEnabled);
+    return image;
 }
 
 void SaveStateOnExit() {

@@ -68,6 +68,10 @@ void LoadState();
 // that did not load or could not be used (kept aside when it could be).
 enum class StateLoad { NoFile, Loaded, LoadedOversized, NotLoaded };
 StateLoad LastStateLoad();
+// LoadState without the writing back: it answers the bytes to write back, for a face that shows
+// its first screen before it gives them to WriteStateImage (the terminal: its first screen does
+// not wait for the disk).
+std::vector<uint8_t> LoadStateUnwritten();
 // The window's end: the state is written; when that fails the previous file is kept as it was.
 void SaveStateOnExit();
 // True when the last SaveStateOnExit could not write the file (it then kept the old one), or

@@ -15,7 +15,9 @@
 #include <exception>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
@@ -317,13 +319,32 @@ bool StartCurses() {
 }
 
 int Run(const std::function<bool()>& afterLoad) {
+    std::vector<uint8_t> startImage;
     {
         MachineAccess access;
         ResetTransientFlags();
-        LoadState();
+        startImage = LoadStateUnwritten();
         LoadTape();
     }
-    if (!afterLoad()) return 2;
+    // The start's writing back: at once when afterLoad follows (it saves the program it loads
+    // over it), else after the first screen.
+    // A problem of that save is told in the title, drawn again.
+    auto writeBack = [&startImage] {
+        if (startImage.empty()) return;
+        bool changed;
+        {
+            MachineAccess access;
+            const std::string problem = StateSaveProblem();
+            WriteStateImage(startImage);
+            changed = StateSaveProblem() != problem;
+        }
+        startImage.clear();
+        if (changed) PlatformRepaint();  // takes the guard itself
+    };
+    if (afterLoad) {
+        writeBack();
+        if (!afterLoad()) return 2;
+    }
     {
         MachineAccess access;
         ShowX();
@@ -342,6 +363,7 @@ int Run(const std::function<bool()>& afterLoad) {
     CatchFatalSignals(true);
     closing = false;
     const bool opened = TextLoopOpen(TerminalProc, STDIN_FILENO);
+    writeBack();
     if (opened) StartAutosave();
     const int code = opened ? WindowRunLoop() : 1;
     CatchFatalSignals(false);

@@ -2,8 +2,10 @@
 // error's meaning on standard error, and the JSON state holds the numbers as the calculator
 // means them, in the shape docs/state.schema.json describes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -19,9 +21,11 @@ struct BatchRun {
     int status;
 };
 
+// A file of the test's own: tests of other builds may run at the same time.
 std::string TestFile(const char* kind) {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    return testing::TempDir() + "velloran_" + test->test_suite_name() + "_" + test->name() + kind;
+    return testing::TempDir() + "velloran_" + test->test_suite_name() + "_" + test->name() + "_" +
+           std::to_string(getpid()) + kind;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -34,7 +38,9 @@ BatchRun Batch(const std::string& args) {
     const std::string err = TestFile(".err");
     CommandOutput run = RunShellCommand(std::string(VELLORAN_BINARY) + " --batch " + args +
                                         " < /dev/null 2> " + err);
-    return BatchRun{run.out, ReadFile(err), run.status};
+    BatchRun result{run.out, ReadFile(err), run.status};
+    std::filesystem::remove(err);
+    return result;
 }
 
 // ---------------------------------------------------------------- a failure is a failure
@@ -150,6 +156,7 @@ TEST(Guide, TheContentsReachEverySection) {
         "assert " +
         check + ", repr(d)\" 2>&1";
     CommandOutput run = RunShellCommand(command);
+    std::filesystem::remove(file);
     if (run.status == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << run.out << "\nfor: " << json;
 }
@@ -312,6 +319,7 @@ TEST(BatchNumbers, AStarTheShellExpandedSaysSo) {
               "velloran: unknown key 'notes.txt' (token 4); it names a file here: write * as x "
               "or quote it ('*')\n");
     EXPECT_EQ(Batch("--value 2 ENTER 3 x").out, "6\n");
+    std::filesystem::remove_all(folder);
 }
 
 // ---------------------------------------------------------------- OFF

@@ -195,6 +195,11 @@ TEST(DesktopWithoutDisplay, ReadsKeysFromStandardInputAndEnds) {
     env.push_back("XDG_RUNTIME_DIR=" + (dir / "run").string());
     env.push_back("SDL_VIDEODRIVER=dummy");
     env.push_back("DISPLAY=:987");
+    // With a display named SDL asks D-Bus, whose library keeps memory to the end.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::erase_if(env,
+                  [](const std::string& entry) { return entry.rfind("ASAN_OPTIONS=", 0) == 0; });
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
     Finished run = RunWithInput({VELLORAN_BINARY, "--state", (dir / "state").string()}, env,
                                 "7 ENTER\n", 20000);
     EXPECT_EQ(run.out, "7.00\n");

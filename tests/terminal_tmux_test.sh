@@ -27,6 +27,13 @@ LOCALE=C.UTF-8
 OPTIONS=""
 start() {
     T kill-server 2>/dev/null
+    # The calculator of the last start holds the state's lock until it has saved and ended (its
+    # start may still be writing the state back): the next one waits for that.
+    tries=0
+    while [ $tries -lt 100 ] && pgrep -f -- "--state $STATE" >/dev/null; do
+        sleep 0.1
+        tries=$((tries + 1))
+    done
     # A server of its own each time: a client may not reach a server that is still going away.
     STARTS=$((STARTS + 1))
     SOCKET="velloran-test-$$-$STARTS"
@@ -400,6 +407,10 @@ T new-session -d -x 80 -y 24 -s calc \
     "env TERM=screen-256color NO_COLOR=1 LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$WORK/run $VELLORAN --terminal --state $WORK/nocolor; echo EXIT=\$?; sleep 600"
 T set-option -s escape-time 0
 expect_screen "AMORT" "the face is drawn with NO_COLOR"
+# The start writes the fresh state file back once the first screen is up, before any key.
+tries=0
+while [ $tries -lt 50 ] && ! [ -s "$WORK/nocolor" ]; do sleep 0.1; tries=$((tries + 1)); done
+if [ -s "$WORK/nocolor" ]; then pass "the start writes the state"; else fail "the start wrote no state"; fi
 T send-keys -t calc -l "1"
 T send-keys -t calc Enter
 T send-keys -t calc -l "0/"

@@ -40,8 +40,10 @@ if [ -n "$missing" ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing
 fi
 [ "${1:-test}" = test ] || exit 0
-# The browser test's driver, playwright-core, and its accessibility checker, axe-core, from npm
-# as the lockfile pins them; playwright-core drives the Chromium installed above and downloads
-# no browser of its own.
+# The browser test's driver, playwright-core, and its accessibility checkers, axe-core and
+# Lighthouse, from npm as the lockfile pins them; they drive the Chromium installed above and
+# download no browser of their own.
 cd "$(dirname "$0")/../tests/web"
-[ -d node_modules/playwright-core ] && [ -d node_modules/axe-core ] || npm ci --no-audit --no-fund
+for module in playwright-core axe-core lighthouse; do
+    [ -d "node_modules/$module" ] || { npm ci --no-audit --no-fund; break; }
+done

@@ -478,6 +478,7 @@
             Math.floor((event.clientY - box.top) * FACE_HEIGHT / box.height)];
   }
   info.addEventListener('pointerdown', (event) => {
+    if (event.target !== info) return;
     if (!api || event.button > 0) return;
     api.pointer(1, ...infoPoint(event));
     event.preventDefault();
@@ -488,6 +489,20 @@
     savePending = true;
   });
   document.getElementById('off').addEventListener('pointerdown', () => api && turnOn());
+  // The marks of the panel as buttons: a tap at the mark, where the turned face has it turned.
+  const MARKS = {'info-close': [274, 15], 'info-hints': [274, 32]};
+  for (const [id, [x, y]] of Object.entries(MARKS)) {
+    document.getElementById(id).addEventListener('click', (event) => {
+      if (!api) return;
+      const [tx, ty] = api.layout() === 1 ? [FACE_WIDTH - x, FACE_HEIGHT - y] : [x, y];
+      api.pointer(1, tx, ty);
+      api.pointer(0, tx, ty);
+      savePending = true;
+      event.stopPropagation();
+      requestAnimationFrame(() => (api.screen() === 0 ? keys.querySelector('button') :
+                                                        event.target).focus());
+    });
+  }
 
   let keyHeld = null;  // the keyboard key holding a face key, and where it is on the keyboard
   let keyHeldCode = null;
@@ -677,6 +692,7 @@
     const infoShown = api.screen() !== 0;
     calculator.classList.toggle('turned', turned);
     calculator.classList.toggle('info', infoShown);
+    calculator.classList.toggle('hints', api.screen() === 2);
     calculator.classList.toggle('off', api.closed() === 1);
     if (pixels) {
       const k = w / FACE_WIDTH;

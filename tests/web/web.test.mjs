@@ -1181,32 +1181,106 @@ test(`keyboard alone in the ${name} layout`, async () => {
 });
 }
 
+// Nothing that axe-core finds wrong on the page as it stands, by axe-core's own choice of rules
+// as Lighthouse's accessibility audit runs it: WCAG 2 A and AA and the best practices.
+async function axeCheck(page, what) {
+  const axe = new URL('./node_modules/axe-core/axe.min.js', import.meta.url).pathname;
+  await page.addScriptTag({path: axe});
+  const result = await page.evaluate(() => window.axe.run(document));
+  const violations = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) =>
+      n.target.join(' ')).slice(0, 3).join(', ')}`);
+  assert.deepEqual(violations, [], what);
+}
+
 // axe-core finds nothing in either layout, in the calculator's usual states and with the
 // offer of a second tab; the page has its main landmark and its heading.
 test('axe-core finds no accessibility violations', async () => {
-  const axe = new URL('./node_modules/axe-core/axe.min.js', import.meta.url).pathname;
-  const check = async (page, what) => {
-    await page.addScriptTag({path: axe});
-    // axe-core's own choice of rules, as Lighthouse's accessibility audit runs it: WCAG 2 A and
-    // AA and the best practices.
-    const result = await page.evaluate(() => window.axe.run(document));
-    const violations = result.violations.map((v) => `${v.id}: ${v.nodes.map((n) =>
-        n.target.join(' ')).slice(0, 3).join(', ')}`);
-    assert.deepEqual(violations, [], what);
-    return result;
-  };
   for (const {name, viewport} of LAYOUTS) {
     const {context, page} = await openCalculator(viewport);
     assert.equal(await page.locator('main').count(), 1);
     assert.equal(await page.getByRole('heading', {level: 1}).count(), 1);
-    await check(page, `${name}, fresh`);
+    await axeCheck(page, `${name}, fresh`);
     await clickKeys(page, `${MORTGAGE} f`);
     await settle(page);
-    await check(page, `${name}, after a result with f pending`);
+    await axeCheck(page, `${name}, after a result with f pending`);
     const other = await context.newPage();
     await other.goto(server.address);
     await other.waitForSelector('#elsewhere', {state: 'visible'});
-    await check(other, `${name}, open in another tab`);
+    await axeCheck(other, `${name}, open in another tab`);
     await context.close();
   }
+});
+
+// Lighthouse's accessibility audit, as a phone and as a desktop see the page: 100.
+test('Lighthouse scores the accessibility 100', async () => {
+  const cli = new URL('./node_modules/lighthouse/cli/index.js', import.meta.url).pathname;
+  for (const preset of ['mobile', 'desktop']) {
+    const report = join(work, `lighthouse-${preset}.json`);
+    const run = await new Promise((done) => {
+      const child = spawn(process.execPath, [
+        cli, server.address, '--only-categories=accessibility', '--output=json',
+        `--output-path=${report}`, '--quiet', ...(preset === 'desktop' ? ['--preset=desktop'] : []),
+        '--chrome-flags=--headless=new --no-sandbox --disable-gpu --no-first-run',
+      ], {env: {...process.env, CHROME_PATH: chromiumPath()}, stdio: ['ignore', 'ignore', 'pipe']});
+      let errors = '';
+      child.stderr.on('data', (data) => errors += data);
+      child.on('exit', (code) => done({code, errors}));
+    });
+    assert.equal(run.code, 0, `lighthouse: ${run.errors}`);
+    const result = JSON.parse(readFileSync(report, 'utf8'));
+    const failed = Object.values(result.audits)
+        .filter((audit) => audit.score !== null && audit.score < 1).map((audit) => audit.id);
+    const score = Math.round(result.categories.accessibility.score * 100);
+    console.log(`Lighthouse accessibility (${preset}): ${score}`);
+    assert.deepEqual(failed, [], `${preset}: audits that failed`);
+    assert.equal(score, 100, preset);
+  }
+});
+
+// g RCL shows the register windows in place of the keys: the calculator's own picture whole,
+// as the desktop draws it; a tap on its close mark brings the keys back. With the keyboard the
+// marks are buttons: the hints, then the close mark.
+test('the register windows are the calculator picture, closed by a tap or a button', async () => {
+  const script = '42 STO 1 2 n g RCL';
+  const {context, page, errors} = await openCalculator({width: 390, height: 844},
+                                                       {deviceScaleFactor: 2});
+  await clickKeys(page, script);
+  await settle(page);
+  await page.waitForSelector('#info', {state: 'visible'});
+  assert.equal(await page.locator('#keys').isVisible(), false, 'the keys give way');
+  const shot = Buffer.from(await page.evaluate(
+      () => document.getElementById('info').toDataURL('image/png').split(',')[1]), 'base64');
+  const desktopPng = join(work, 'registers.png');
+  batch(script, ['--screenshot', desktopPng, '--scale', '2']);
+  const {differ} = await comparePictures(page, shot, readFileSync(desktopPng));
+  if (differ !== 0) writeFileSync(join(work, 'browser-registers.png'), shot);
+  assert.equal(differ, 0, `pixels that differ (pictures in ${work})`);
+  await axeCheck(page, 'the register windows');
+  const box = await page.locator('#info').boundingBox();
+  await page.mouse.click(box.x + box.width * 274 / 294, box.y + box.height * 16 / 240);
+  await page.waitForSelector('#keys', {state: 'visible'});
+  await typeKeys(page, 'g RCL');
+  await page.waitForSelector('#info', {state: 'visible'});
+  await page.getByRole('button', {name: 'Show the hints'}).press('Enter');
+  await page.waitForFunction(() => Module.ccall('web_screen', 'number', [], []) === 2);
+  await page.getByRole('button', {name: 'Close the register windows'}).press('Enter');
+  await page.waitForSelector('#keys', {state: 'visible'});
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.key), 'n',
+               'the keys have the focus again');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// On a phone 360 pixels wide every key is still at least 44 x 44 pixels.
+test('a 360 pixel wide phone', async () => {
+  const {context, page} = await openCalculator({width: 360, height: 740},
+                                               {deviceScaleFactor: 3});
+  const boxes = await keyBoxes(page);
+  assert.equal(rowsOf(boxes).length, 8);
+  for (const box of boxes) {
+    assert.ok(box.w >= 44 && box.h >= 44, `${box.key} is ${box.w} x ${box.h}`);
+    assert.ok(box.x >= 0 && box.x + box.w <= 360, `${box.key} within the width`);
+    assert.ok(box.y + box.h <= 740, `${box.key} within the height`);
+  }
+  await context.close();
 });
