@@ -121,10 +121,10 @@ void PressKey(int index) {
     MachineRelease();
 }
 
-// On an information screen the keys do not reach the calculator: Escape closes it, h opens the
-// hints, as the panel's marks do.
+// On an information screen the keys do not reach the calculator: Escape and RCL's key (g RCL
+// opened the register windows) close it, h opens the hints, as the panel's marks do.
 void InformationKey(const std::string& keysym) {
-    if (keysym == "Escape") {
+    if (keysym == "Escape" || KeyIndexFromKeyboard(keysym) == KeyIndex(5, 3)) {
         CloseInformationScreen();
     } else if (keysym == "h" || keysym == "question") {
         ShowHints();

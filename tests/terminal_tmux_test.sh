@@ -244,6 +244,10 @@ T send-keys -t calc -l "h"
 expect_screen "COPY:  press [STO] [g] [Backspace]" "h opens the hints"
 T send-keys -t calc Escape
 expect_screen "Ctrl+Q quit" "Escape returns to the face"
+T send-keys -t calc -l "gl"
+expect_screen "FINANCIAL REGISTERS" "g RCL opens the register windows again"
+T send-keys -t calc -l "l"
+expect_screen "Ctrl+Q quit" "RCL's key, which opened them, closes the register windows"
 
 # --- a resize below the smallest size and back
 T resize-window -t calc -x 60 -y 20

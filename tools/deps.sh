@@ -18,7 +18,7 @@ libfontconfig-dev libpng-dev libncurses-dev fonts-dejavu-core fonts-dejavu-extra
 # installed into.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool python3 python3-jsonschema tmux
 procps dc hyperfine time emscripten chromium clang libclang-rt-14-dev
-dpkg-dev lintian desktop-file-utils appstream mmdebstrap"
+dpkg-dev file lintian desktop-file-utils appstream mmdebstrap"
 case "${1:-test}" in
 run) PACKAGES="$RUN_PACKAGES" ;;
 test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;

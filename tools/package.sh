@@ -43,6 +43,12 @@ if [ -n "$WEB" ]; then
     # the build machine's clock, so that the same build gives the same tarball.
     tar --sort=name --owner=0 --group=0 --numeric-owner --mtime=2000-01-01 --mode=go-w \
         --transform "s|^\\.|velloran-web-$VERSION|" -C "$WEB" -czf "$TARBALL" .
+    # The page, its service worker, the manifest, the guide and the calculator's WebAssembly
+    # (named after its contents) at the folder's top.
+    for file in 'index\.html' 'sw\.js' 'manifest\.webmanifest' 'Velloran\.htm' 'velloran\..*wasm'; do
+        tar -tzf "$TARBALL" | grep -q -x "velloran-web-$VERSION/$file" ||
+            { echo "package.sh: the web app's tarball has no $file" >&2; exit 1; }
+    done
     echo "web app: $TARBALL"
 else
     echo "package.sh: no Emscripten (tools/deps.sh installs it): the web app's tarball is not made" >&2
