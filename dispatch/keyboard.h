@@ -13,10 +13,6 @@ struct KeyDef {
     KeyProcedure touchAction;     // run at the touch outside program mode
     KeyProcedure programHandler;  // run at the release in program mode
     uint16_t bitmapId;            // resource id of the pressed image
-    uint16_t reserved;
-    char16_t label[TEXT_SIZE];  // primary label; digit keys read their value from it
-    char16_t fLabel[TEXT_SIZE];
-    char16_t gLabel[TEXT_SIZE];
     uint8_t width, height;
 };
 
