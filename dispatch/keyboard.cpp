@@ -546,9 +546,6 @@ void KeyRollDown() {
 
 void NoTouch() {}
 
-// x of the four columns; y is 3 + 29 x row.
-constexpr uint32_t COLUMN_X[4] = {66, 114, 162, 210};
-
 }  // namespace
 
 // Instead of the key's function while an error is shown. In ALG the lift stays disabled, so the
@@ -653,68 +650,62 @@ void TurnOff() {
 // clang-format off
 // In key index order, as the key facts (engine/key_facts.cpp)
 constexpr KeyDef KEY_TABLE[KEY_COUNT] = {
-    // x    y    key function     touch action    program handler    bmp  w   h        index
-    { 66,   3, KeyDivide,       NoTouch,        PrgmOperatorKey,   109, 25, 26},  // 0
-    {114,   3, KeyMultiply,     NoTouch,        PrgmOperatorKey,   119, 25, 26},  // 1
-    {162,   3, KeyMinus,        NoTouch,        PrgmMinusKey,      129, 25, 26},  // 2
-    {210,   3, KeyPlus,         NoTouch,        PrgmOperatorKey,   138, 25, 26},  // 3
-    { 66,  32, KeyNine,         NoTouch,        PrgmDigitKey,      108, 25, 26},  // 4
-    {114,  32, KeySix,          NoTouch,        PrgmDigitKey,      118, 25, 26},  // 5
-    {162,  32, KeyThree,        NoTouch,        PrgmDigitKey,      128, 25, 26},  // 6
-    {210,  32, KeySigmaPlus,    NoTouch,        PrgmSigmaKey,      137, 25, 26},  // 7
-    { 66,  61, KeyEight,        NoTouch,        PrgmDigitKey,      107, 25, 26},  // 8
-    {114,  61, KeyFive,         NoTouch,        PrgmDigitKey,      117, 25, 26},  // 9
-    {162,  61, KeyTwo,          NoTouch,        PrgmDigitKey,      127, 25, 26},  // 10
-    {210,  61, KeyPoint,        NoTouch,        PrgmPointKey,      136, 25, 26},  // 11
-    { 66,  90, KeySeven,        NoTouch,        PrgmDigitKey,      106, 25, 26},  // 12
-    {114,  90, KeyFour,         NoTouch,        PrgmDigitKey,      116, 25, 26},  // 13
-    {162,  90, KeyOne,          NoTouch,        PrgmDigitKey,      126, 25, 26},  // 14
-    {210,  90, KeyZero,         NoTouch,        PrgmDigitKey,      135, 25, 26},  // 15
-    { 66, 119, KeyChs,          NoTouch,        PrgmFunctionKey,   105, 25, 26},  // 16
-    {114, 119, KeyEex,          NoTouch,        PrgmEexKey,        115, 25, 26},  // 17
-    {162, 119, KeyEnter,        EnterTouch,     PrgmEnterKey,      125, 73, 26},  // 18
-    {162, 119, KeyEnter,        EnterTouch,     PrgmEnterKey,      125, 73, 26},  // 19, repeats 18
-    { 66, 148, KeyFv,           NoTouch,        PrgmFinancialKey,  104, 25, 26},  // 20
-    {114, 148, KeyPercent,      NoTouch,        PrgmFunctionKey,   114, 25, 26},  // 21
-    {162, 148, KeyBackspace,    NoTouch,        PrgmBackspaceKey,  124, 25, 26},  // 22
-    {210, 148, KeyRcl,          NoTouch,        PrgmRclKey,        134, 25, 26},  // 23
-    { 66, 177, KeyPmt,          NoTouch,        PrgmFinancialKey,  103, 25, 26},  // 24
-    {114, 177, KeyDeltaPercent, NoTouch,        PrgmFunctionKey,   113, 25, 26},  // 25
-    {162, 177, KeySwap,         NoTouch,        PrgmFunctionKey,   123, 25, 26},  // 26
-    {210, 177, KeySto,          NoTouch,        PrgmStoKey,        133, 25, 26},  // 27
-    { 66, 206, KeyPv,           NoTouch,        PrgmFinancialKey,  102, 25, 26},  // 28
-    {114, 206, KeyPercentTotal, NoTouch,        PrgmFunctionKey,   112, 25, 26},  // 29
-    {162, 206, KeyRollDown,     NoTouch,        PrgmRollDownKey,   122, 25, 26},  // 30
-    {210, 206, KeyG,            NoTouch,        PrgmGKey,          132, 25, 26},  // 31
-    { 66, 235, KeyI,            NoTouch,        PrgmFinancialKey,  101, 25, 26},  // 32
-    {114, 235, KeyReciprocal,   NoTouch,        PrgmFunctionKey,   111, 25, 26},  // 33
-    {162, 235, KeySst,          SstTouchAction, PrgmSstKey,        121, 25, 26},  // 34
-    {210, 235, KeyF,            NoTouch,        PrgmFKey,          131, 25, 26},  // 35
-    { 66, 264, KeyN,            NoTouch,        PrgmFinancialKey,  100, 25, 26},  // 36
-    {114, 264, KeyPower,        NoTouch,        PrgmFunctionKey,   110, 25, 26},  // 37
-    {162, 264, KeyRunStop,      NoTouch,        PrgmRunStopKey,    120, 25, 26},  // 38
-    {210, 264, KeyClx,          NoTouch,        PrgmClxKey,        130, 25, 26},  // 39
+    // key function   touch action    program handler     index
+    {KeyDivide,       NoTouch,        PrgmOperatorKey},   // 0
+    {KeyMultiply,     NoTouch,        PrgmOperatorKey},   // 1
+    {KeyMinus,        NoTouch,        PrgmMinusKey},      // 2
+    {KeyPlus,         NoTouch,        PrgmOperatorKey},   // 3
+    {KeyNine,         NoTouch,        PrgmDigitKey},      // 4
+    {KeySix,          NoTouch,        PrgmDigitKey},      // 5
+    {KeyThree,        NoTouch,        PrgmDigitKey},      // 6
+    {KeySigmaPlus,    NoTouch,        PrgmSigmaKey},      // 7
+    {KeyEight,        NoTouch,        PrgmDigitKey},      // 8
+    {KeyFive,         NoTouch,        PrgmDigitKey},      // 9
+    {KeyTwo,          NoTouch,        PrgmDigitKey},      // 10
+    {KeyPoint,        NoTouch,        PrgmPointKey},      // 11
+    {KeySeven,        NoTouch,        PrgmDigitKey},      // 12
+    {KeyFour,         NoTouch,        PrgmDigitKey},      // 13
+    {KeyOne,          NoTouch,        PrgmDigitKey},      // 14
+    {KeyZero,         NoTouch,        PrgmDigitKey},      // 15
+    {KeyChs,          NoTouch,        PrgmFunctionKey},   // 16
+    {KeyEex,          NoTouch,        PrgmEexKey},        // 17
+    {KeyEnter,        EnterTouch,     PrgmEnterKey},      // 18
+    {KeyEnter,        EnterTouch,     PrgmEnterKey},      // 19, repeats 18
+    {KeyFv,           NoTouch,        PrgmFinancialKey},  // 20
+    {KeyPercent,      NoTouch,        PrgmFunctionKey},   // 21
+    {KeyBackspace,    NoTouch,        PrgmBackspaceKey},  // 22
+    {KeyRcl,          NoTouch,        PrgmRclKey},        // 23
+    {KeyPmt,          NoTouch,        PrgmFinancialKey},  // 24
+    {KeyDeltaPercent, NoTouch,        PrgmFunctionKey},   // 25
+    {KeySwap,         NoTouch,        PrgmFunctionKey},   // 26
+    {KeySto,          NoTouch,        PrgmStoKey},        // 27
+    {KeyPv,           NoTouch,        PrgmFinancialKey},  // 28
+    {KeyPercentTotal, NoTouch,        PrgmFunctionKey},   // 29
+    {KeyRollDown,     NoTouch,        PrgmRollDownKey},   // 30
+    {KeyG,            NoTouch,        PrgmGKey},          // 31
+    {KeyI,            NoTouch,        PrgmFinancialKey},  // 32
+    {KeyReciprocal,   NoTouch,        PrgmFunctionKey},   // 33
+    {KeySst,          SstTouchAction, PrgmSstKey},        // 34
+    {KeyF,            NoTouch,        PrgmFKey},          // 35
+    {KeyN,            NoTouch,        PrgmFinancialKey},  // 36
+    {KeyPower,        NoTouch,        PrgmFunctionKey},   // 37
+    {KeyRunStop,      NoTouch,        PrgmRunStopKey},    // 38
+    {KeyClx,          NoTouch,        PrgmClxKey},        // 39
 };
 // clang-format on
 static_assert(std::size(KEY_TABLE) == KEY_COUNT);
 
 namespace {
 
-// Every row sits where its index puts it (x by column, y = 3 + 29 x row), so a row moved or
-// left out shows at compile time. Index 19 repeats ENTER.
-constexpr bool RowsMatchTheirIndex() {
-    for (int index = 0; index < KEY_COUNT; ++index) {
-        const KeyDef& key = KEY_TABLE[index];
-        int row = index / 4;
-        int column = index == 19 ? 2 : index % 4;
-        if (key.x != COLUMN_X[column] || key.y != static_cast<uint32_t>(3 + 29 * row)) return false;
-        if (key.keyFunction == nullptr) return false;
-        if (key.width != (index == 18 || index == 19 ? 73 : 25) || key.height != 26) return false;
-    }
+// Every key has its three procedures; index 19 repeats ENTER.
+constexpr bool RowsAreWhole() {
+    for (const KeyDef& key : KEY_TABLE)
+        if (!key.keyFunction || !key.touchAction || !key.programHandler) return false;
     return KEY_TABLE[19].keyFunction == KEY_TABLE[18].keyFunction &&
-           KEY_TABLE[19].x == KEY_TABLE[18].x;
+           KEY_TABLE[19].touchAction == KEY_TABLE[18].touchAction &&
+           KEY_TABLE[19].programHandler == KEY_TABLE[18].programHandler;
 }
-static_assert(RowsMatchTheirIndex());
+static_assert(RowsAreWhole());
 
 void KeyFunctionOf(int index) { KEY_TABLE[index].keyFunction(); }
 

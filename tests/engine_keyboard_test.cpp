@@ -7,6 +7,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/key_facts.h"
 #include "engine/text.h"
+#include "face/key_places.h"
 #include "face/scripted_input.h"
 #include "machine/machine.h"
 #include "tests/engine_fixture.h"
@@ -42,13 +43,13 @@ TEST(KeyTable, LabelsAndPlaces) {
     }
 
     // Bitmaps: 109 - row, 119 - row, 129 - row down the first three columns; ENTER shares 125.
-    EXPECT_EQ(KEY_TABLE[0].bitmapId, 109);
-    EXPECT_EQ(KEY_TABLE[36].bitmapId, 100);
-    EXPECT_EQ(KEY_TABLE[18].bitmapId, 125);
-    EXPECT_EQ(KEY_TABLE[19].bitmapId, 125);
-    EXPECT_EQ(KEY_TABLE[39].bitmapId, 130);
-    EXPECT_EQ(KEY_TABLE[18].width, 73);
-    EXPECT_EQ(KEY_TABLE[5].width, 25);
+    EXPECT_EQ(KEY_PLACES[0].bitmapId, 109);
+    EXPECT_EQ(KEY_PLACES[36].bitmapId, 100);
+    EXPECT_EQ(KEY_PLACES[18].bitmapId, 125);
+    EXPECT_EQ(KEY_PLACES[19].bitmapId, 125);
+    EXPECT_EQ(KEY_PLACES[39].bitmapId, 130);
+    EXPECT_EQ(KEY_PLACES[18].width, 73);
+    EXPECT_EQ(KEY_PLACES[5].width, 25);
 }
 
 struct PrefixCase {
