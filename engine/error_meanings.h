@@ -27,7 +27,7 @@ std::string ErrorNote(const ErrorMeaning& error);
 std::string ErrorExplained(const ErrorMeaning& error);
 
 // The error message the machine shows now, or nullptr when it shows none. The caller holds
-// CalcLock.
+// the machine's guard.
 const ErrorMeaning* ShownError();
-// ErrorNote of the error shown, or the empty text. The caller holds CalcLock.
+// ErrorNote of the error shown, or the empty text. The caller holds the machine's guard.
 std::string ShownErrorNote();

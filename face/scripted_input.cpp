@@ -4,7 +4,6 @@
 #include "face/scripted_input.h"
 
 #include <chrono>
-#include <thread>
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
@@ -22,6 +21,7 @@ bool ScriptOpen() {
         MachineAccess access;
         ClearFinancialRegisters();
     }
+    MachineDoWorkWhenWaited(true);  // a script waits for every key's work (ScriptWaitIdle)
     FaceOptions options;
     options.headless = true;
     return FaceStartup(options);
@@ -37,19 +37,20 @@ void ScriptLift() {
 
 bool ScriptWaitIdle(int maxRunMs) {
     // The clock is read only once there is something to wait for: most keys start no run.
-    std::chrono::steady_clock::time_point start{};
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start{};
     bool waiting = false;
     bool stopped = false;
     for (;;) {
-        if (BackgroundWorkerAlive()) {
-            if (!waiting) start = std::chrono::steady_clock::now();
+        if (MachineWorkerBusy()) {
+            if (!waiting) start = Clock::now();
             waiting = true;
-            auto elapsed = std::chrono::steady_clock::now() - start;
-            if (!stopped && elapsed > std::chrono::milliseconds(maxRunMs)) {
-                MachineStop();  // a program run, a solve, AMORT or SL alike
+            // A program run, a solve, AMORT or SL alike is stopped once it has gone on too long.
+            if (!stopped && !MachineWaitForWorker(start + std::chrono::milliseconds(maxRunMs))) {
+                MachineStop();
                 stopped = true;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (stopped) MachineWaitForWorker(Clock::time_point::max());
             continue;
         }
         if (calc.pauseActive && HeadlessTimerArmed(PAUSE_TIMER)) {

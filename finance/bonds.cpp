@@ -5,9 +5,11 @@
 #include "finance/bonds.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 #include "engine/calc_state.h"
+#include "finance/double_double.h"
 #include "finance/refine.h"
 #include "finance/solver.h"
 #include "program/background.h"
@@ -33,6 +35,32 @@ double DirtyPrice(const BondPeriods& s, double yield, double coupon, double expo
     if (yield == 0) return ((coupon * s.N) * 0.5 + s.RV) / std::pow(b, exponent);
     return (((b * s.RV - s.RV) + (std::pow(b, s.N) * coupon) * 0.5) - coupon * 0.5) /
            ((std::pow(b, exponent) * yield) * 0.005);
+}
+
+// PRICE with accrued interest from the decimals of the yield and the coupon, in double-double:
+// the half-year rate h is the decimal's own, and the discounting over the whole half-years comes
+// from the growth less one, G = (1 + h)^(N-1) - 1, so that a tiny yield keeps its digits. With
+// two or more coupons left it is v^phi (RV / (1 + G) + C/2 (1 + G / ((1 + G) h))), v^phi being
+// the part-period's discount. False when a count or a power leaves the doubles.
+bool ExactDirtyPrice(const BondPeriods& s, double yield, double coupon, Dd& dirty) {
+    const Dd y = DecimalValue(yield), halfCoupon = Multiply(DecimalValue(coupon), 0.5);
+    if (s.DSM <= s.DSC) {
+        const Dd days = Add(Divide(Multiply(y, s.DSM), s.E * 200), 1);
+        dirty = Divide(Add(halfCoupon, s.RV), days);
+        return IsFinite(dirty);
+    }
+    if (!(s.N >= 1 && s.N <= 1e4)) return false;
+    const Dd h = Divide(y, 200);
+    if (h.hi == 0) {
+        dirty = Add(Multiply(halfCoupon, s.N), s.RV);
+        return true;
+    }
+    const Dd G = GrowthLessOne(h, static_cast<uint64_t>(s.N - 1));
+    const Dd grown = Add(G, 1);
+    const Dd coupons = Multiply(Add(Divide(G, Multiply(grown, h)), 1), halfCoupon);
+    const Dd remaining = Add(Divide(Dd{s.RV, 0}, grown), coupons);
+    dirty = Multiply(FractionalPower(Value(h), -(s.DSC / s.E)), remaining);
+    return IsFinite(dirty);
 }
 
 // Decodes both dates and checks them as a pair; StatusError8 when they are no bond.
@@ -185,7 +213,11 @@ void BondPrice() {
     }
     BondPeriods s = BondSchedule(settlement, maturity);
     double price;
-    if (s.DSM <= s.DSC) {
+    Dd dirty;
+    if (ExactDirtyPrice(s, calc.i, calc.PMT, dirty)) {
+        const Dd accrued = Divide(Multiply(DecimalValue(calc.PMT), s.A), s.E * 2);
+        price = Value(Subtract(dirty, accrued));
+    } else if (s.DSM <= s.DSC) {
         price = OneCouponPrice(s, calc.i, calc.PMT);
     } else {
         double exponent = (1 / s.E) * s.DSC + (s.N - 1);

@@ -9,12 +9,16 @@
 
 #include "engine/arithmetic.h"
 #include "engine/calc_state.h"
+#include "finance/double_double.h"
 #include "finance/refine.h"
 #include "finance/solver.h"
 #include "finance/tvm.h"
 #include "program/background.h"
 
 namespace {
+
+// The largest count of a group that the exact NPV takes; a damaged saved state may hold others.
+constexpr double LARGEST_EXACT_GROUP = 1e4;
 
 // A count truncated to an integer; counts the keys cannot give (a damaged saved state) are held
 // within the 32-bit range instead of overflowing it.
@@ -120,6 +124,33 @@ double NetPresentValue(const CashFlows& flows, double x) {
     return s;
 }
 
+double NetPresentValueAtRate(const CashFlows& flows, double i) {
+    // Group j of c flows from period s on adds CFj (v^s + ... + v^(s+c-1)) with v = 1/(1 + r),
+    // which is CFj (1 + r) G(c) / ((1 + G(c)) (1 + G(s)) r) with G(m) = (1 + r)^m - 1.
+    const Dd r = Divide(DecimalValue(i), 100);
+    const Dd u = Add(r, 1);
+    Dd sum{0, 0};
+    double start = 0;
+    for (int j = 0; j <= flows.last; j++) {
+        const double count = flows.counts[j];
+        if (!(count >= 1 && count <= LARGEST_EXACT_GROUP && std::trunc(count) == count))
+            return NetPresentValue(flows, i);
+        const Dd flow = DecimalValue(flows.amounts[j]);
+        if (i == 0) {
+            sum = SumOf(sum, Multiply(flow, count));
+        } else {
+            const Dd grown = GrowthLessOne(r, static_cast<uint64_t>(count));
+            const Dd before = Add(GrowthLessOne(r, static_cast<uint64_t>(start)), 1);
+            const Dd group =
+                Divide(Multiply(u, grown), Multiply(Multiply(Add(grown, 1), before), r));
+            sum = SumOf(sum, Multiply(group, flow));
+        }
+        start += count;
+    }
+    if (!IsFinite(sum)) return NetPresentValue(flows, i);
+    return Value(sum);
+}
+
 void CashFlowZero() {
     calc.n = 0;
     calc.Nj[0] = 1;
@@ -183,7 +214,7 @@ void NetPresentValue() {
     }
     CashFlows flows = CashFlowsNow();
     LiftStack();
-    calc.PV = RoundTo10Digits(NetPresentValue(flows, calc.i));
+    calc.PV = RoundTo10Digits(NetPresentValueAtRate(flows, calc.i));
     calc.X = calc.PV;
     ShowXAndFinish(LiftEnabled);
 }

@@ -28,5 +28,10 @@ CashFlows CashFlowsNow();
 CashFlows CashFlowsFrom(CalcNumber n, const CalcNumber* amounts, const CalcNumber* counts);
 // A count Nj as the cash flows use it: truncated, held within the 32-bit range.
 int32_t WholeCashFlowCount(double count);
-// The net present value of groups 0 to last at the rate x in percent, not rounded.
+// The net present value of groups 0 to last at the rate x in percent, not rounded: the double
+// form the IRR solve drives to zero.
 double NetPresentValue(const CashFlows& flows, double x);
+// The same at the rate i of the register, from the decimals the registers hold, in double-double
+// (what NPV shows, right to its tenth digit also at tiny rates and when the groups cancel); the
+// double form when a count is no whole number from 1 to 10^4 or a power leaves the doubles.
+double NetPresentValueAtRate(const CashFlows& flows, double i);

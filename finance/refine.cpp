@@ -9,81 +9,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "finance/double_double.h"
+
 namespace {
-
-struct Dd {
-    double hi;
-    double lo;
-};
-
-Dd TwoSum(double a, double b) {
-    double s = a + b;
-    double v = s - a;
-    return {s, (a - (s - v)) + (b - v)};
-}
-
-Dd QuickTwoSum(double a, double b) {
-    double s = a + b;
-    return {s, b - (s - a)};
-}
-
-Dd TwoProduct(double a, double b) {
-    double p = a * b;
-    return {p, std::fma(a, b, -p)};
-}
-
-Dd Add(Dd a, Dd b) {
-    Dd s = TwoSum(a.hi, b.hi);
-    Dd t = TwoSum(a.lo, b.lo);
-    s = QuickTwoSum(s.hi, s.lo + t.hi);
-    return QuickTwoSum(s.hi, s.lo + t.lo);
-}
-
-Dd Add(Dd a, double b) {
-    Dd s = TwoSum(a.hi, b);
-    return QuickTwoSum(s.hi, s.lo + a.lo);
-}
-
-Dd Negate(Dd a) { return {-a.hi, -a.lo}; }
-
-Dd Subtract(Dd a, Dd b) { return Add(a, Negate(b)); }
-
-Dd Multiply(Dd a, Dd b) {
-    Dd p = TwoProduct(a.hi, b.hi);
-    return QuickTwoSum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
-}
-
-Dd Multiply(Dd a, double b) {
-    Dd p = TwoProduct(a.hi, b);
-    return QuickTwoSum(p.hi, p.lo + a.lo * b);
-}
-
-Dd Divide(Dd a, Dd b) {
-    double q1 = a.hi / b.hi;
-    Dd r = Subtract(a, Multiply(b, q1));
-    double q2 = r.hi / b.hi;
-    r = Subtract(r, Multiply(b, q2));
-    double q3 = r.hi / b.hi;
-    return Add(QuickTwoSum(q1, q2), q3);
-}
-
-Dd Divide(Dd a, double b) { return Divide(a, Dd{b, 0}); }
-
-// base^m for a whole m >= 0 by repeated squaring.
-Dd Power(Dd base, uint64_t m) {
-    Dd result{1, 0};
-    while (m != 0) {
-        if (m & 1) result = Multiply(result, base);
-        m >>= 1;
-        if (m != 0) base = Multiply(base, base);
-    }
-    return result;
-}
-
-// (1 + r)^p for a real p, as 1 + expm1(p*log1p(r)).
-Dd FractionalPower(double r, double p) { return TwoSum(1, std::expm1(p * std::log1p(r))); }
-
-double Value(Dd a) { return a.hi + a.lo; }
 
 // The rates a refinement may reach.
 struct RateRange {

@@ -11,6 +11,7 @@
 #include "engine/arithmetic.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "finance/double_double.h"
 #include "finance/refine.h"
 #include "finance/solver.h"
 #include "program/background.h"
@@ -54,21 +55,72 @@ void ReportFinancial(int code) {
     calc.lastKeyWasFinancial = 1;
 }
 
-int SolveN() {
-    if (calc.i <= -100) return StatusError5;
-    Terms t = TermsAt(calc.i);
-    double periods;
+// ---------------------------------------------------------------- the exact solves
+// n, PV, PMT and FV are solved from the decimals the registers hold (0.1 is one tenth, not the
+// double nearest to it), in double-double arithmetic: the growth over the whole periods less
+// one, (1 + r)^N - 1, is formed by repeated squaring of growths less one, so a tiny rate keeps
+// all its digits, and the sums whose terms cancel to a small result keep theirs. What the
+// double formulas below got right to ten digits these give bit for bit; a count they cannot
+// take (a whole part of n below 0 or above 10^15, a growth beyond the doubles) goes by the
+// double formulas as before.
+struct ExactTerms {
+    Dd r;            // i / 100
+    Dd w;            // 1 + r S: 1 + r in BEGIN mode, else 1
+    Dd G;            // (1 + r)^N - 1
+    Dd g;            // (1 + r)^N
+    Dd K;            // the growth of PV over the odd fraction f
+    Dd PV, PMT, FV;  // the registers' decimals
+};
+
+constexpr double LARGEST_EXACT_COUNT = 1e15;
+
+bool ExactTermsNow(ExactTerms& e) {
+    const double N = std::trunc(calc.n);
+    if (!(N >= 0 && N <= LARGEST_EXACT_COUNT)) return false;
+    const Dd f = Add(DecimalValue(calc.n), -N);
+    e.r = Divide(DecimalValue(calc.i), 100);
+    e.w = calc.endMode ? Dd{1, 0} : Add(e.r, 1);
+    e.G = GrowthLessOne(e.r, static_cast<uint64_t>(N));
+    e.g = Add(e.G, 1);
+    if (f.hi == 0) {
+        e.K = {1, 0};
+    } else if (calc.simpleOddPeriod) {
+        e.K = Add(Multiply(e.r, f), 1);
+    } else {
+        e.K = FractionalPower(Value(e.r), Value(f));
+    }
+    e.PV = DecimalValue(calc.PV);
+    e.PMT = DecimalValue(calc.PMT);
+    e.FV = DecimalValue(calc.FV);
+    return IsFinite(e.G) && IsFinite(e.K) && IsFinite(Multiply(e.g, e.K));
+}
+
+// The whole periods n as the decimals of i, PV, PMT and FV give them: the ratio
+// x = (w PMT - FV r) / (w PMT + PV r) and its logarithm over ln(1 + r), with x - 1 taken as
+// -r (PV + FV) / (w PMT + PV r) so that a tiny rate keeps its digits.
+int ExactPeriods(double& periods) {
+    const Dd PV = DecimalValue(calc.PV), PMT = DecimalValue(calc.PMT), FV = DecimalValue(calc.FV);
     if (calc.i == 0) {
         if (calc.PMT == 0) return StatusError5;
-        periods = -((calc.FV + calc.PV) / calc.PMT);
-    } else {
-        double num = (t.S * t.r + 1) * calc.PMT - calc.FV * t.r;
-        double den = ((calc.PMT * t.S) * t.r + calc.PV * t.r) + calc.PMT;
-        if (den == 0) return StatusError5;
-        double x = num / den;
-        if (!(x > 0)) return StatusError5;
-        periods = std::log(x) / LnOnePlus(t.r);
+        periods = -Value(Divide(SumOf(FV, PV), PMT));
+        return StatusOk;
     }
+    const Dd r = Divide(DecimalValue(calc.i), 100);
+    const Dd wPMT = Multiply(calc.endMode ? Dd{1, 0} : Add(r, 1), PMT);
+    const Dd den = SumOf(wPMT, Multiply(PV, r));
+    if (den.hi == 0) return StatusError5;
+    const Dd x = Divide(SumOf(wPMT, Negate(Multiply(FV, r))), den);
+    if (!(x.hi > 0)) return StatusError5;
+    const Dd t = Divide(Negate(Multiply(r, SumOf(PV, FV))), den);  // x - 1
+    const double lnX = std::fabs(t.hi) < 0.5 ? std::log1p(Value(t)) : std::log(Value(x));
+    periods = lnX / (std::log1p(r.hi) + r.lo / (1 + r.hi));
+    return StatusOk;
+}
+
+int SolveN() {
+    if (calc.i <= -100) return StatusError5;
+    double periods;
+    if (int status = ExactPeriods(periods); status != StatusOk) return status;
     // A last part-period of less than 0.005 is dropped; any more counts as a whole period.
     double whole = IntegerPart(periods);
     if (!(std::fabs(FractionPart(periods)) < 0.005)) whole = whole + 1;
@@ -81,9 +133,14 @@ int SolveN() {
 int SolvePV() {
     if (calc.i <= -100) return StatusError5;
     Terms t = TermsAt(calc.i);
+    ExactTerms e;
     double v;
     if (calc.i == 0) {
-        v = t.N * calc.PMT + calc.FV;
+        v = Value(SumOf(Multiply(DecimalValue(calc.PMT), t.N), DecimalValue(calc.FV)));
+    } else if (ExactTermsNow(e)) {
+        // (w PMT G / r + FV) / (g K)
+        const Dd payments = Divide(Multiply(Multiply(e.w, e.PMT), e.G), e.r);
+        v = Value(Divide(SumOf(payments, e.FV), Multiply(e.g, e.K)));
     } else {
         v = (((t.S * t.r + 1) * AnnuityFactor(calc.i, t.N)) * calc.PMT +
              DiscountFactor(calc.i, t.N) * calc.FV) /
@@ -97,12 +154,25 @@ int SolvePV() {
 int SolvePMT() {
     if (calc.i <= -100) return StatusError5;
     Terms t = TermsAt(calc.i);
+    ExactTerms e;
     double v;
     double u;
     if (calc.i == 0) {
         if (calc.n == 0) return StatusError5;
-        v = calc.FV + calc.PV;
+        const Dd sum = SumOf(DecimalValue(calc.FV), DecimalValue(calc.PV));
+        v = Value(sum);
         u = t.N;
+        if (u != 0) {
+            v = Value(Divide(sum, u));
+            u = 1;
+        }
+    } else if (ExactTermsNow(e)) {
+        // (FV + PV K g) r / (w G)
+        const Dd u2 = Multiply(e.w, e.G);
+        if (u2.hi == 0) return StatusError5;
+        const Dd owed = SumOf(e.FV, Multiply(Multiply(e.PV, e.K), e.g));
+        v = Value(Divide(Multiply(owed, e.r), u2));
+        u = 1;
     } else {
         v = DiscountFactor(calc.i, t.N) * calc.FV + calc.PV * t.K;
         u = AnnuityFactor(calc.i, t.N) * (t.S * t.r + 1);
@@ -116,8 +186,13 @@ int SolvePMT() {
 int SolveFV() {
     if (calc.i <= -100) return StatusError5;
     Terms t = TermsAt(calc.i);
+    ExactTerms e;
     if (calc.i == 0) {
         calc.FV = -AddRounded(calc.PV, t.N * calc.PMT);
+    } else if (ExactTermsNow(e)) {
+        // w (G / r) PMT + PV K g
+        const Dd payments = Multiply(Multiply(e.w, Divide(e.G, e.r)), e.PMT);
+        calc.FV = -RoundTo10Digits(Value(SumOf(payments, Multiply(Multiply(e.PV, e.K), e.g))));
     } else {
         double growth = DiscountFactor(calc.i, -t.N);
         calc.FV = -RoundTo10Digits(((t.S * t.r + 1) * ((growth - 1) / t.r)) * calc.PMT +

@@ -125,12 +125,25 @@ bool MachineRunning() {
     return RunningUnderGuard();
 }
 
+bool MachineWorkerBusy() { return BackgroundWorkGiven(); }
+
+bool MachineWaitForWorker(std::chrono::steady_clock::time_point deadline) {
+    return WaitForBackgroundIdleUntil(deadline);
+}
+
+void MachineDoWorkWhenWaited(bool on) { DoWorkWhenWaited(on); }
+
 bool MachineBusy() {
     std::lock_guard<CalcMutex> guard(CalcLock());
     return RunningUnderGuard() || calc.keyDown;
 }
 
-MachineAccess::MachineAccess() { CalcLock().lock(); }
+// Whoever looks at the machine sees the work it was given under way.
+MachineAccess::MachineAccess() {
+    CalcLock().lock();
+    BeginGivenWork();
+}
+
 MachineAccess::~MachineAccess() { CalcLock().unlock(); }
 bool MachineAccess::Running() const { return RunningUnderGuard(); }
 bool MachineAccess::Busy() const { return RunningUnderGuard() || calc.keyDown; }

@@ -18,6 +18,7 @@
 //     this entry. MachineRunning and MachineBusy say whether a run goes on.
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 constexpr int NO_KEY = -1;
@@ -52,6 +53,18 @@ void MachineFinishHold();
 void MachineStop();
 // A program run, a pause or a job goes on.
 bool MachineRunning();
+// The worker has a job or a program run to do, or does one (a pause is none).
+bool MachineWorkerBusy();
+// Waits until the worker has done what it was given, at the latest until deadline (real time;
+// time_point::max() for none): false when it is still busy then. Work it has not begun is done
+// on the waiting thread, and stops at the deadline as MachineStop would stop it.
+bool MachineWaitForWorker(std::chrono::steady_clock::time_point deadline);
+// Scripts that wait after each key: the work a key gives is left for that wait to do (a touch,
+// MachineRunning, MachineBusy or a MachineAccess begin it on the worker). The window and the
+// terminal, which never wait so, leave it off.
+
+void MachineDoWorkWhenWaited(bool on);
+
 // MachineRunning, or a key is held down.
 bool MachineBusy();
 // Whether the guard could be taken at this moment (it is taken and let go again): for the tests

@@ -1,14 +1,16 @@
-// Background runs. A financial job or a program run gets a short-lived worker thread while the
-// window thread blinks "Running" on BLINK_TIMER. The two threads share the machine state under
-// CalcLock, and this file is where a run or a job takes it: a program worker holds it for one
-// line at a time and lets the window have it between two lines whenever the window waits for
-// it; a job computes on its own copy of its inputs without the lock and takes it once, to stop
-// the blink and commit its result.
+// Background runs. A financial job or a program run goes into the slot of the one worker thread,
+// which lives as long as the process and sleeps on a condition until there is something in it,
+// while the window thread blinks "Running" on BLINK_TIMER. The two threads share the machine
+// state under CalcLock, and this file is where a run or a job takes it: the worker holds it for
+// one program line at a time and lets the window have it between two lines whenever the window
+// waits for it; a job computes on its own copy of its inputs without the lock and takes it
+// once, to stop the blink and commit its result.
 #include "program/background.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -24,16 +26,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int BLINK_PERIOD_MS = 1000;
-// How long a program worker that let go of CalcLock for a waiting window waits for the window
-// to take it: a mutex gives no turn by itself, and taking it back at once would keep the
-// window out.
-constexpr auto HANDOVER_WAIT = std::chrono::milliseconds(2);
+// How long the end of the process waits for the worker to stop what it does (asked to stop, a
+// program ends at its next line and a job soon after) before it leaves the worker behind.
+constexpr auto WORKER_END_WAIT = std::chrono::seconds(2);
 
-enum WorkerKind { NotAWorker, JobWorker, ProgramWorker };
-
-// What the calling thread is; a job computed by a program line runs on the ProgramWorker.
-thread_local WorkerKind workerKind = NotAWorker;
-// The program worker's hold on CalcLock, which it has for the line it executes.
+// The worker's hold on CalcLock, which it has for the program line it executes.
 thread_local std::unique_lock<CalcMutex>* runHold = nullptr;
 
 // A run owns the display: blink ticks may write "Running" and the blank. Cleared by the worker's
@@ -47,6 +44,25 @@ bool lineHeld = false;
 std::atomic<bool> jobInProgress{false};
 std::atomic<bool> jobStop{false};
 
+// The deadline of work that a waiting script took from the worker's slot to do itself (the
+// clock's count; NO_DEADLINE: none), and whether that work went on past it.
+constexpr Clock::rep NO_DEADLINE = Clock::duration::max().count();
+std::atomic<Clock::rep> takenDeadline{NO_DEADLINE};
+std::atomic<bool> takenStopped{false};
+
+// True once work done by a waiting script has gone on past its deadline. Read by a job's poll
+// and between program lines: the clock is read only for such work.
+bool PastTakenDeadline() {
+    const Clock::rep deadline = takenDeadline.load(std::memory_order_relaxed);
+    if (deadline == NO_DEADLINE || Clock::now().time_since_epoch().count() < deadline) return false;
+    takenStopped = true;
+    return true;
+}
+
+// What a stop of the run does, with CalcLock held: the job in progress is asked to stop, a
+// pause or a run ends.
+void StopUnderLock();
+
 // The display hold: pending and its end under CalcLock; the deadline is also read without the
 // lock by the wait before a key.
 std::atomic<bool> holdPending{false};
@@ -55,15 +71,141 @@ void (*holdEnd)() = nullptr;
 
 void (*workStartWatcher)() = nullptr;  // told, under CalcLock, when a key starts a run or a job
 
-// Live workers of each kind, for the waits of the window and of scripts. A detached worker
-// still signals after its count has dropped, possibly while the process ends, so the mutex and
-// the condition are never destroyed.
-std::mutex& workerMutex = *new std::mutex;
-std::condition_variable& workerChanged = *new std::condition_variable;
-int jobWorkers = 0;
-int programWorkers = 0;
-
 std::atomic<bool> threadsRefused{false};
+
+void JobWorkerBody(BackgroundJob* job);
+void ProgramWorkerBody();
+
+// What the worker is given: a job (its own from here on) or a program run from the current line.
+struct WorkItem {
+    BackgroundJob* job;  // null for a program run
+};
+
+// The one worker thread, made at the first job or run. Its slot and its counts are guarded by
+// its own mutex; it waits on `wake` for work, the window and scripts wait on `changed` for its
+// end. At the end of the process it is asked to stop and joined.
+class Worker {
+public:
+    Worker() { CalcLock(); }  // the guard is made first, so it outlives the worker
+
+    // False when no thread can be had: the caller then does without.
+    bool Give(WorkItem item, int& count) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (threadsRefused.load() || !Started()) return false;
+        ++count;
+        slot_.push_back(item);
+        if (!doneWhenWaited_) wake_.notify_one();
+        return true;
+    }
+
+    // Work still in the slot is begun now (something asks after it, or touches it).
+    void Wake() {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (!slot_.empty()) wake_.notify_one();
+    }
+
+    void DoneWhenWaited(bool on) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        doneWhenWaited_ = on;
+        if (!on && !slot_.empty()) wake_.notify_one();
+    }
+
+    void Done(int& count) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        --count;
+        changed_.notify_all();
+    }
+
+    // A run still going on is asked to stop (its state was saved before the end, as it was
+    // then), and the worker is joined once it has done what it was given. False when it is
+    // still busy after WORKER_END_WAIT: it is then left to the end of the process.
+    bool End() {
+        std::unique_lock<std::mutex> guard(mutex_);
+        if (!thread_.joinable()) return true;
+        calc.runActive = 0;
+        jobStop = true;
+        const bool idle =
+            changed_.wait_for(guard, WORKER_END_WAIT, [this] { return jobs + programs == 0; });
+        ending_ = true;
+        wake_.notify_one();
+        guard.unlock();
+        if (!idle) {
+            thread_.detach();
+            return false;
+        }
+        thread_.join();
+        return true;
+    }
+
+    // Takes the work the worker has not begun yet, for a waiting thread to do it itself; false
+    // when there is none.
+    bool Take(WorkItem& item) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (slot_.empty()) return false;
+        item = slot_.front();
+        slot_.pop_front();
+        return true;
+    }
+
+    std::mutex& Mutex() { return mutex_; }
+    std::condition_variable& Changed() { return changed_; }
+    int jobs = 0;      // jobs given and not yet committed
+    int programs = 0;  // program runs given and not yet ended
+
+private:
+    // With mutex_ held.
+    bool Started() {
+        if (thread_.joinable()) return true;
+        try {
+            thread_ = std::thread([this] { Loop(); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+
+    void Loop() {
+        for (;;) {
+            WorkItem item{nullptr};
+            {
+                std::unique_lock<std::mutex> guard(mutex_);
+                wake_.wait(guard, [this] { return ending_ || !slot_.empty(); });
+                if (slot_.empty()) return;
+                item = slot_.front();
+                slot_.pop_front();
+            }
+            if (item.job) {
+                JobWorkerBody(item.job);
+            } else {
+                ProgramWorkerBody();
+            }
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable changed_;
+    std::deque<WorkItem> slot_;
+    bool ending_ = false;
+    // Work given waits in the slot for the thread that gives it to wait for it (a script), and
+    // the worker begins it only when woken.
+    bool doneWhenWaited_ = false;
+    std::thread thread_;
+};
+
+// The worker is joined at the end of the process; one still stuck in a job is left to the
+// process's end with what it uses, so it never meets a destroyed mutex.
+struct WorkerOwner {
+    Worker* worker = new Worker;
+    ~WorkerOwner() {
+        if (worker->End()) delete worker;
+    }
+};
+
+Worker& TheWorker() {
+    static WorkerOwner owner;
+    return *owner.worker;
+}
 
 void StartBlink() {
     ShowStatus(StatusRunning, false);
@@ -75,24 +217,6 @@ void StartBlink() {
 void StopBlink() {
     runShown = false;
     PlatformKillTimer(BLINK_TIMER);
-}
-
-void CountWorker(int& count, int change) {
-    std::lock_guard<std::mutex> guard(workerMutex);
-    count += change;
-    workerChanged.notify_all();
-}
-
-// Starts body on a detached thread; false when the system gives no thread.
-template <typename Body>
-bool LaunchWorker(Body body) {
-    if (threadsRefused.load()) return false;
-    try {
-        std::thread(body).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
-    return true;
 }
 
 void BeginJob() {
@@ -111,7 +235,6 @@ void ComputeOffLock(BackgroundJob& job) {
 }
 
 void JobWorkerBody(BackgroundJob* job) {
-    workerKind = JobWorker;
     ComputeOffLock(*job);
     {
         std::lock_guard<CalcMutex> commit(CalcLock());
@@ -121,23 +244,16 @@ void JobWorkerBody(BackgroundJob* job) {
     }
     PlatformRepaint();
     delete job;
-    CountWorker(jobWorkers, -1);
+    TheWorker().Done(TheWorker().jobs);
 }
 
 // Between two lines: when the window waits for CalcLock, the worker lets go of it until the
-// window has taken it, then waits its turn to take it back.
-void GiveWindowItsTurn(std::unique_lock<CalcMutex>& hold) {
-    if (!CalcLock().Wanted()) return;
-    hold.unlock();
-    const auto until = Clock::now() + HANDOVER_WAIT;
-    while (CalcLock().Wanted() && Clock::now() < until) std::this_thread::yield();
-    hold.lock();
-}
+// window has had it, then takes it back.
+void GiveWindowItsTurn() { CalcLock().GiveTurn(); }
 
 // Runs the program line after line while runActive stays set, holding CalcLock for each line;
 // then shows X (or keeps the error a line raised), stops the blink and repaints.
 void ProgramWorkerBody() {
-    workerKind = ProgramWorker;
     {
         std::unique_lock<CalcMutex> hold(CalcLock());
         runHold = &hold;
@@ -146,7 +262,11 @@ void ProgramWorkerBody() {
             // An R/S or PSE line ends the run: finish under this same hold, so that a pause tick
             // that restarts the run never finds this worker still going.
             if (!more || calc.runActive.load() == 0) break;
-            GiveWindowItsTurn(hold);
+            if (PastTakenDeadline()) {
+                StopUnderLock();
+                break;
+            }
+            GiveWindowItsTurn();
         }
         runHold = nullptr;
         TerminateEntry(false);
@@ -156,7 +276,7 @@ void ProgramWorkerBody() {
         StopBlink();
     }
     PlatformRepaint();
-    CountWorker(programWorkers, -1);
+    TheWorker().Done(TheWorker().programs);
 }
 
 }  // namespace
@@ -187,13 +307,13 @@ void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
     // 10^9 payments held the window for minutes with nothing able to stop it.
     if (workStartWatcher) workStartWatcher();
     StartBlink();
-    CountWorker(jobWorkers, 1);
-    BackgroundJob* worker = job.release();
-    if (LaunchWorker([worker] { JobWorkerBody(worker); })) return;
-    job.reset(worker);
+    Worker& worker = TheWorker();
+    if (worker.Give(WorkItem{job.get()}, worker.jobs)) {
+        job.release();  // the worker's now
+        return;
+    }
     // No thread: compute here, on the window thread, without "Running". A touch cannot stop the
     // job then, but no blink is left running and the result is shown as always.
-    CountWorker(jobWorkers, -1);
     StopBlink();
     calc.blinkShown = 0;
     ComputeOffLock(*job);
@@ -208,14 +328,24 @@ const char16_t* BlinkText() {
     return STATUS_MESSAGES[calc.blinkShown ? StatusRunning : StatusOk];
 }
 
-bool JobStopRequested() { return calc.keyDown.load() != 0 || jobStop.load(); }
+bool JobStopRequested() {
+    return calc.keyDown.load() != 0 || jobStop.load() || PastTakenDeadline();
+}
 
 void NoteKeyTouch() {
-    if (jobInProgress.load()) jobStop = true;
+    if (!jobInProgress.load()) return;
+    jobStop = true;
+    TheWorker().Wake();  // a job still in the slot begins, and stops at once
 }
 
 void StopBackgroundWork() {
     std::lock_guard<CalcMutex> guard(CalcLock());
+    StopUnderLock();
+}
+
+namespace {
+
+void StopUnderLock() {
     NoteKeyTouch();
     if (calc.pauseActive) {
         calc.pauseActive = 0;
@@ -227,8 +357,6 @@ void StopBackgroundWork() {
     }
 }
 
-namespace {
-
 void BeginProgramRun() {
     if (calc.runActive.load() != 0) return;
     calc.runActive = 1;
@@ -236,11 +364,10 @@ void BeginProgramRun() {
     GoToLine(calc.programLine);
     FinishOperation(LiftKeep);
     StartBlink();
-    CountWorker(programWorkers, 1);
-    if (LaunchWorker(ProgramWorkerBody)) return;
+    Worker& worker = TheWorker();
+    if (worker.Give(WorkItem{nullptr}, worker.programs)) return;
     // No thread: the program does not start. Running it here would hold the window for as long
     // as the program runs, with no touch able to stop it.
-    CountWorker(programWorkers, -1);
     calc.runActive = 0;
     StopBlink();
     calc.blinkShown = 0;
@@ -278,23 +405,65 @@ void BackgroundTimerTick(int id) {
     }
 }
 
-bool BackgroundWorkerAlive() {
-    std::lock_guard<std::mutex> guard(workerMutex);
-    return jobWorkers + programWorkers > 0;
+bool BackgroundWorkGiven() {
+    Worker& worker = TheWorker();
+    std::lock_guard<std::mutex> guard(worker.Mutex());
+    return worker.jobs + worker.programs > 0;
 }
 
+bool BackgroundWorkerAlive() {
+    TheWorker().Wake();
+    return BackgroundWorkGiven();
+}
+
+void BeginGivenWork() { TheWorker().Wake(); }
+
+void DoWorkWhenWaited(bool on) { TheWorker().DoneWhenWaited(on); }
+
 void WaitForBackgroundIdle() {
-    std::unique_lock<std::mutex> guard(workerMutex);
-    workerChanged.wait(guard, [] { return jobWorkers + programWorkers == 0; });
+    Worker& worker = TheWorker();
+    worker.Wake();
+    std::unique_lock<std::mutex> guard(worker.Mutex());
+    worker.Changed().wait(guard, [&] { return worker.jobs + worker.programs == 0; });
+}
+
+bool WaitForBackgroundIdleUntil(std::chrono::steady_clock::time_point deadline) {
+    Worker& worker = TheWorker();
+    // Work that the worker has not begun is done here: the waiting thread would only sleep
+    // meanwhile, and handing the work to another thread and back costs more than an i solve.
+    // It stops at the deadline as a stop from outside would stop it.
+    WorkItem item{nullptr};
+    while (worker.Take(item)) {
+        takenStopped = false;
+        takenDeadline = deadline.time_since_epoch().count();
+        if (item.job) {
+            JobWorkerBody(item.job);
+        } else {
+            ProgramWorkerBody();
+        }
+        takenDeadline = NO_DEADLINE;
+        if (takenStopped) return false;
+    }
+
+    std::unique_lock<std::mutex> guard(worker.Mutex());
+    const auto idle = [&] { return worker.jobs + worker.programs == 0; };
+    if (deadline == std::chrono::steady_clock::time_point::max()) {
+        worker.Changed().wait(guard, idle);
+        return true;
+    }
+    return worker.Changed().wait_until(guard, deadline, idle);
 }
 
 void WaitForJobToFinish() {
-    std::unique_lock<std::mutex> guard(workerMutex);
+    Worker& worker = TheWorker();
+    worker.Wake();
+    std::unique_lock<std::mutex> guard(worker.Mutex());
+
     // A job stops at the touch; a release without a touch on a key has nothing to wait for. A
     // program still running is stopped by the release itself.
-    workerChanged.wait(guard, [] {
-        bool jobDone = jobWorkers == 0 || calc.keyDown.load() == 0;
-        bool programDone = programWorkers == 0 || calc.runActive.load() != 0;
+    worker.Changed().wait(guard, [&] {
+        bool jobDone = worker.jobs == 0 || calc.keyDown.load() == 0;
+        bool programDone = worker.programs == 0 || calc.runActive.load() != 0;
         return jobDone && programDone;
     });
 }

@@ -1,23 +1,25 @@
-// Background runs: financial jobs and program runs on a worker thread while the display blinks
-// "Running"; the blink, pause and hold timers. This is the one place that takes CalcLock for a
-// run or a job: a program run holds it for one line at a time, a job takes it to commit.
+// Background runs: financial jobs and program runs on the one worker thread while the display
+// blinks "Running"; the blink, pause and hold timers. Beside the machine's entry (machine/) this
+// is the one place that takes CalcLock: a program run holds it for one line at a time, a job
+// takes it to commit.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 // A plain mutex that knows whether a thread is waiting for it, so that the thread holding it
-// can step aside only when someone wants it (a program run gives the window its turn so).
+// can step aside only when someone wants it (a program run gives the window its turn so), and
+// then wait until that thread has had it: the handover is a condition, never a spin.
 class CalcMutex {
 public:
     void lock() {
         if (mutex_.try_lock()) return;
-        waiting_.fetch_add(1, std::memory_order_relaxed);
+        Wait(+1);
         mutex_.lock();
-        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        Taken();
     }
     bool try_lock() { return mutex_.try_lock(); }
     // Takes the lock if it comes free within wait, counted as a waiter meanwhile so that a
@@ -25,21 +27,67 @@ public:
     template <class Rep, class Period>
     bool try_lock_for(const std::chrono::duration<Rep, Period>& wait) {
         if (mutex_.try_lock()) return true;
-        waiting_.fetch_add(1, std::memory_order_relaxed);
-        const auto until = std::chrono::steady_clock::now() + wait;
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        std::unique_lock<std::mutex> guard(turnMutex_);
+        waiting_.fetch_add(1);
+        timedWaiting_.fetch_add(1);
         bool taken = false;
-        while (!(taken = mutex_.try_lock()) && std::chrono::steady_clock::now() < until)
-            std::this_thread::yield();
-        waiting_.fetch_sub(1, std::memory_order_relaxed);
+        // unlock() tells the timed waiters under turnMutex_, so no release goes unseen.
+        while (!(taken = mutex_.try_lock()) &&
+               turn_.wait_until(guard, deadline) != std::cv_status::timeout) {
+        }
+        if (!taken) taken = mutex_.try_lock();
+        timedWaiting_.fetch_sub(1);
+        waiting_.fetch_sub(1);
+        if (taken) ++turns_;
+        guard.unlock();
+        turn_.notify_all();
         return taken;
     }
-    void unlock() { mutex_.unlock(); }
-    // True while another thread waits in lock().
+    void unlock() {
+        mutex_.unlock();
+        if (timedWaiting_.load() == 0) return;
+        std::lock_guard<std::mutex> guard(turnMutex_);
+        turn_.notify_all();
+    }
+    // True while another thread waits in lock() or try_lock_for().
     bool Wanted() const { return waiting_.load(std::memory_order_relaxed) > 0; }
+    // Held by the caller: when another thread waits for the lock, lets go of it until that
+    // thread has taken it (or has stopped waiting), then takes it back.
+    void GiveTurn() {
+        std::unique_lock<std::mutex> guard(turnMutex_);
+        if (waiting_.load(std::memory_order_relaxed) == 0) return;
+        const unsigned long seen = turns_;
+        mutex_.unlock();
+        if (timedWaiting_.load() > 0) turn_.notify_all();
+
+        turn_.wait(guard,
+                   [&] { return turns_ != seen || waiting_.load(std::memory_order_relaxed) == 0; });
+        guard.unlock();
+        mutex_.lock();
+    }
 
 private:
+    void Wait(int change) {
+        std::lock_guard<std::mutex> guard(turnMutex_);
+        waiting_.fetch_add(change, std::memory_order_relaxed);
+    }
+    void Taken() {
+        {
+            std::lock_guard<std::mutex> guard(turnMutex_);
+            waiting_.fetch_sub(1, std::memory_order_relaxed);
+            ++turns_;
+        }
+        turn_.notify_all();
+    }
+
     std::mutex mutex_;
+    std::mutex turnMutex_;  // guards turns_ and the changes of waiting_
+    std::condition_variable turn_;
     std::atomic<int> waiting_{0};
+    std::atomic<int> timedWaiting_{0};  // of the waiters, those in try_lock_for
+
+    unsigned long turns_ = 0;  // how often a waiter has taken the lock
 };
 
 // Guards the machine state (and the canvas it is painted into) between the window thread and
@@ -68,10 +116,10 @@ public:
 };
 
 // Runs the job; called by a key function with CalcLock held. Outside a program run (a key, or
-// the line SST executes) the job computes on a worker thread while "Running" blinks and the
-// window goes on; as a line of a run it computes in the line's place on the program worker,
-// with CalcLock let go meanwhile. When no thread can be made the job computes at once on the
-// calling thread, without "Running".
+// the line SST executes) the job goes into the worker's slot and computes on the worker while
+// "Running" blinks and the window goes on; as a line of a run it computes in the line's place on
+// the program worker, with CalcLock let go meanwhile. When no thread can be made the job computes
+// at once on the calling thread, without "Running".
 void RunBackgroundJob(std::unique_ptr<BackgroundJob> job);
 // True while "Running" blinks, a run or a job going on (CalcLock held). A face that speaks the
 // display then says "Running" alone, once.
@@ -90,16 +138,32 @@ void NoteKeyTouch();
 // scripted driver's bound on a run; takes CalcLock itself.
 void StopBackgroundWork();
 
-// R/S and the pause tick: runs the program from the current line on a worker thread. The
-// caller holds CalcLock.
+// R/S and the pause tick: runs the program from the current line on the worker. The caller
+// holds CalcLock.
 void StartProgramRun();
 // The timer tick handed over by the window (BLINK_TIMER, PAUSE_TIMER, HOLD_TIMER, any other
 // id), with CalcLock held.
 void BackgroundTimerTick(int id);
-// True while a worker thread is alive.
+// True while the worker has a job or a program run to do, or does one; work still waiting for
+// a script to wait for it is begun now.
 bool BackgroundWorkerAlive();
-// Waits until no worker is alive. The caller must not hold CalcLock.
+// The same without beginning anything.
+bool BackgroundWorkGiven();
+// Work still waiting in the worker's slot is begun on the worker.
+void BeginGivenWork();
+
+// Scripts: the work a key gives stays in the worker's slot until the script waits for it with
+// WaitForBackgroundIdleUntil, which does it on the waiting thread (a touch, BackgroundWorkerAlive
+// and the other waits still begin it on the worker). A script that waits after each key so
+// spares the handover to the worker and back, which costs more than an i solve.
+void DoWorkWhenWaited(bool on);
+// Waits until the worker has nothing to do. The caller must not hold CalcLock.
 void WaitForBackgroundIdle();
+// The same with a deadline of real time (time_point::max() for none): false when the worker is
+// still busy at its end. Work the worker has not begun is done on the calling thread, and stops
+// at the deadline as StopBackgroundWork would stop it.
+bool WaitForBackgroundIdleUntil(std::chrono::steady_clock::time_point deadline);
+
 // Waits until the financial job that a touch has stopped, or a program worker whose run was
 // already stopped, has finished (a program still running is not waited for: the release stops
 // it). The window calls it at a key release, before it takes CalcLock, so that the released
@@ -129,5 +193,6 @@ void WorkerSleep(int ms);
 // run goes on after a pause, nor for a job that a line of a running program starts.
 void SetWorkStartWatcher(void (*watch)());
 
-// Tests: with refuse set no worker thread can be made, as when the system has none to give.
+// Tests: with refuse set the worker takes nothing, as when the system has no thread to give.
+
 void RefuseWorkerThreads(bool refuse);

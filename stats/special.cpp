@@ -1,6 +1,7 @@
-// n!, N(z) and z: fixed-cost approximations in double precision whose results are rounded to
-// ten digits. The coefficients and the order of every evaluation are part of the results: the
-// last digit shown depends on them.
+// n!, N(z) and z in double precision, their results rounded to ten digits. N(z) and its upper
+// tail come from the complementary error function, each tail as its own value; z starts from
+// Wichura's rational approximation and is refined against that tail. The coefficients and the
+// order of every evaluation are part of the results: the last digit shown depends on them.
 #include "stats/special.h"
 
 #include <cmath>
@@ -24,19 +25,7 @@ constexpr double LANCZOS_COEFFICIENTS[] = {
 static_assert(std::size(LANCZOS_COEFFICIENTS) == 6);
 constexpr double SQRT_TWO_PI = 2.5066282746310007;
 
-// Normal distribution function below |x| 7.071: e^(-x^2/2) P(x) / Q(x), coefficients highest
-// power first.
-constexpr double CDF_P[] = {
-    0.03526249659989109, 0.7003830644436881, 6.37396220353165,  33.912866078383,
-    112.0792914978709,   221.2135961699311,  220.2068679123761,
-};
-constexpr double CDF_Q[] = {
-    0.08838834764831845, 1.755667163182642, 16.06417757920695, 86.78073220294608,
-    296.5642487796737,   637.3336333788311, 793.8265125199484, 440.4137358247522,
-};
-static_assert(std::size(CDF_P) == 7 && std::size(CDF_Q) == 8);
-constexpr double CDF_TAIL_LIMIT = 7.071;  // from here the continued fraction takes over
-constexpr double CDF_FLAT_LIMIT = 37;     // beyond this N is exactly 0 or 1
+constexpr double CDF_FLAT_LIMIT = 37;  // beyond this N is exactly 0 or 1
 constexpr double INV_SQRT_TWO_PI = 0.3989422804014326;
 
 // Quantile polynomials, highest power first, the constant term last. The Q polynomials have no
@@ -93,42 +82,73 @@ double GammaLanczos(double x) {
     return std::exp(std::log((SQRT_TWO_PI / x) * s) - f);
 }
 
-double NormalCdf(double x) {
-    double a = std::fabs(x);
-    if (a > CDF_FLAT_LIMIT) return x > 0 ? 1 : 0;
-    double e = std::exp(a * a * -0.5);
-    double s;
-    if (a < CDF_TAIL_LIMIT) {
-        s = e * Horner(CDF_P, a) / Horner(CDF_Q, a);
-    } else {
-        double b = a + 0.65;
-        b = a + 4 / b;
-        b = a + 3 / b;
-        b = a + 2 / b;
-        b = a + 1 / b;
-        s = (e * INV_SQRT_TWO_PI) / b;
-    }
-    return x >= 0 ? 1 - s : s;
+double NormalUpperTail(double x) {
+    if (std::fabs(x) > CDF_FLAT_LIMIT) return x > 0 ? 0 : 1;
+    return 0.5 * std::erfc(x * M_SQRT1_2);
 }
 
-int NormalQuantile(double p, double& z) {
-    double q = p - 0.5;
-    if (std::fabs(q) <= QUANTILE_CENTRAL) {
-        double r = 0.180625 - q * q;
-        z = (Horner(QUANTILE_PA, r) * q) / (Horner(QUANTILE_QA, r) * r + 1);
-        return StatusOk;
-    }
-    double r = q < 0 ? p : 1 - p;
-    if (r <= 0) return StatusError0;
-    r = std::sqrt(-std::log(r));
+double NormalCdf(double x) { return NormalUpperTail(-x); }
+
+namespace {
+
+// Wichura's first estimate of the quantile in the middle, from q = p - 1/2 with |q| <= 0.425.
+double CentralEstimate(double q) {
+    double r = 0.180625 - q * q;
+    return (Horner(QUANTILE_PA, r) * q) / (Horner(QUANTILE_QA, r) * r + 1);
+}
+
+// Wichura's first estimate of the quantile w > 0 whose upper tail is `tail` (below 0.075).
+double TailEstimate(double tail) {
+    double r = std::sqrt(-std::log(tail));
     if (r <= QUANTILE_NEAR_TAIL) {
         r = r - 1.6;
-        z = Horner(QUANTILE_PB, r) / (Horner(QUANTILE_QB, r) * r + 1);
-    } else {
-        r = r - 5;
-        z = Horner(QUANTILE_PC, r) / (Horner(QUANTILE_QC, r) * r + 1);
+        return Horner(QUANTILE_PB, r) / (Horner(QUANTILE_QB, r) * r + 1);
     }
-    if (q < 0) z = -z;
+    r = r - 5;
+    return Horner(QUANTILE_PC, r) / (Horner(QUANTILE_QC, r) * r + 1);
+}
+
+// p - c for c = 1/2 or 1 as the decimal p stands for gives it. A probability of ten digits from
+// 0.1 on ends at the digit of 1e-10, so the difference is a whole number of 1e-10: taken so, it
+// is the decimal's own and not the difference of two doubles, whose rounding would be the whole
+// error of a small difference (p near 1/2, or a tiny tail above). A p that is no such decimal
+// keeps the difference of the doubles.
+double DecimalDifference(double p, double c) {
+    double d = p - c;
+    double k = std::nearbyint(d * 1e10);
+    return std::fabs(d * 1e10 - k) <= 1e-4 ? k / 1e10 : d;
+}
+
+double Density(double w) { return std::exp(w * w * -0.5) * INV_SQRT_TWO_PI; }
+
+// Newton steps from w on the equation value(w) = target, whose derivative is sign * Density.
+template <typename Value>
+double Refined(double w, double target, double sign, Value value) {
+    for (int step = 0; step < 4; ++step) {
+        double move = sign * (target - value(w)) / Density(w);
+        if (!std::isfinite(move)) break;
+        w = w + move;
+        if (std::fabs(move) <= std::fabs(w) * 1e-16) break;
+    }
+    return w;
+}
+
+}  // namespace
+
+int NormalQuantile(double p, double& z) {
+    if (!(p > 0 && p < 1)) return StatusError0;
+    const double q = DecimalDifference(p, 0.5);
+    if (std::fabs(q) <= QUANTILE_CENTRAL) {
+        // N(z) - 1/2 = erf(z / sqrt 2) / 2, which keeps its digits near the middle.
+        z = Refined(CentralEstimate(q), q, 1,
+                    [](double w) { return 0.5 * std::erf(w * M_SQRT1_2); });
+        return StatusOk;
+    }
+    // The quantile w > 0 of the smaller tail, refined against that tail.
+    const bool above = q > 0;
+    const double tail = above ? -DecimalDifference(p, 1) : p;
+    const double w = Refined(TailEstimate(tail), tail, -1, NormalUpperTail);
+    z = above ? w : -w;
     return StatusOk;
 }
 
@@ -144,12 +164,14 @@ void FactorialKey() {
     FinishOperation(LiftEnabled);
 }
 
-// N(z): N in X, the upper tail 1 - N in Y; z goes to LSTx, and to Z when the stack lifts.
+// N(z): N in X, the upper tail 1 - N in Y, each computed as its own value (a tail far out keeps
+// its ten digits, which 1 - N would lose); z goes to LSTx, and to Z when the stack lifts.
 void NormalCdfKey() {
     CalcNumber u = RoundTo10Digits(NormalCdf(calc.X));
+    CalcNumber tail = RoundTo10Digits(NormalUpperTail(calc.X));
     SaveLastX();
     LiftStack();
-    calc.X = SubtractRounded(1, u);
+    calc.X = tail;
     LiftStack();
     calc.X = u;
     ShowX();

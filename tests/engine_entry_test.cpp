@@ -28,6 +28,7 @@ TEST_F(EngineTest, TextsWhileKeying) {
         {"1 2 EEX CHS",           "12",            "-00"},
         {"1 2 EEX CHS 5",         "12",            "-05"},
         {"1 EEX 1 2 3",           "1",             "23"},
+        {"1 EEX CHS 1 2",         "1",             "-12"},  // both digits after the sign
         {"1 2 3 4 5 6 7 8 9 0 1", "1,234,567,890", ""},     // the eleventh digit is ignored
         {"0 CHS",                 "0",             ""},     // a zero cannot be negative
         {"0 . CHS",               "0.",            ""},
@@ -74,6 +75,7 @@ TEST_F(EngineTest, KeyedValues) {
         {"1 . 5 EEX 2 CHS ENTER",       0.015,      "0.02"},
         {"1 2 CHS EEX 3 ENTER",         -12000,     "-12,000.00"},
         {"1 2 EEX CHS ENTER",           12,         "12.00"},           // "-00" reads as 0
+        {"1 EEX CHS 1 2 ENTER",         1e-12,      "1.000000000 -12"},  // both digits count
         {"1 2 EEX 3 BSP BSP BSP ENTER", 1,          "1.00"},
     };
     // clang-format on

@@ -30,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 double LockedX() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return calc.X;
 }
 

@@ -953,7 +953,7 @@ protected:
         for (int waited = 0; waited < 5000 && display() == before; waited += 50)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_NE(display(), before) << "the run did not start";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // The calculator has ended by itself within a few seconds, by exit and not by an abort.
     void ExpectEnded() {

@@ -92,14 +92,22 @@ TEST(ScriptTokens, StepsOfTheOtherTokens) {
     EXPECT_EQ(step.action, ScriptAction::TapPoint);
     EXPECT_EQ(step.x, 239);
     EXPECT_EQ(step.y, 293);
+    ASSERT_TRUE(ReadScriptToken("TAP:1,1", step));  // in capitals as well
+    EXPECT_EQ(step.action, ScriptAction::TapPoint);
+    EXPECT_EQ(step.x, 1);
+    EXPECT_EQ(step.y, 1);
+    ASSERT_TRUE(ReadScriptToken("DOWN:CLX", step));
+    EXPECT_EQ(step.action, ScriptAction::Touch);
+    EXPECT_EQ(step.key, KeyIndexFromToken("CLx"));
     ASSERT_TRUE(ReadScriptToken("0.25", step));
     EXPECT_EQ(step.action, ScriptAction::Number);
-    for (const char* number : {"-5", "1e5", "2.5E-3", "+.5", "5.e2", "12345678901", "1234567890.1"}) {
+    for (const char* number :
+         {"-5", "1e5", "2.5E-3", "+.5", "5.e2", "12345678901", "1234567890.1"}) {
         ASSERT_TRUE(ReadScriptToken(number, step)) << number;
         EXPECT_EQ(step.action, ScriptAction::NumberText) << number;
     }
-    for (const char* bad : {"tap:240,1", "tap:1", "tap:-1,2", "down:", "down:up", "1.2.3", "1e", "-+5",
-                            "e5", "--5", "1e5.5", "1d5", "5-"})
+    for (const char* bad : {"tap:240,1", "tap:1", "tap:-1,2", "down:", "down:up", "1.2.3", "1e",
+                            "-+5", "e5", "--5", "1e5.5", "1d5", "5-", "upx", "UPPER", "up:"})
         EXPECT_FALSE(ReadScriptToken(bad, step)) << bad;
 }
 

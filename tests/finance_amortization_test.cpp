@@ -45,6 +45,12 @@ TEST_F(AmortizationKeys, BeginModeFirstPaymentCarriesNoInterest) {
     EXPECT_EQ(calc.X, 0);
     EXPECT_EQ(calc.Y, RoundTo10Digits(-599.55));
     EXPECT_EQ(calc.PV, RoundTo10Digits(99400.45));
+    // Only the very first payment: the first of the next block carries a month's interest.
+    PressKeys("1 f n");
+    EXPECT_EQ(calc.X, RoundTo10Digits(-497.00));
+    EXPECT_EQ(calc.Y, RoundTo10Digits(-102.55));
+    EXPECT_EQ(calc.PV, RoundTo10Digits(99297.90));
+    EXPECT_EQ(calc.n, 2);
 }
 
 TEST_F(AmortizationKeys, DisplaySettingRoundsEachInterest) {

@@ -31,10 +31,15 @@ TEST(BondSchedules, DatesValid) {
         CalendarDate settlement, maturity;
         bool valid;
     } cases[] = {
-        {{1, 1, 2004}, {31, 3, 2010}, false}, {{1, 1, 2004}, {30, 8, 2010}, false},
-        {{1, 1, 2004}, {29, 8, 2005}, false}, {{1, 1, 2004}, {29, 8, 2008}, true},
-        {{1, 1, 2004}, {1, 1, 2004}, false},  {{2, 1, 2004}, {1, 1, 2004}, false},
+        {{1, 1, 2004}, {31, 3, 2010}, false},
+        {{1, 1, 2004}, {30, 8, 2010}, false},
+        {{1, 1, 2004}, {29, 8, 2005}, false},
+        {{1, 1, 2004}, {29, 8, 2008}, true},
+        {{1, 1, 2004}, {1, 1, 2004}, false},
+        {{2, 1, 2004}, {1, 1, 2004}, false},
         {{1, 1, 1901}, {30, 12, 2099}, true},
+        {{1, 1, 2004}, {31, 12, 2010}, false},  // no 31 June six months before
+        {{1, 1, 2004}, {31, 1, 2010}, true},    // 31 July is there
     };
     for (const Case& c : cases) {
         EXPECT_EQ(BondDatesValid(c.settlement, c.maturity), c.valid)

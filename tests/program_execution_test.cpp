@@ -35,9 +35,8 @@ void TapWithoutWaiting(const char* key) {
     ScriptLift();
 }
 
-void WaitForWorker() {
-    while (BackgroundWorkerAlive()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+void WaitForWorker() { WaitForBackgroundIdle(); }
+
 
 TEST(ProgramRun, RunStopWithNoProgramShowsX) {
     FreshCalculator();

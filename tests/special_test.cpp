@@ -119,12 +119,15 @@ TEST(SpecialKeys, FactorialKeepsTheArgumentInLastX) {
 TEST(SpecialKeys, NormalDistributionLeavesTheUpperTailInY) {
     // clang-format off
     RunSpecialCases({
-        // keys          N(z)           1 − N(z)
-        {"0 g 9",        0.5,           0.5,          true},
-        {"1.96 g 9",     0.9750021049,  0.0249978951, true},
-        {"1.96 CHS g 9", 0.02499789515, 0.9750021049, true},
-        {"38 g 9",       1,             0,            true},
-        {"38 CHS g 9",   0,             1,            true},
+        // keys          N(z)             1 − N(z)
+        {"0 g 9",        0.5,             0.5,             true},
+        {"1.96 g 9",     0.9750021049,    0.02499789515,   true},
+        {"1.96 CHS g 9", 0.02499789515,   0.9750021049,    true},
+        {"5 g 9",        0.9999997133,    2.866515719e-7,  true},  // the tail as its own value
+        {"7.071 g 9",    1,               7.691056981e-13, true},  // beyond N's ten decimals
+        {"6 CHS g 9",    9.865876450e-10, 0.999999999,     true},  // the far lower tail
+        {"38 g 9",       1,               0,               true},
+        {"38 CHS g 9",   0,               1,               true},
     });
     // clang-format on
 }

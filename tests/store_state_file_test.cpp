@@ -155,6 +155,48 @@ TEST_F(StoreFile, FieldsLieAtTheirOffsetsLittleEndian) {
     for (const Number& n : numbers) EXPECT_EQ(F64At(b, n.offset), n.value) << "offset " << n.offset;
 }
 
+// The golden file of the default machine with one flag turned, for each flag in turn: each file
+// is read into that flag alone and written back byte for byte. The flags hold 0 or 1 only, so no
+// single state tells them all apart; one turned at a time, a field table that read one flag's
+// word into another flag (two rows swapped, however alike their values) fails.
+struct FlagField {
+    const char* name;
+    Flag CalcState::*member;
+    size_t offset;
+};
+
+// clang-format off
+const FlagField FLAG_FIELDS[] = {
+    // name               member                       offset
+    {"decimalComma",      &CalcState::decimalComma,    4},
+    {"rotated180",        &CalcState::rotated180,      8},
+    {"fixFormat",         &CalcState::fixFormat,       16},
+    {"algMode",           &CalcState::algMode,         24},
+    {"endMode",           &CalcState::endMode,         28},
+    {"simpleOddPeriod",   &CalcState::simpleOddPeriod, 32},
+    {"mdyDates",          &CalcState::mdyDates,        36},
+    {"stackWindowOn",     &CalcState::stackWindowOn,   52},
+};
+// clang-format on
+
+TEST_F(StoreFile, EachFlagIsReadFromItsOwnWord) {
+    const Bytes golden = DefaultFile();
+    for (const FlagField& turned : FLAG_FIELDS) {
+        SCOPED_TRACE(turned.name);
+        Bytes b = golden;
+        PutU32(b, turned.offset, 1 - U32At(golden, turned.offset));
+        WriteBytes(path, b);
+        SetDistinctState();
+        ASSERT_TRUE(ReadStateFile());
+        for (const FlagField& f : FLAG_FIELDS) {
+            const uint32_t expected = U32At(f.offset == turned.offset ? b : golden, f.offset);
+            EXPECT_EQ(static_cast<uint32_t>(calc.*f.member), expected) << f.name;
+        }
+        ASSERT_TRUE(WriteStateFile());
+        EXPECT_EQ(ReadBytes(path), b);
+    }
+}
+
 TEST_F(StoreFile, EverySavedFieldComesBack) {
     SetDistinctState();
     ASSERT_TRUE(WriteStateFile());
@@ -276,6 +318,8 @@ const DamagedCase DAMAGED_CASES[] = {
     {"brightness 0", [](Bytes& b) { PutF64(b, 56, 0); }, true},
     {"X infinite", [](Bytes& b) { PutF64(b, 104, INFINITY); }, true},
     {"register 1e300", [](Bytes& b) { PutF64(b, 408 + 8 * 7, 1e300); }, true},
+    {"X below the smallest number", [](Bytes& b) { PutF64(b, 104, 1e-100); }, true},
+    {"register below the smallest", [](Bytes& b) { PutF64(b, 408 + 8 * 7, -5e-101); }, true},
     {"keycode of no key", [](Bytes& b) { PutU32(b, 48, 1), b.resize(660), PutU32(b, 656, 4900); },
      true},
     {"keycode of an unrecordable prefix",

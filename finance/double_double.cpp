@@ -1,0 +1,39 @@
+// The decimal a double stands for, as a double-double.
+#include "finance/double_double.h"
+
+#include <cmath>
+
+namespace {
+
+// The powers of ten a double holds exactly.
+constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int LARGEST_EXACT_POWER = 22;
+
+// v * 10^p in steps of exact powers of ten, each step exact to double-double precision.
+Dd ScaleByPowerOfTen(Dd v, int p) {
+    for (; p > LARGEST_EXACT_POWER; p -= LARGEST_EXACT_POWER) v = Multiply(v, 1e22);
+    for (; p < -LARGEST_EXACT_POWER; p += LARGEST_EXACT_POWER) v = Divide(v, 1e22);
+    if (p > 0) v = Multiply(v, EXACT_POWERS[p]);
+    if (p < 0) v = Divide(v, EXACT_POWERS[-p]);
+    return v;
+}
+
+}  // namespace
+
+Dd DecimalValue(double x) {
+    if (x == 0 || !std::isfinite(x)) return {x, 0};
+    const double a = std::fabs(x);
+    // a * 10^p has ten digits before the point; they are the decimal's digits when they make a
+    // whole number to within a small part of its last unit.
+    const int p = 9 - static_cast<int>(std::floor(std::log10(a)));
+    const double scaled = Value(ScaleByPowerOfTen({a, 0}, p));
+    const double digits = std::nearbyint(scaled);
+    if (!(std::fabs(scaled - digits) <= 1e-4) || digits >= 1e10) return {x, 0};
+    Dd decimal = ScaleByPowerOfTen({digits, 0}, -p);
+    // The decimal lies within a rounding or two of a; anything else was never that decimal.
+    const double ulp = std::nextafter(a, INFINITY) - a;
+    if (!(std::fabs(decimal.hi - a) <= 2 * ulp)) return {x, 0};
+    return x < 0 ? Negate(decimal) : decimal;
+}
