@@ -126,7 +126,7 @@ const KeySuggestion KEY_SUGGESTIONS[] = {
     {"x^2",        "g *"},
     {"x²",         "g *"},
     {"ln",         "g %T"},
-    {"log",        "g %T"},
+    {"log",        "g %T (LN; there is no common logarithm)"},
     {"exp",        "g 1/x"},
     {"e^x",        "g 1/x"},
     {"inv",        "1/x"},

@@ -3,6 +3,7 @@
 // copies and fills are clipped to the source and the target.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/image.h"
@@ -59,6 +60,28 @@ void CopyStraight(Image& target, int dx, int dy, int w, int h, const Image& sour
     }
     bool sameIndices =
         target.hasPalette && source.hasPalette && !key && target.palette == source.palette;
+    if (!target.hasPalette) {
+        // A direct target takes the colours as they are: a row at a time, copied whole when
+        // the source is direct too and no colour is skipped.
+        const int count = span.i1 - span.i0;
+        for (int j = span.j0; j < span.j1; ++j) {
+            PixelColor* to =
+                &target.pixels[static_cast<size_t>(dy + j) * target.width + dx + span.i0];
+            const size_t from = static_cast<size_t>(sy + j) * source.width + sx + span.i0;
+            if (!source.hasPalette && !key) {
+                std::memcpy(to, &source.pixels[from], count * sizeof(PixelColor));
+            } else if (!source.hasPalette) {
+                for (int i = 0; i < count; ++i)
+                    if (source.pixels[from + i] != *key) to[i] = source.pixels[from + i];
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    const PixelColor color = source.palette[source.indices[from + i]];
+                    if (!key || color != *key) to[i] = color;
+                }
+            }
+        }
+        return;
+    }
     for (int j = span.j0; j < span.j1; ++j) {
         for (int i = span.i0; i < span.i1; ++i) {
             int x = dx + i, y = dy + j;
@@ -249,6 +272,13 @@ void FillRect(Image* target, int left, int top, int right, int bottom, PixelColo
     top = std::max(top, 0);
     right = std::min(right, target->width);
     bottom = std::min(bottom, target->height);
+    if (!target->hasPalette) {
+        for (int y = top; y < bottom; ++y) {
+            PixelColor* row = &target->pixels[static_cast<size_t>(y) * target->width];
+            if (left < right) std::fill(row + left, row + right, color);
+        }
+        return;
+    }
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) PutPixel(*target, x, y, color);
 }

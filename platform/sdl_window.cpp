@@ -198,23 +198,63 @@ bool ResizeFrame(int width, int height) {
 }
 
 // The surface turned for the window into the frame, while the face's painter holds the surface
-// still; false when no frame of its size could be made.
+// still; false when no frame of its size could be made. Only the surface rows that differ from
+// the ones last taken (kept in takenSurface) are turned again; changed is the part of the frame
+// they cover, for the texture's update.
 bool frameTaken = false;
+std::vector<PixelColor> takenSurface;  // the surface as last turned into the frame
+bool takenPortrait = false;
+SDL_Rect changed = {0, 0, 0, 0};
+
+uint32_t FrameColor(PixelColor color) {
+    return 0xFF000000u | (RedOf(color) << 16) | (GreenOf(color) << 8) | BlueOf(color);
+}
 
 void TakeFrame(const Image& surface) {
     const int width = windowPortrait ? surface.width : surface.height;
     const int height = windowPortrait ? surface.height : surface.width;
-    frameTaken = (width == frameWidth && height == frameHeight) || ResizeFrame(width, height);
+    const bool sameFrame = width == frameWidth && height == frameHeight;
+    frameTaken = sameFrame || ResizeFrame(width, height);
+    changed = {0, 0, 0, 0};
     if (!frameTaken) return;
+    const size_t size = static_cast<size_t>(surface.width) * surface.height;
+    if (!sameFrame || takenPortrait != windowPortrait || takenSurface.size() != size ||
+        surface.hasPalette) {
+        takenSurface.assign(size, 0);
+        takenPortrait = windowPortrait;
+        for (int y = 0; y < surface.height; ++y) {
+            for (int x = 0; x < surface.width; ++x) {
+                PixelColor color = PixelAt(surface, x, y);
+                if (!surface.hasPalette)
+                    takenSurface[static_cast<size_t>(y) * surface.width + x] = color;
+                int column = windowPortrait ? x : surface.height - 1 - y;
+                int row = windowPortrait ? y : x;
+                frame[static_cast<size_t>(row) * frameWidth + column] = FrameColor(color);
+            }
+        }
+        changed = {0, 0, frameWidth, frameHeight};
+        if (surface.hasPalette) takenSurface.clear();
+        return;
+    }
+    int first = surface.height, last = -1;
     for (int y = 0; y < surface.height; ++y) {
+        const PixelColor* now = &surface.pixels[static_cast<size_t>(y) * surface.width];
+        PixelColor* before = &takenSurface[static_cast<size_t>(y) * surface.width];
+        if (std::memcmp(now, before, surface.width * sizeof(PixelColor)) == 0) continue;
+        std::memcpy(before, now, surface.width * sizeof(PixelColor));
+        first = std::min(first, y);
+        last = y;
         for (int x = 0; x < surface.width; ++x) {
-            PixelColor color = PixelAt(surface, x, y);
             int column = windowPortrait ? x : surface.height - 1 - y;
             int row = windowPortrait ? y : x;
-            frame[static_cast<size_t>(row) * frameWidth + column] =
-                0xFF000000u | (RedOf(color) << 16) | (GreenOf(color) << 8) | BlueOf(color);
+            frame[static_cast<size_t>(row) * frameWidth + column] = FrameColor(now[x]);
         }
     }
+    if (last < first) return;
+    // Surface rows first..last are frame rows in portrait, frame columns turned otherwise.
+    changed = windowPortrait
+                  ? SDL_Rect{0, first, frameWidth, last - first + 1}
+                  : SDL_Rect{surface.height - 1 - last, 0, last - first + 1, frameHeight};
 }
 
 // The surface, brought up to date by the face's painter and turned for the window, into the
@@ -226,7 +266,10 @@ void Present() {
     frameTaken = false;
     if (draw) draw(TakeFrame);
     if (!frameTaken) return;
-    SDL_UpdateTexture(texture, nullptr, frame.data(), frameWidth * 4);
+    if (changed.w > 0 && changed.h > 0)
+        SDL_UpdateTexture(texture, &changed,
+                          &frame[static_cast<size_t>(changed.y) * frameWidth + changed.x],
+                          frameWidth * 4);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
@@ -450,6 +493,11 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_TEXTINPUT: TextTyped(event.text.text); break;
     case SDL_MOUSEBUTTONDOWN: MouseButton(event.button, true); break;
     case SDL_MOUSEBUTTONUP: MouseButton(event.button, false); break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        takenSurface.clear();  // the texture may have lost its pixels: the next frame is whole
+        needPresent = true;
+        break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             ReleaseKey();

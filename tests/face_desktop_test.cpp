@@ -23,6 +23,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/key_names.h"
 #include "engine/keymap.h"
+#include "platform/platform.h"
 #include "store/state_file.h"
 #include "tests/state_dir_fixture.h"
 
@@ -540,6 +541,36 @@ TEST_F(FaceDesktop, ClickedKeysAddUpAndClosingSavesTheState) {
     EXPECT_EQ(WindowSize(window), "588x480");  // turned: the long side lies across
     for (const char* key : {"2", "ENTER", "3", "+"}) ClickKey(window, key);
     EXPECT_EQ(CloseAndReadX(window), 5);
+}
+
+// The window shows, pixel for pixel, what a screenshot of the same keys shows: each frame
+// passes on only the rows that changed, and what it keeps from the frames before is right.
+TEST_F(FaceDesktop, TheWindowShowsWhatAScreenshotOfTheSameKeysShows) {
+    const std::string window = StartCalculator(1, false);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    const std::vector<std::string> keys = {"1", "2", "ENTER", "3", "+", "5", "CHS", "x<>y"};
+    for (const std::string& key : keys) ClickKey(window, key);
+    Xdotool({"mousemove", "--window", window, "0", "0"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const fs::path shot = dir_ / "shot.png";
+    std::vector<std::string> batch = {VELLORAN_BINARY, "--batch", "--screenshot", shot.string()};
+    batch.insert(batch.end(), keys.begin(), keys.end());
+    ASSERT_EQ(RunWithInput(batch, Environment({}), "", 20000).status, 0);
+    ImagePtr picture(ImageFromPng(shot.string()));
+    ASSERT_TRUE(picture);
+    ASSERT_EQ(ImageWidth(picture.get()), 294);  // turned as the window shows it
+    int left = 0, top = 0;
+    WindowPosition(window, left, top);
+    const Screen screen = ReadScreen();
+    int differences = 0;
+    for (int y = 0; y < ImageHeight(picture.get()); ++y) {
+        for (int x = 0; x < ImageWidth(picture.get()); ++x) {
+            const PixelColor color = ImagePixel(picture.get(), x, y);  // 0x00BBGGRR
+            const uint32_t rgb = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+            if (screen.Pixel(left + x, top + y) != rgb) ++differences;
+        }
+    }
+    EXPECT_EQ(differences, 0);
 }
 
 // The title names the error shown and its meaning while the display says "Error 0".
