@@ -227,6 +227,11 @@ std::vector<std::string> TapeLines() {
     return {history.tape.begin(), history.tape.end()};
 }
 
+std::vector<std::string> TapeLinesHeld() {
+    HistoryRunCheck(Running());
+    return {history.tape.begin(), history.tape.end()};
+}
+
 uint64_t TapeVersion() {
     MachineAccess access;
     HistoryRunCheck(Running());
