@@ -26,6 +26,7 @@
 #include "engine/error_meanings.h"
 #include "engine/text.h"
 #include "face/flow_picture.h"
+#include "face/panels.h"
 #include "face/script_tokens.h"
 #include "face/scripted_input.h"
 #include "face/window.h"
@@ -436,6 +437,7 @@ int CheckOutputs(const CommandLine& line) {
     if (line.diagram >= 0 && (line.json || line.list || line.value || line.schedule))
         return UsageError(
             "--diagram prints the diagram alone: leave out --json, --list, --value, --schedule");
+    if (line.panel && line.screenshot.empty()) return UsageError("--panel needs --screenshot");
     if (line.tape && (line.json || line.list || line.value || line.schedule || line.diagram >= 0))
         return UsageError(
             "--tape prints the tape alone: leave out --json, --list, --value, "
@@ -486,7 +488,7 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
     }
     SetStateFilePath(line.statePath);
     // The tape is kept when it is printed, or kept beside a state file; undo is for the faces.
-    MachineKeepHistory(false, line.tape || !line.statePath.empty());
+    MachineKeepHistory(false, line.tape || line.panel == TapePanel || !line.statePath.empty());
     if (!ScriptOpen()) return UsageError("cannot open the headless window");
     if (line.setClipboard) ClipboardSetText(Utf8ToUtf16(line.clipboard));
     if (!line.programFile.empty() && !LoadProgram(loadedProgram)) {
@@ -531,6 +533,10 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
 
     // A screenshot or a state file that cannot be written fails the script, after the rest
     // has been done.
+    if (line.panel) {
+        TogglePanel(static_cast<PanelKind>(line.panel));
+        if (line.panelDiagram) TogglePanel(DiagramPanel);  // from the TVM diagram to the cash flows
+    }
     bool screenshotFailed = false, scheduleFailed = false;  // also a diagram
     if (!line.screenshot.empty() &&
         !WriteScreenshot(line.screenshot, line.portrait, line.scale > 0 ? line.scale : 1)) {

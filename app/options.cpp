@@ -105,6 +105,14 @@ bool ReadClipboard(CommandLine& line, const char* value) {
 
 bool ReadTape(CommandLine& line, const char*) { return line.tape = true; }
 
+// The panel beside the face in a screenshot: tape, schedule, tvm or cf (the two diagrams).
+bool ReadPanel(CommandLine& line, const char* value) {
+    const std::string_view v = value;
+    line.panel = v == "tape" ? 1 : v == "schedule" ? 2 : v == "tvm" || v == "cf" ? 3 : 0;
+    line.panelDiagram = v == "cf" ? 1 : 0;
+    return line.panel != 0;
+}
+
 bool ReadDiagram(CommandLine& line, const char* value) {
     if (std::strcmp(value, "tvm") == 0) line.diagram = TvmDiagram;
     if (std::strcmp(value, "cf") == 0) line.diagram = CashFlowDiagram;
@@ -132,13 +140,14 @@ const OptionRow OPTIONS[] = {
     {"--group",         "N",         "a whole number from 1 to 100000",   InBatch,  "subtotal the schedule every N payments (12)",                        ReadGroup},       // 15
     {"--diagram",       "KIND",      "tvm or cf",                         InBatch,  "print the cash flows of n, i, PV, PMT, FV (tvm) or CFj (cf) as SVG",  ReadDiagram},     // 16
     {"--tape",          nullptr,     nullptr,                             InBatch,  "print the tape of the run: each operation and what it showed",       ReadTape},        // 17
-    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 18
-    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 19
-    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 20
-    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 21
+    {"--panel",         "KIND",      "tape, schedule, tvm or cf",         InBatch,  "--screenshot with the panel of the tape, the schedule or a diagram", ReadPanel},       // 18
+    {"--load-program",  "FILE",      "a file, or - for standard input",   Anywhere, "replace the program with the listing in FILE (-: standard input)",   ReadLoadProgram}, // 19
+    {"--keys",          nullptr,     nullptr,                             Anywhere, "print the keyboard map: a key token, a tab, its keyboard keys",      ReadKeys},        // 20
+    {"--help",          nullptr,     nullptr,                             Anywhere, "print this help",                                                    ReadHelp},        // 21
+    {"--version",       nullptr,     nullptr,                             Anywhere, "print the version",                                                  ReadVersion},     // 22
 };
 // clang-format on
-static_assert(std::size(OPTIONS) == 22);
+static_assert(std::size(OPTIONS) == 23);
 
 const OptionRow* FindOption(std::string_view name) {
     for (const OptionRow& row : OPTIONS)

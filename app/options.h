@@ -29,6 +29,8 @@ struct CommandLine {
     long scheduleGroup = 12;  // payments a subtotal of the schedule covers
     bool groupGiven = false;
     bool tape = false;        // print the tape of the run at the end
+    int panel = 0;            // a panel beside the face in the screenshot: PanelKind, 0 none
+    int panelDiagram = 0;     // which diagram the panel shows: FlowDiagramKind
     int diagram = -1;         // print a cash-flow diagram as SVG at the end: FlowDiagramKind, or -1
     std::string programFile;  // a listing to load first; "-" standard input
     std::vector<const char*> tokens;  // key tokens given as arguments

@@ -9,9 +9,12 @@
 #include "engine/keys.h"
 #include "face/face.h"
 #include "face/face_commands.h"
+#include "face/panels.h"
 #include "face/window.h"
 #include "machine/autosave.h"
+#include "machine/history.h"
 #include "machine/machine.h"
+#include "platform/utf.h"
 #include "program/background.h"
 
 namespace {
@@ -36,6 +39,13 @@ void PrepareClose() {
     TerminateEntry(false);
     PlatformKillTimer(PAUSE_TIMER);
     PlatformKillTimer(BLINK_TIMER);
+}
+
+// An undo or a redo that did nothing says why in a note over the display, until the next key.
+void SayUndone(UndoAnswer answer, bool redo) {
+    if (answer == UndoDone) return;
+    MachineAccess access;
+    ShowWindowNote(Utf8ToUtf16(UndoAnswerText(answer, redo)));
 }
 
 }  // namespace
@@ -66,6 +76,11 @@ bool DesktopCommand(int command) {
         if (!ProgramPasteCommand()) ClipboardCommand(PasteX);
         return true;
     case CommandQuit: PrepareClose(); return false;  // the window then closes itself
-    default: return false;                           // F1: the help message
+    case CommandUndo: SayUndone(MachineUndo(), false); return true;
+    case CommandRedo: SayUndone(MachineRedo(), true); return true;
+    case CommandTape: TogglePanel(TapePanel); return true;
+    case CommandSchedule: TogglePanel(SchedulePanel); return true;
+    case CommandDiagram: TogglePanel(DiagramPanel); return true;
+    default: return false;  // F1: the help message
     }
 }

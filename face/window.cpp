@@ -14,6 +14,8 @@
 #include "engine/keys.h"
 #include "face/face.h"
 #include "face/face_commands.h"
+#include "face/key_places.h"
+#include "face/panels.h"
 #include "machine/autosave.h"
 #include "machine/history.h"
 #include "machine/machine.h"
@@ -41,7 +43,8 @@ void OnCreate(int, int, int) {
 
 // The handlers change the machine and mark the screen as changed; the surface is painted once,
 // when the window next shows it (DrawChangedScreen) or a picture of it is asked for.
-bool screenChanged = true;  // under the machine's guard
+bool screenChanged = true;    // under the machine's guard
+bool windowPortrait = false;  // the desktop window shows the surface unturned
 
 void OnPaint(int, int, int) { MarkScreenChanged(); }
 
@@ -158,7 +161,7 @@ static_assert(std::size(SCREEN_PAINTERS) == 3);
 void PaintPressedKey() {
     const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
     if (!calc.keyDown || calc.screen != FaceScreen || !IsKeyPlace(row, column)) return;
-    const KeyDef& key = KEY_TABLE[KeyIndex(row, column)];
+    const KeyPlace& key = KEY_PLACES[KeyIndex(row, column)];
     if (ImagePtr pressed = LoadScaledBitmap(key.bitmapId))
         DrawTransparent(pressed.get(), key.x, key.y, 0, 0, key.width, key.height);
 }
@@ -181,6 +184,8 @@ void DrawAndShow(SurfaceShower show) {
         MachineAccess access;
         DrawChangedScreen();
         show(*WindowSurface());
+        if (ImagePtr panel = PaintPanel(windowPortrait ? SURFACE_HEIGHT : SURFACE_WIDTH))
+            WindowShowPanel(*panel);
         errorNote = ShownErrorNote();
     }
     // The title names the error shown and what it means; the display line shows "Error N".
@@ -228,6 +233,7 @@ bool FaceStartup(const FaceOptions& options) {
     int scale = options.scale;
     if (scale == 0 && !options.headless) scale = SavedWindowScale();
     if (scale == 0 && options.headless) scale = 1;
+    windowPortrait = options.portrait;
     return WindowOpen(WindowProc, options.headless, scale, options.portrait);
 }
 
@@ -275,7 +281,7 @@ void PaintWholeWindow() {
 }
 
 void KeyCenter(int index, int& x, int& y) {
-    const KeyDef& key = KEY_TABLE[index];
+    const KeyPlace& key = KEY_PLACES[index];
     x = static_cast<int>(key.x) + key.width / 2;
     y = static_cast<int>(key.y) + key.height / 2;
     if (calc.rotated180) {
@@ -302,6 +308,19 @@ bool WriteScreenshot(const std::string& path, bool portrait, int scale) {
     DrawAtScale(drawn);
     PaintWholeWindow();
     ImagePtr shown(ImageAsShown(WindowSurface(), portrait, scale / SurfaceScale()));
+    // A panel shown beside the face is in the picture, as the window shows it.
+    if (ImagePtr panel = PaintPanel(portrait ? SURFACE_HEIGHT : SURFACE_WIDTH); panel && shown) {
+        ImagePtr large(ImageAsShown(panel.get(), true, scale / SurfaceScale()));
+        const int faceWidth = ImageWidth(shown.get());
+        ImagePtr both(
+            ImageCreateDirect(faceWidth + ImageWidth(large.get()), ImageHeight(shown.get())));
+        if (both && large) {
+            CopyRect(both.get(), 0, 0, faceWidth, ImageHeight(shown.get()), shown.get(), 0, 0);
+            CopyRect(both.get(), faceWidth, 0, ImageWidth(large.get()), ImageHeight(large.get()),
+                     large.get(), 0, 0);
+            shown = std::move(both);
+        }
+    }
     // Written through the calculator's one save: whole or not at all, never through someone
     // else's link, and only over a regular file (a FIFO nobody reads would block for ever).
     std::vector<uint8_t> png;

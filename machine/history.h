@@ -47,6 +47,8 @@ void MachineForgetSteps();
 // tell when to draw it again.
 std::vector<std::string> TapeLines();
 uint64_t TapeVersion();
+// TapeLines for a holder of a MachineAccess (a face drawing its tape).
+std::vector<std::string> TapeLinesHeld();
 // The lines this process added (batch mode's --tape), oldest first, as far as they are kept.
 std::vector<std::string> TapeLinesOfThisRun();
 // The whole tape as text, a line each, for the clipboard and a file.

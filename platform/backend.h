@@ -35,6 +35,10 @@ bool OpenBackend(const WindowBackend& backend, WindowProcedure procedure, int sc
 void SetWindowOpenFailure(std::string why);
 // The desktop window's title bar shows title (nothing when no window is open).
 void SdlShowTitle(const std::string& title);
+// The desktop window's panel beside the face: its width, and its picture for the frame being
+// shown.
+void SdlSetPanelWidth(int facePixels);
+void SdlShowPanel(const Image& panel);
 // The page's title in the browser build.
 void WebShowTitle(const std::string& title);
 // From WatchTerminationRequests until StopWatchingTerminationRequests a thread sleeps on the

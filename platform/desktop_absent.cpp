@@ -43,6 +43,8 @@ const WindowBackend SDL_BACKEND = {
 // clang-format on
 
 void SdlShowTitle(const std::string&) {}
+void SdlSetPanelWidth(int) {}
+void SdlShowPanel(const Image&) {}
 
 // Without a font file the fonts draw nothing and measure 0.
 bool FindFontFile(std::string&, int&) { return false; }

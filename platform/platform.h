@@ -163,6 +163,14 @@ void WindowSetRepaintHook(void (*paint)());
 // show, which copies it for the screen while the surface cannot change. The headless window
 // shows nothing and never calls it.
 using SurfaceShower = void (*)(const Image& surface);
+// A panel beside the face in the desktop window (the tape, the schedule, the diagram): its width
+// in face pixels (0: none), set on the window thread; the window grows by it. The painter hands
+// the panel's picture (the window's height, already as shown, at the surface's scale) to
+// WindowShowPanel right after the surface; points on the panel press no key. The headless
+// window and the web page only remember the width.
+void WindowSetPanelWidth(int facePixels);
+int WindowPanelWidth();
+void WindowShowPanel(const Image& panel);
 void WindowSetDrawHook(void (*draw)(SurfaceShower show));
 // Registers the face's key finder for the physical keyboard: given the key as X names its
 // keysym ("Return", "KP_Add", "percent", "f"), with "shift+" before it while Shift is held, it
@@ -180,14 +188,19 @@ char32_t CharacterOfKeysymName(std::string_view name);
 // other character by KeysymNameOfCharacter (Shift already made it what it is).
 std::string KeysymNameOfTyped(char32_t character, bool shift);
 // Commands of the desktop window: Ctrl+C, Ctrl+V, F1, Ctrl+Q or the close button, Ctrl++ and
-// Ctrl+- (also Ctrl+= and the keypad's + and -).
+// Ctrl+- (also Ctrl+= and the keypad's + and -), undo and redo, the tape.
 enum WindowCommand : int {
     CommandCopy = 1,
     CommandPaste = 2,
     CommandHelp = 3,
     CommandQuit = 4,
     CommandLarger = 5,
-    CommandSmaller = 6
+    CommandSmaller = 6,
+    CommandUndo = 7,       // Ctrl+Z
+    CommandRedo = 8,       // Ctrl+Shift+Z, Ctrl+Y
+    CommandTape = 9,       // Ctrl+T: the tape beside the face
+    CommandSchedule = 10,  // Ctrl+A: the amortization schedule beside it
+    CommandDiagram = 11    // Ctrl+D: the cash-flow diagram beside it
 };
 // Registers the face's handler of the commands, called on the window thread without the
 // machine's guard.
@@ -195,7 +208,7 @@ enum WindowCommand : int {
 // and Paste, MsgHelp for Help, PlatformRequestClose for Quit, and for Larger and Smaller the
 // window's scale one up or down (1 to 8) followed by MsgScale; Larger stops at the largest scale
 // whose window fits the usable area of the screen the window is on, and sends MsgScaleLimit
-// instead of going past it.
+// instead of going past it. Nothing for the others.
 void WindowSetCommandHook(bool (*command)(int command));
 // The window's icon; pure red pixels are transparent. Kept for a window opened later.
 void WindowSetIcon(const Image* icon);

@@ -105,23 +105,30 @@ static_assert(std::size(NAMED_KEYS) == 42);
 struct CommandKey {
     SDL_Keycode key;
     bool control;
+    int shift;  // 1 with Shift, 0 without, -1 either
     int command;
 };
 // clang-format off
 const CommandKey COMMAND_KEYS[] = {
-    // key          Ctrl    command             row
-    {SDLK_c,        true,   CommandCopy},       // 0
-    {SDLK_v,        true,   CommandPaste},      // 1
-    {SDLK_F1,       false,  CommandHelp},       // 2
-    {SDLK_q,        true,   CommandQuit},       // 3
-    {SDLK_PLUS,     true,   CommandLarger},     // 4
-    {SDLK_EQUALS,   true,   CommandLarger},     // 5: Ctrl++ without the Shift the + needs
-    {SDLK_KP_PLUS,  true,   CommandLarger},     // 6
-    {SDLK_MINUS,    true,   CommandSmaller},    // 7
-    {SDLK_KP_MINUS, true,   CommandSmaller},    // 8
+    // key          Ctrl    Shift  command             row
+    {SDLK_c,        true,   -1,    CommandCopy},       // 0
+    {SDLK_v,        true,   -1,    CommandPaste},      // 1
+    {SDLK_F1,       false,  -1,    CommandHelp},       // 2
+    {SDLK_q,        true,   -1,    CommandQuit},       // 3
+    {SDLK_PLUS,     true,   -1,    CommandLarger},     // 4
+    {SDLK_EQUALS,   true,   -1,    CommandLarger},     // 5: Ctrl++ without the Shift the + needs
+    {SDLK_KP_PLUS,  true,   -1,    CommandLarger},     // 6
+    {SDLK_MINUS,    true,   -1,    CommandSmaller},    // 7
+    {SDLK_KP_MINUS, true,   -1,    CommandSmaller},    // 8
+    {SDLK_z,        true,   0,     CommandUndo},       // 9
+    {SDLK_z,        true,   1,     CommandRedo},       // 10
+    {SDLK_y,        true,   -1,    CommandRedo},       // 11
+    {SDLK_t,        true,   -1,    CommandTape},       // 12
+    {SDLK_a,        true,   -1,    CommandSchedule},   // 13
+    {SDLK_d,        true,   -1,    CommandDiagram},    // 14
 };
 // clang-format on
-static_assert(std::size(COMMAND_KEYS) == 9);
+static_assert(std::size(COMMAND_KEYS) == 15);
 
 // Holding Alt shows the keyboard map on the face.
 bool IsAlt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }
@@ -141,6 +148,8 @@ int windowScale = 2;
 bool windowPortrait = false;
 int viewWidth = 0, viewHeight = 0;    // the shown picture in face pixels
 int frameWidth = 0, frameHeight = 0;  // the shown picture in surface pixels: the texture
+int panelWidth = 0;                   // face pixels of the panel beside the face, 0 without
+int frameFaceWidth = 0;               // surface pixels of the face in the frame, the panel after
 std::vector<uint32_t> frame;          // ARGB
 bool needPresent = false;
 bool quit = false;
@@ -211,12 +220,14 @@ uint32_t FrameColor(PixelColor color) {
 }
 
 void TakeFrame(const Image& surface) {
-    const int width = windowPortrait ? surface.width : surface.height;
+    const int faceWidth = windowPortrait ? surface.width : surface.height;
+    const int width = faceWidth + panelWidth * (surface.width / SURFACE_WIDTH);
     const int height = windowPortrait ? surface.height : surface.width;
     const bool sameFrame = width == frameWidth && height == frameHeight;
     frameTaken = sameFrame || ResizeFrame(width, height);
     changed = {0, 0, 0, 0};
     if (!frameTaken) return;
+    frameFaceWidth = faceWidth;
     const size_t size = static_cast<size_t>(surface.width) * surface.height;
     if (!sameFrame || takenPortrait != windowPortrait || takenSurface.size() != size ||
         surface.hasPalette) {
@@ -255,6 +266,21 @@ void TakeFrame(const Image& surface) {
     changed = windowPortrait
                   ? SDL_Rect{0, first, frameWidth, last - first + 1}
                   : SDL_Rect{surface.height - 1 - last, 0, last - first + 1, frameHeight};
+}
+
+// The panel's picture beside the face in the frame just taken.
+void TakePanel(const Image& panel) {
+    if (!frameTaken || panelWidth == 0) return;
+    const int width = std::min(panel.width, frameWidth - frameFaceWidth);
+    const int height = std::min(panel.height, frameHeight);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            PixelColor color = PixelAt(panel, x, y);
+            frame[static_cast<size_t>(y) * frameWidth + frameFaceWidth + x] = FrameColor(color);
+        }
+    }
+    // The panel is drawn anew with every frame: the texture takes the whole of it.
+    changed = {0, 0, frameWidth, frameHeight};
 }
 
 // The surface, brought up to date by the face's painter and turned for the window, into the
@@ -304,7 +330,9 @@ bool SurfacePoint(int windowX, int windowY, int& x, int& y) {
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
     if (width <= 0 || height <= 0) return false;
-    int scaledX = static_cast<int>(static_cast<int64_t>(windowX) * viewWidth * windowScale / width);
+    int scaledX = static_cast<int>(static_cast<int64_t>(windowX) * (viewWidth + panelWidth) *
+                                   windowScale / width);
+    if (scaledX >= viewWidth * windowScale) return false;  // on the panel, beside the face
     int scaledY =
         static_cast<int>(static_cast<int64_t>(windowY) * viewHeight * windowScale / height);
     return WindowPointToSurface(scaledX, scaledY, windowScale, windowPortrait, x, y);
@@ -352,7 +380,8 @@ bool RoomOnScreen(SDL_Rect& room) {
 int LargestScaleOnScreen() {
     SDL_Rect room;
     if (!RoomOnScreen(room)) return MAX_SURFACE_SCALE;
-    return std::clamp(std::min(room.w / viewWidth, room.h / viewHeight), 1, MAX_SURFACE_SCALE);
+    return std::clamp(std::min(room.w / (viewWidth + panelWidth), room.h / viewHeight), 1,
+                      MAX_SURFACE_SCALE);
 }
 
 // A window grown at its place may reach past the screen's right or lower edge: it moves back
@@ -377,7 +406,7 @@ void Rescale(int scale) {
     }
     if (scale < 1 || scale > MAX_SURFACE_SCALE || scale == windowScale) return;
     windowScale = scale;
-    SDL_SetWindowSize(window, viewWidth * scale, viewHeight * scale);
+    SDL_SetWindowSize(window, (viewWidth + panelWidth) * scale, viewHeight * scale);
     KeepOnScreen();
     Deliver(MsgScale, scale, 1, 0);
 }
@@ -396,8 +425,10 @@ void KeyDown(const SDL_KeyboardEvent& key) {
     if (key.repeat) return;
     if (IsAlt(key.keysym.sym)) ShowKeyMap(true);
     bool control = (key.keysym.mod & KMOD_CTRL) != 0;
+    const int shifted = (key.keysym.mod & KMOD_SHIFT) != 0 ? 1 : 0;
     for (const CommandKey& row : COMMAND_KEYS) {
-        if (row.key == key.keysym.sym && row.control == control) {
+        if (row.key == key.keysym.sym && row.control == control &&
+            (row.shift < 0 || row.shift == shifted)) {
             Command(row.command);
             return;
         }
@@ -584,6 +615,7 @@ bool Open(int scale, bool portrait) {
     }
     uint32_t type = SDL_RegisterEvents(1);
     windowPortrait = portrait;
+    panelWidth = 0;
     viewWidth = frameWidth = portrait ? SURFACE_WIDTH : SURFACE_HEIGHT;
     viewHeight = frameHeight = portrait ? SURFACE_HEIGHT : SURFACE_WIDTH;
     windowScale = scale == 0 ? FittingScale() : scale;
@@ -747,6 +779,17 @@ void IconChanged() {
 }
 
 }  // namespace
+
+void SdlShowPanel(const Image& panel) { TakePanel(panel); }
+
+void SdlSetPanelWidth(int facePixels) {
+    if (facePixels == panelWidth || facePixels < 0) return;
+    panelWidth = facePixels;
+    if (!window) return;
+    SDL_SetWindowSize(window, (viewWidth + panelWidth) * windowScale, viewHeight * windowScale);
+    KeepOnScreen();
+    needPresent = true;
+}
 
 void SdlShowTitle(const std::string& title) {
     if (window) SDL_SetWindowTitle(window, title.c_str());

@@ -19,6 +19,7 @@ std::atomic<int (*)(const char*)> keyHook{nullptr};
 std::atomic<bool (*)(int)> commandHook{nullptr};
 ImagePtr windowIcon;
 std::string windowTitle = "Velloran";  // used on the window thread
+int windowPanelWidth = 0;              // likewise
 
 const WindowBackend& Backend() { return *activeBackend.load(); }
 
@@ -26,9 +27,13 @@ const WindowBackend& Backend() { return *activeBackend.load(); }
 #ifdef __EMSCRIPTEN__
 constexpr const WindowBackend* SHOWN_BACKEND = &WEB_BACKEND;
 constexpr void (*SHOW_TITLE)(const std::string&) = WebShowTitle;
+void SHOW_PANEL_WIDTH(int) {}  // the page shows its panels beside the canvas itself
+void SHOW_PANEL(const Image&) {}
 #else
 constexpr const WindowBackend* SHOWN_BACKEND = &SDL_BACKEND;
 constexpr void (*SHOW_TITLE)(const std::string&) = SdlShowTitle;
+constexpr void (*SHOW_PANEL_WIDTH)(int) = SdlSetPanelWidth;
+constexpr void (*SHOW_PANEL)(const Image&) = SdlShowPanel;
 #endif
 
 }  // namespace
@@ -93,6 +98,17 @@ void WindowSetTitle(const std::string& title) {
 }
 
 std::string WindowTitle() { return windowTitle; }
+
+void WindowSetPanelWidth(int facePixels) {
+    windowPanelWidth = facePixels;
+    if (activeBackend.load() == SHOWN_BACKEND) SHOW_PANEL_WIDTH(facePixels);
+}
+
+int WindowPanelWidth() { return windowPanelWidth; }
+
+void WindowShowPanel(const Image& panel) {
+    if (activeBackend.load() == SHOWN_BACKEND) SHOW_PANEL(panel);
+}
 
 void PlatformSetTimer(int id, int periodMs) { Backend().setTimer(id, periodMs); }
 void PlatformKillTimer(int id) { Backend().killTimer(id); }

@@ -360,7 +360,10 @@ void Protect(const std::string& problem) {
 
 namespace {
 bool saveFailed = false;  // the last save at exit did not write the file
-}
+StateLoad lastLoad = StateLoad::NoFile;
+}  // namespace
+
+StateLoad LastStateLoad() { return lastLoad; }
 
 void SetStateFilePath(const std::string& path) {
     statePath = path;
@@ -458,6 +461,7 @@ void LoadState() { WriteStateImage(LoadStateUnwritten()); }
 std::vector<uint8_t> LoadStateUnwritten() {
     InitProgramMemory();
     bool loaded = false;
+    lastLoad = StateLoad::NoFile;
     if (!statePath.empty()) {
         const ResolvedTarget target = ResolveOwnLinks(statePath);
         const std::string& path = target.tooManyLinks ? statePath : target.path;
@@ -467,6 +471,10 @@ std::vector<uint8_t> LoadStateUnwritten() {
                                                   : ReadState(path);
         const int why = target.tooManyLinks ? ELOOP : errno;
         loaded = result == ReadResult::Loaded || result == ReadResult::Oversized;
+        lastLoad = result == ReadResult::Loaded      ? StateLoad::Loaded
+                   : result == ReadResult::Oversized ? StateLoad::LoadedOversized
+                   : result == ReadResult::Missing   ? StateLoad::NoFile
+                                                     : StateLoad::NotLoaded;
         bool keepAside = result == ReadResult::Damaged || result == ReadResult::Oversized;
         const std::string what =
             result == ReadResult::Oversized ? "holds more than its program" : "did not load";

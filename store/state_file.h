@@ -63,6 +63,11 @@ std::string StateSaveProblem();
 // is then written back complete; the program stands at line 000 and no prefix is pending. A
 // state saved while a number was being keyed comes back complete (X as it was).
 void LoadState();
+// What the last LoadState found: no file (or none in use), the state, the state of a file that
+// held more than its program (the whole file is kept aside as FILE.bad as well), or a file
+// that did not load or could not be used (kept aside when it could be).
+enum class StateLoad { NoFile, Loaded, LoadedOversized, NotLoaded };
+StateLoad LastStateLoad();
 // LoadState without the writing back: it answers the bytes to write back, for a face that shows
 // its first screen before it gives them to WriteStateImage (the terminal: its first screen does
 // not wait for the disk).

@@ -276,6 +276,43 @@ TEST_F(SaveSafety, AScreenshotGoesOnlyToARegularFile) {
     EXPECT_EQ(Bytes(png.begin(), png.begin() + 4), (Bytes{0x89, 'P', 'N', 'G'}));
 }
 
+// What the start found is told truthfully (the web page says it): a file that holds more than
+// its program is loaded, though kept aside whole as well.
+TEST_F(SaveSafety, TheStartTellsWhatItLoaded) {
+    LoadState();
+    calc.X = 6;
+    ASSERT_TRUE(WriteStateFile());
+    const Bytes valid = ReadBytes(path);
+    Bytes oversized = valid;
+    oversized.insert(oversized.end(), {1, 2, 3, 4});
+    struct Case {
+        const char* name;
+        const Bytes* bytes;  // null: no file
+        StateLoad load;
+        bool keptAside;
+    };
+    const Bytes damaged(100, 0x33);
+    const Case cases[] = {
+        {"no file", nullptr, StateLoad::NoFile, false},
+        {"a state", &valid, StateLoad::Loaded, false},
+        {"more than its program", &oversized, StateLoad::LoadedOversized, true},
+        {"damaged", &damaged, StateLoad::NotLoaded, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path);
+        fs::remove(path + ".bad");
+        if (c.bytes) WriteBytes(path, *c.bytes);
+        LoadState();
+        EXPECT_EQ(LastStateLoad(), c.load);
+        EXPECT_EQ(fs::exists(path + ".bad"), c.keptAside);
+        if (c.keptAside) {
+            EXPECT_EQ(ReadBytes(path + ".bad"), *c.bytes);
+        }
+        EXPECT_EQ(calc.X, c.load == StateLoad::NotLoaded || !c.bytes ? 0 : 6);
+    }
+}
+
 // A path with bytes that would act on the terminal (an escape sequence, a line break) is shown
 // escaped in every message that names it, as a script's tokens are.
 TEST_F(SaveSafety, MessagesShowPathsEscaped) {

@@ -26,6 +26,17 @@ TERMINAL_TYPE=screen
 LOCALE=C.UTF-8
 OPTIONS=""
 start() {
+    # The calculator asked to end before saves its state (and its tape) first: the next one on the
+    # same state file would find it still running and only ask it to show itself.
+    if T has-session -t calc 2>/dev/null; then
+        tries=0
+        while [ $tries -lt 20 ]; do
+            pane=$(T capture-pane -p -t calc 2>/dev/null) || break
+            printf '%s\n' "$pane" | grep -q '^EXIT=' && break
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+    fi
     T kill-server 2>/dev/null
     # The calculator of the last start holds the state's lock until it has saved and ended (its
     # start may still be writing the state back): the next one waits for that.

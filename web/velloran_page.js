@@ -5,6 +5,8 @@
 'use strict';
 (function () {
   const STORAGE_KEY = 'velloran.state';
+  // A kept state that did not load whole, kept as it was so that it can still be exported.
+  const BAD_KEY = 'velloran.state.bad';
   const STATE_PATH = '/state/velloran150';
   const IMPORT_PATH = '/state/import';
   const IMPORT_TAKEN = 1, IMPORT_BUSY = 2;  // what web_import answers (else refused)
@@ -594,17 +596,36 @@
     }
   }
 
-  document.getElementById('export').addEventListener('click', () => {
-    save();
-    const bytes = Module.FS.readFile(STATE_PATH);
+  function download(bytes, name) {
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
-    link.download = 'velloran150';
+    link.download = name;
     document.body.appendChild(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+  }
+
+  document.getElementById('export').addEventListener('click', () => {
+    save();
+    download(Module.FS.readFile(STATE_PATH), 'velloran150');
   });
+
+  // The damaged copy: kept in the browser beside the state until another replaces it.
+  const exportBad = document.getElementById('export-bad');
+  function keepBad(bytes) {
+    try {
+      localStorage.setItem(BAD_KEY, toBase64(bytes));
+    } catch (e) {
+      say('The browser refused to keep the damaged state: ' + e.message);
+    }
+  }
+  function showBadExport() { exportBad.hidden = localStorage.getItem(BAD_KEY) === null; }
+  exportBad.addEventListener('click', () => {
+    const kept = localStorage.getItem(BAD_KEY);
+    if (kept !== null) download(fromBase64(kept), 'velloran150.bad');
+  });
+  showBadExport();
 
   const importInput = document.getElementById('import');
   importInput.addEventListener('change', async () => {
@@ -750,6 +771,11 @@
   makeKeys();
   layout();
 
+  // What the start found of the kept state (web_start_load).
+  const START_LOADED_OVERSIZED = 2;
+  const START_NOT_LOADED = 3;
+  let keptUnreadable = false;  // the kept text was no base64 at all
+
   function start() {
     started = true;
     window.Module = {
@@ -763,7 +789,9 @@
           try {
             Module.FS.writeFile(STATE_PATH, fromBase64(kept));
           } catch (e) {
-            say('The kept state could not be read; the calculator starts afresh.');
+            // Not even its text decodes: the text itself is what is kept.
+            keptUnreadable = true;
+            keepBad(new TextEncoder().encode(kept));
           }
         }
       }],
@@ -798,11 +826,20 @@
         };
       },
       postRun: [() => {
-        // A kept state that did not load was put aside by the start, which began afresh.
+        // A kept state that did not load whole was put aside by the start: it is kept in the
+        // browser to be exported, and the page says what was loaded.
         try {
-          Module.FS.stat(STATE_PATH + '.bad');
-          say('The state kept in this browser could not be read; the calculator starts afresh.');
-        } catch (e) { /* it loaded, or there was none */ }
+          keepBad(Module.FS.readFile(STATE_PATH + '.bad'));
+        } catch (e) { /* it loaded whole, or there was none */ }
+        const load = Module.ccall('web_start_load', 'number', [], []);
+        if (load === START_LOADED_OVERSIZED) {
+          say('The state kept in this browser held more than its program; its state was ' +
+              'loaded, and the whole of it is kept: Export damaged state saves it.');
+        } else if (load === START_NOT_LOADED || keptUnreadable) {
+          say('The state kept in this browser could not be read; the calculator starts ' +
+              'afresh. It is kept: Export damaged state saves it.');
+        }
+        showBadExport();
         nameKeys();
         setInterval(tick, 5);
         requestAnimationFrame(draw);

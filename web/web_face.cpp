@@ -206,6 +206,10 @@ EMSCRIPTEN_KEEPALIVE int web_import(const char* path) {
     return IMPORT_TAKEN;
 }
 
+// What the start found of the kept state (StateLoad: 0 none, 1 loaded, 2 loaded from a file
+// that held more than its program, 3 not loaded), so that the page says what it loaded.
+EMSCRIPTEN_KEEPALIVE int web_start_load() { return static_cast<int>(LastStateLoad()); }
+
 // The face key that a keyboard key (KeyboardEvent.key) presses, or -1.
 EMSCRIPTEN_KEEPALIVE int web_keyboard_index(const char* browserKey) {
     const std::string keysym = KeysymOf(browserKey);

@@ -672,22 +672,72 @@ test('OFF saves and says the calculator is off; any key turns it on again', asyn
   await context.close();
 });
 
-test('a kept state that does not load gives a fresh calculator', async () => {
+// A page whose browser keeps the given text as the state, put there before the first load.
+async function openWithKept(keptText) {
   const context = await browser.newContext();
-  await context.addInitScript(() => {
+  await context.addInitScript((text) => {
     if (!sessionStorage.getItem('seeded')) {
       sessionStorage.setItem('seeded', '1');
-      localStorage.setItem('velloran.state', btoa('not a state'));
+      localStorage.setItem('velloran.state', text);
     }
-  });
+  }, keptText);
   const page = await context.newPage();
   await page.goto(server.address);
   await ready(page);
-  assert.equal(await displayLine(page), '0.00');
-  assert.match(await page.locator('#message').textContent(), /could not be read/);
-  await clickKeys(page, '9');
-  await settle(page);
-  assert.deepEqual(await stored(page), batch('9').state);
+  return {context, page};
+}
+
+// The damaged copy as Export damaged state saves it.
+async function exportedBad(page) {
+  const [download] = await Promise.all([page.waitForEvent('download'),
+                                        page.click('#export-bad')]);
+  assert.equal(download.suggestedFilename(), 'velloran150.bad');
+  return readFileSync(await download.path());
+}
+
+// A kept state that does not load gives a fresh calculator, and is not lost: it stays in the
+// browser as a damaged copy that can be exported, also after the next visit.
+test('a kept state that does not load gives a fresh calculator and a damaged copy', async () => {
+  const cases = [
+    {name: 'damaged bytes', kept: Buffer.from('not a state').toString('base64'),
+     bad: Buffer.from('not a state')},
+    {name: 'no base64 at all', kept: '*** not base64 ***', bad: Buffer.from('*** not base64 ***')},
+  ];
+  for (const c of cases) {
+    const {context, page} = await openWithKept(c.kept);
+    assert.equal(await displayLine(page), '0.00', c.name);
+    assert.match(await page.locator('#message').textContent(),
+                 /could not be read; the calculator starts afresh\. It is kept/, c.name);
+    assert.deepEqual(await exportedBad(page), c.bad, c.name);
+    await clickKeys(page, '9');
+    await settle(page);
+    assert.deepEqual(await stored(page), batch('9').state, c.name);
+    await page.reload();
+    await ready(page);
+    assert.equal(await page.locator('#message').textContent(), '', c.name);
+    assert.deepEqual(await exportedBad(page), c.bad, `${c.name}, after a reload`);
+    await context.close();
+  }
+});
+
+// A kept state that holds more than its program loads, and the page says so truthfully; the
+// whole of it is kept as the damaged copy.
+test('an oversized kept state loads and is kept whole as a damaged copy', async () => {
+  const desktop = batch('42 STO 1 7 ENTER');
+  const oversized = Buffer.concat([desktop.state, Buffer.from([1, 2, 3, 4])]);
+  const {context, page} = await openWithKept(oversized.toString('base64'));
+  assert.equal(await displayLine(page), desktop.display);
+  const said = await page.locator('#message').textContent();
+  assert.match(said, /held more than its program; its state was loaded/);
+  assert.doesNotMatch(said, /could not be read/);
+  assert.deepEqual(await exportedBad(page), oversized);
+  await context.close();
+});
+
+// Without a damaged copy there is nothing of the kind to export.
+test('a calculator with nothing damaged offers no damaged copy', async () => {
+  const {context, page} = await openCalculator();
+  assert.equal(await page.locator('#export-bad').isVisible(), false);
   await context.close();
 });
 
