@@ -23,6 +23,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/key_names.h"
 #include "engine/keymap.h"
+#include "face/key_places.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
 #include "tests/state_dir_fixture.h"
@@ -425,7 +426,7 @@ protected:
         int left = 0, top = 0;
         WindowPosition(window, left, top);
         const Screen screen = ReadScreen();
-        const KeyDef& key = KEY_TABLE[index];
+        const KeyPlace& key = KEY_PLACES[index];
         int white = 0;
         for (int x = key.x; x < static_cast<int>(key.x) + 14; ++x) {
             for (int y = key.y; y < static_cast<int>(key.y) + key.height; ++y) {
@@ -467,7 +468,7 @@ protected:
         int index = KeyIndexFromToken(token);
         ASSERT_GE(index, 0) << token;
         // A fresh state file: the face is not turned by 180 degrees.
-        const KeyDef& key = KEY_TABLE[index];
+        const KeyPlace& key = KEY_PLACES[index];
         const int x = static_cast<int>(key.x) + key.width / 2;
         const int y = static_cast<int>(key.y) + key.height / 2;
         const int column = portrait_ ? x : 293 - y, row = portrait_ ? y : x;
@@ -679,7 +680,7 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
     std::vector<std::string> clicks = {"mousemove", "--window", clicked, "10",
                                        "10",        "sleep",    "0.3"};
     for (const std::string& token : tokens) {
-        const KeyDef& key = KEY_TABLE[KeyIndexFromToken(token)];
+        const KeyPlace& key = KEY_PLACES[KeyIndexFromToken(token)];
         const int x = static_cast<int>(key.x) + key.width / 2;
         const int y = static_cast<int>(key.y) + key.height / 2;
         clicks.insert(clicks.end(),
@@ -720,7 +721,7 @@ TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
     // ENTER, two keys tall with its letters one below the other, has its whole top face under
     // its caption: no letter of its label peeks out beside it. The key's cap is a grey with a
     // touch of blue, the caption black on white.
-    const KeyDef& enter = KEY_TABLE[ENTER_INDEX];
+    const KeyPlace& enter = KEY_PLACES[ENTER_INDEX];
     EXPECT_EQ(PixelsIn(window, enter.x + 3, enter.y + 3, enter.x + enter.width - 13,
                        enter.y + enter.height - 3,
                        [](uint32_t pixel) { return (pixel & 0xFF) >= ((pixel >> 16) & 0xFF) + 3; }),
@@ -793,7 +794,7 @@ TEST_F(FaceDesktopLargeScreen, CtrlPlusStopsAtTheLargestScaleThatFitsAndSaysSo) 
 TEST_F(FaceDesktop, EscapeAndTheRclKeyCloseTheRegisterWindows) {
     const std::string window = StartCalculator(1, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-    const KeyDef& n = KEY_TABLE[KeyIndexFromToken("n")];
+    const KeyPlace& n = KEY_PLACES[KeyIndexFromToken("n")];
     // The information panel is the display's colour where the face has the n key.
     auto panelShown = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

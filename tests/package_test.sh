@@ -56,6 +56,9 @@ seen() {
     return 1
 }
 seen "Ctrl+Q quit" && pass "--terminal draws the face" || fail "--terminal shows no face"
+T send-keys -t calc F1
+seen "guide: /usr/share/doc/velloran/Velloran.htm" && pass "F1 names the installed guide" ||
+    fail "F1 does not name /usr/share/doc/velloran/Velloran.htm"
 T send-keys -t calc -l "2"
 T send-keys -t calc Enter
 T send-keys -t calc -l "3+"
