@@ -518,17 +518,13 @@
       event.preventDefault();
       return;
     }
-    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, Ctrl+T shows the tape, as on the desktop.
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, as on the desktop (the tape has its button:
+    // the browsers keep Ctrl+T for a new tab).
     if (down && (event.ctrlKey || event.metaKey) && !event.altKey) {
       const key = event.key.toLowerCase();
       if (key === 'z' || key === 'y') {
         event.preventDefault();
         undo(key === 'y' || event.shiftKey);
-        return;
-      }
-      if (key === 't') {
-        event.preventDefault();
-        togglePanel('tape');
         return;
       }
     }
@@ -763,7 +759,9 @@
     const head = element('tr');
     for (const title of ['Payments', 'Interest', 'Principal', 'Balance'])
       head.append(element('th', title, {scope: 'col'}));
-    table.append(element('thead')).append(head);
+    const thead = element('thead');
+    thead.append(head);
+    table.append(thead);
     const body = element('tbody');
     for (const r of rows.filter((r) => r[0] !== 'payment')) {
       const tr = element('tr');

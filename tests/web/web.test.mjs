@@ -304,7 +304,7 @@ for (const {script, by, display, exitCode = 0, meaning = ''} of SEQUENCES) {
 // leaves after the keys up to there.
 const UNDO_SEQUENCES = [
   {script: '6 ENTER 7 *', undo: ['7', '6.00'], back: '6 ENTER'},
-  {script: MORTGAGE, undo: ['-599.55', '0.00'], back: '360 n 0.5 i 100000 PV 0 FV'},
+  {script: MORTGAGE, undo: ['0.00'], back: '360 n 0.5 i 100000 PV 0 FV'},
   {script: '2 ENTER 3 + 4 y^x', undo: ['4', '5.00'], back: '2 ENTER 3 +'},
 ];
 for (const {script, undo, back} of UNDO_SEQUENCES) {
@@ -313,16 +313,20 @@ for (const {script, undo, back} of UNDO_SEQUENCES) {
     await typeKeys(page, script);
     await settle(page);
     const done = await displayLine(page);
-    for (let k = 0; k < undo.length; ++k) {
+    for (const shown of undo) {
       await page.keyboard.press('Control+z');
       await settle(page);
-      if (k === 0) assert.equal(await displayLine(page), undo[0]);
+      assert.equal(await displayLine(page), shown);
     }
     assert.equal(await displayLine(page), batch(back).display);
     assert.deepEqual(await stored(page), batch(back).state);
-    await page.keyboard.press('Control+y');
-    await page.click('#redo');
-    await settle(page);
+    // Put back by Ctrl+Y, then by the button, Ctrl+Shift+Z.
+    for (let k = 0; k < undo.length; ++k) {
+      if (k === 0) await page.keyboard.press('Control+y');
+      else if (k === 1) await page.click('#redo');
+      else await page.keyboard.press('Control+Shift+z');
+      await settle(page);
+    }
     assert.equal(await displayLine(page), done);
     assert.deepEqual(await stored(page), batch(script).state);
     await page.click('#redo');
@@ -342,7 +346,7 @@ test('the tape, the schedule and the diagrams below the calculator', async () =>
   const {context, page, errors} = await openCalculator();
   await typeKeys(page, 'f 2 30 g n 6.5 g i 300000 PV 0 FV PMT');
   await settle(page);
-  await page.keyboard.press('Control+t');
+  await page.click('#show-tape');
   await page.waitForSelector('#panels ol li');
   const lines = await page.locator('#panels ol li').allTextContents();
   assert.deepEqual(lines.slice(-2), ['0 FV', 'PMT \u2192 -1,896.20']);
@@ -353,7 +357,7 @@ test('the tape, the schedule and the diagrams below the calculator', async () =>
   assert.equal(await page.locator('#panels th[scope="col"]').count(), 4);
   assert.match(await page.locator('#panels svg').getAttribute('aria-label'), /balance/);
   await page.click('#show-tvm');
-  await page.waitForSelector('#panels svg title');
+  await page.waitForSelector('#panels svg title', {state: 'attached'});
   assert.equal(await page.locator('#panels svg title').textContent(), 'Time value of money');
   assert.match(await page.locator('#panels svg desc').textContent(),
                /PMT -1,896.20 paid at periods 1 to 360 \(360 times\)/);
