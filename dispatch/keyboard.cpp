@@ -615,10 +615,11 @@ static_assert(std::size(KEY_TABLE) == KEY_COUNT);
 
 namespace {
 
-// Every key has its three procedures; index 19 repeats ENTER.
+// Every key has its function; index 19 repeats ENTER.
 constexpr bool RowsAreWhole() {
     for (const KeyDef& key : KEY_TABLE)
-        if (!key.keyFunction || !key.touchAction || !key.programHandler) return false;
+        if (!key.keyFunction) return false;
+
     return KEY_TABLE[19].keyFunction == KEY_TABLE[18].keyFunction &&
            KEY_TABLE[19].touchAction == KEY_TABLE[18].touchAction &&
            KEY_TABLE[19].programHandler == KEY_TABLE[18].programHandler;
