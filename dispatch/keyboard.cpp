@@ -10,6 +10,7 @@
 #include "engine/arithmetic.h"
 #include "engine/display.h"
 #include "engine/entry.h"
+#include "engine/key_facts.h"
 #include "finance/amortization.h"
 #include "finance/bonds.h"
 #include "finance/calendar.h"
@@ -56,10 +57,10 @@ int CurrentKeyIndex() {
     return index >= 0 && index < KEY_COUNT ? index : 0;
 }
 
-// The digit of a digit key is its label read as a number.
+// The digit of a digit key, from the key facts.
 int CurrentDigit() {
-    char16_t c = KEY_TABLE[CurrentKeyIndex()].label[0];
-    return c >= u'0' && c <= u'9' ? c - u'0' : 0;
+    const int digit = KEY_FACTS[CurrentKeyIndex()].digit;
+    return digit >= 0 ? digit : 0;
 }
 
 void Operator(int op) {
@@ -545,9 +546,6 @@ void KeyRollDown() {
 
 void NoTouch() {}
 
-// x of the four columns; y is 3 + 29 x row.
-constexpr uint32_t COLUMN_X[4] = {66, 114, 162, 210};
-
 }  // namespace
 
 // Instead of the key's function while an error is shown. In ALG the lift stays disabled, so the
@@ -650,80 +648,69 @@ void TurnOff() {
 }
 
 // clang-format off
-// ORDER KEY_TABLE (engine/key_names.cpp lists the same keys in the same order)
+// In key index order, as the key facts (engine/key_facts.cpp)
 constexpr KeyDef KEY_TABLE[KEY_COUNT] = {
-    // x    y    key function     touch action    program handler    bmp  res  label      fLabel    gLabel      w   h        index
-    { 66,   3, KeyDivide,       NoTouch,        PrgmOperatorKey,   109, 0, u"÷",      u"",      u"z",       25, 26},  // 0
-    {114,   3, KeyMultiply,     NoTouch,        PrgmOperatorKey,   119, 0, u"×",      u"",      u"x²",      25, 26},  // 1
-    {162,   3, KeyMinus,        NoTouch,        PrgmMinusKey,      129, 0, u"−",      u"",      u"",        25, 26},  // 2
-    {210,   3, KeyPlus,         NoTouch,        PrgmOperatorKey,   138, 0, u"+",      u"",      u"LST x",   25, 26},  // 3
-    { 66,  32, KeyNine,         NoTouch,        PrgmDigitKey,      108, 0, u"9",      u"9",     u"N(z)",    25, 26},  // 4
-    {114,  32, KeySix,          NoTouch,        PrgmDigitKey,      118, 0, u"6",      u"6",     u"xw",      25, 26},  // 5
-    {162,  32, KeyThree,        NoTouch,        PrgmDigitKey,      128, 0, u"3",      u"3",     u"n!",      25, 26},  // 6
-    {210,  32, KeySigmaPlus,    NoTouch,        PrgmSigmaKey,      137, 0, u"Σ+",     u"",      u"Σ-",      25, 26},  // 7
-    { 66,  61, KeyEight,        NoTouch,        PrgmDigitKey,      107, 0, u"8",      u"8",     u"END",     25, 26},  // 8
-    {114,  61, KeyFive,         NoTouch,        PrgmDigitKey,      117, 0, u"5",      u"5",     u"M.DY",    25, 26},  // 9
-    {162,  61, KeyTwo,          NoTouch,        PrgmDigitKey,      127, 0, u"2",      u"2",     u"y-hat,r", 25, 26},  // 10
-    {210,  61, KeyPoint,        NoTouch,        PrgmPointKey,      136, 0, u".",      u".",     u"s",       25, 26},  // 11
-    { 66,  90, KeySeven,        NoTouch,        PrgmDigitKey,      106, 0, u"7",      u"7",     u"BEG",     25, 26},  // 12
-    {114,  90, KeyFour,         NoTouch,        PrgmDigitKey,      116, 0, u"4",      u"4",     u"D.MY",    25, 26},  // 13
-    {162,  90, KeyOne,          NoTouch,        PrgmDigitKey,      126, 0, u"1",      u"1",     u"x-hat,r", 25, 26},  // 14
-    {210,  90, KeyZero,         NoTouch,        PrgmDigitKey,      135, 0, u"0",      u"0",     u"x-bar",   25, 26},  // 15
-    { 66, 119, KeyChs,          NoTouch,        PrgmFunctionKey,   105, 0, u"CHS",    u"RPN",   u"DATE",    25, 26},  // 16
-    {114, 119, KeyEex,          NoTouch,        PrgmEexKey,        115, 0, u"EEX",    u"ALG",   u"Δ DYS",   25, 26},  // 17
-    {162, 119, KeyEnter,        EnterTouch,     PrgmEnterKey,      125, 0, u"ENTER",  u"",      u"=",       73, 26},  // 18
-    {162, 119, KeyEnter,        EnterTouch,     PrgmEnterKey,      125, 0, u"ENTER",  u"",      u"=",       73, 26},  // 19, repeats 18
-    { 66, 148, KeyFv,           NoTouch,        PrgmFinancialKey,  104, 0, u"FV",     u"IRR",   u"Nj",      25, 26},  // 20
-    {114, 148, KeyPercent,      NoTouch,        PrgmFunctionKey,   114, 0, u"%",      u"DB",    u"INTG",    25, 26},  // 21
-    {162, 148, KeyBackspace,    NoTouch,        PrgmBackspaceKey,  124, 0, u"",       u"",      u"x=0",     25, 26},  // 22
-    {210, 148, KeyRcl,          NoTouch,        PrgmRclKey,        134, 0, u"RCL",    u"",      u"",        25, 26},  // 23
-    { 66, 177, KeyPmt,          NoTouch,        PrgmFinancialKey,  103, 0, u"PMT",    u"RND",   u"CFj",     25, 26},  // 24
-    {114, 177, KeyDeltaPercent, NoTouch,        PrgmFunctionKey,   113, 0, u"Δ%",     u"SOYD",  u"FRAC",    25, 26},  // 25
-    {162, 177, KeySwap,         NoTouch,        PrgmFunctionKey,   123, 0, u"x<>y",   u"FIN",   u"x≤y",     25, 26},  // 26
-    {210, 177, KeySto,          NoTouch,        PrgmStoKey,        133, 0, u"STO",    u"",      u"",        25, 26},  // 27
-    { 66, 206, KeyPv,           NoTouch,        PrgmFinancialKey,  102, 0, u"PV",     u"NPV",   u"CFo",     25, 26},  // 28
-    {114, 206, KeyPercentTotal, NoTouch,        PrgmFunctionKey,   112, 0, u"%T",     u"SL",    u"LN",      25, 26},  // 29
-    {162, 206, KeyRollDown,     NoTouch,        PrgmRollDownKey,   122, 0, u"R-DOWN", u"",      u"GTO",     25, 26},  // 30
-    {210, 206, KeyG,            NoTouch,        PrgmGKey,          132, 0, u"",       u"",      u"",        25, 26},  // 31
-    { 66, 235, KeyI,            NoTouch,        PrgmFinancialKey,  101, 0, u"i",      u"INT",   u"12÷",     25, 26},  // 32
-    {114, 235, KeyReciprocal,   NoTouch,        PrgmFunctionKey,   111, 0, u"1/x",    u"YTM",   u"e^x",     25, 26},  // 33
-    {162, 235, KeySst,          SstTouchAction, PrgmSstKey,        121, 0, u"",       u"Σ",     u"",        25, 26},  // 34
-    {210, 235, KeyF,            NoTouch,        PrgmFKey,          131, 0, u"",       u"",      u"",        25, 26},  // 35
-    { 66, 264, KeyN,            NoTouch,        PrgmFinancialKey,  100, 0, u"n",      u"AMORT", u"12×",     25, 26},  // 36
-    {114, 264, KeyPower,        NoTouch,        PrgmFunctionKey,   110, 0, u"y^x",    u"PRICE", u"√x",      25, 26},  // 37
-    {162, 264, KeyRunStop,      NoTouch,        PrgmRunStopKey,    120, 0, u"R/S",    u"",      u"PSE",     25, 26},  // 38
-    {210, 264, KeyClx,          NoTouch,        PrgmClxKey,        130, 0, u"CL x",   u"",      u"",        25, 26},  // 39
+    // key function   touch action    program handler     index
+    {KeyDivide,       NoTouch,        PrgmOperatorKey},   // 0
+    {KeyMultiply,     NoTouch,        PrgmOperatorKey},   // 1
+    {KeyMinus,        NoTouch,        PrgmMinusKey},      // 2
+    {KeyPlus,         NoTouch,        PrgmOperatorKey},   // 3
+    {KeyNine,         NoTouch,        PrgmDigitKey},      // 4
+    {KeySix,          NoTouch,        PrgmDigitKey},      // 5
+    {KeyThree,        NoTouch,        PrgmDigitKey},      // 6
+    {KeySigmaPlus,    NoTouch,        PrgmSigmaKey},      // 7
+    {KeyEight,        NoTouch,        PrgmDigitKey},      // 8
+    {KeyFive,         NoTouch,        PrgmDigitKey},      // 9
+    {KeyTwo,          NoTouch,        PrgmDigitKey},      // 10
+    {KeyPoint,        NoTouch,        PrgmPointKey},      // 11
+    {KeySeven,        NoTouch,        PrgmDigitKey},      // 12
+    {KeyFour,         NoTouch,        PrgmDigitKey},      // 13
+    {KeyOne,          NoTouch,        PrgmDigitKey},      // 14
+    {KeyZero,         NoTouch,        PrgmDigitKey},      // 15
+    {KeyChs,          NoTouch,        PrgmFunctionKey},   // 16
+    {KeyEex,          NoTouch,        PrgmEexKey},        // 17
+    {KeyEnter,        EnterTouch,     PrgmEnterKey},      // 18
+    {KeyEnter,        EnterTouch,     PrgmEnterKey},      // 19, repeats 18
+    {KeyFv,           NoTouch,        PrgmFinancialKey},  // 20
+    {KeyPercent,      NoTouch,        PrgmFunctionKey},   // 21
+    {KeyBackspace,    NoTouch,        PrgmBackspaceKey},  // 22
+    {KeyRcl,          NoTouch,        PrgmRclKey},        // 23
+    {KeyPmt,          NoTouch,        PrgmFinancialKey},  // 24
+    {KeyDeltaPercent, NoTouch,        PrgmFunctionKey},   // 25
+    {KeySwap,         NoTouch,        PrgmFunctionKey},   // 26
+    {KeySto,          NoTouch,        PrgmStoKey},        // 27
+    {KeyPv,           NoTouch,        PrgmFinancialKey},  // 28
+    {KeyPercentTotal, NoTouch,        PrgmFunctionKey},   // 29
+    {KeyRollDown,     NoTouch,        PrgmRollDownKey},   // 30
+    {KeyG,            NoTouch,        PrgmGKey},          // 31
+    {KeyI,            NoTouch,        PrgmFinancialKey},  // 32
+    {KeyReciprocal,   NoTouch,        PrgmFunctionKey},   // 33
+    {KeySst,          SstTouchAction, PrgmSstKey},        // 34
+    {KeyF,            NoTouch,        PrgmFKey},          // 35
+    {KeyN,            NoTouch,        PrgmFinancialKey},  // 36
+    {KeyPower,        NoTouch,        PrgmFunctionKey},   // 37
+    {KeyRunStop,      NoTouch,        PrgmRunStopKey},    // 38
+    {KeyClx,          NoTouch,        PrgmClxKey},        // 39
 };
 // clang-format on
 static_assert(std::size(KEY_TABLE) == KEY_COUNT);
 
 namespace {
 
-// Every row sits where its index puts it (x by column, y = 3 + 29 x row), so a row moved or
-// left out shows at compile time. Index 19 repeats ENTER.
-constexpr bool RowsMatchTheirIndex() {
-    for (int index = 0; index < KEY_COUNT; ++index) {
-        const KeyDef& key = KEY_TABLE[index];
-        int row = index / 4;
-        int column = index == 19 ? 2 : index % 4;
-        if (key.x != COLUMN_X[column] || key.y != static_cast<uint32_t>(3 + 29 * row)) return false;
-        if (key.keyFunction == nullptr) return false;
-        if (key.width != (index == 18 || index == 19 ? 73 : 25) || key.height != 26) return false;
-    }
+// Every key has its three procedures; index 19 repeats ENTER.
+constexpr bool RowsAreWhole() {
+    for (const KeyDef& key : KEY_TABLE)
+        if (!key.keyFunction || !key.touchAction || !key.programHandler) return false;
     return KEY_TABLE[19].keyFunction == KEY_TABLE[18].keyFunction &&
-           KEY_TABLE[19].x == KEY_TABLE[18].x;
+           KEY_TABLE[19].touchAction == KEY_TABLE[18].touchAction &&
+           KEY_TABLE[19].programHandler == KEY_TABLE[18].programHandler;
 }
-static_assert(RowsMatchTheirIndex());
-
-const char16_t* LabelOf(int index, int selector) {
-    const KeyDef& key = KEY_TABLE[index];
-    return selector == 1 ? key.fLabel : selector == 2 ? key.gLabel : key.label;
-}
+static_assert(RowsAreWhole());
 
 void KeyFunctionOf(int index) { KEY_TABLE[index].keyFunction(); }
 
-// Program lines show the labels of this table and replay its key functions.
-[[maybe_unused]] const bool programKeysLent = (SetProgramKeys({LabelOf, KeyFunctionOf}), true);
+// Program lines replay the key functions of this table.
+[[maybe_unused]] const bool programKeysLent = (SetProgramKeys({KeyFunctionOf}), true);
 
 }  // namespace
 

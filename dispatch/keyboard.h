@@ -7,17 +7,12 @@
 #include "engine/calc_state.h"
 #include "engine/keys.h"
 
+// What each key does; where it lies on the face is the face's (face/key_places.h), what it is
+// called the key facts' (engine/key_facts.h).
 struct KeyDef {
-    uint32_t x, y;                // top-left corner on the 240 x 294 face
     KeyProcedure keyFunction;     // run at the release in run mode
     KeyProcedure touchAction;     // run at the touch outside program mode
     KeyProcedure programHandler;  // run at the release in program mode
-    uint16_t bitmapId;            // resource id of the pressed image
-    uint16_t reserved;
-    char16_t label[TEXT_SIZE];  // primary label; digit keys read their value from it
-    char16_t fLabel[TEXT_SIZE];
-    char16_t gLabel[TEXT_SIZE];
-    uint8_t width, height;
 };
 
 extern const KeyDef KEY_TABLE[KEY_COUNT];

@@ -9,6 +9,7 @@
 #include "engine/calc_state.h"
 #include "engine/keymap.h"
 #include "face/face.h"
+#include "face/key_places.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void PaintKeyMap() {
         std::string_view keys = KeyboardKeysOf(index);
         if (keys.empty()) continue;
         const std::u16string caption = KeyCaption(keys.substr(0, keys.find(',')));
-        const KeyDef& key = KEY_TABLE[index];
+        const KeyPlace& key = KEY_PLACES[index];
         const int rows = key.width - CAPTION_UNCOVERED;
         const int left = static_cast<int>(key.x) + 1, right = left + rows;
         const int top = static_cast<int>(key.y) + CAPTION_INSET;

@@ -14,6 +14,7 @@
 #include "engine/keys.h"
 #include "face/face.h"
 #include "face/face_commands.h"
+#include "face/key_places.h"
 #include "face/panels.h"
 #include "machine/autosave.h"
 #include "machine/history.h"
@@ -160,7 +161,7 @@ static_assert(std::size(SCREEN_PAINTERS) == 3);
 void PaintPressedKey() {
     const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
     if (!calc.keyDown || calc.screen != FaceScreen || !IsKeyPlace(row, column)) return;
-    const KeyDef& key = KEY_TABLE[KeyIndex(row, column)];
+    const KeyPlace& key = KEY_PLACES[KeyIndex(row, column)];
     if (ImagePtr pressed = LoadScaledBitmap(key.bitmapId))
         DrawTransparent(pressed.get(), key.x, key.y, 0, 0, key.width, key.height);
 }
@@ -280,7 +281,7 @@ void PaintWholeWindow() {
 }
 
 void KeyCenter(int index, int& x, int& y) {
-    const KeyDef& key = KEY_TABLE[index];
+    const KeyPlace& key = KEY_PLACES[index];
     x = static_cast<int>(key.x) + key.width / 2;
     y = static_cast<int>(key.y) + key.height / 2;
     if (calc.rotated180) {

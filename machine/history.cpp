@@ -14,6 +14,7 @@
 #include "engine/display.h"
 #include "engine/entry.h"
 #include "engine/error_meanings.h"
+#include "engine/key_facts.h"
 #include "engine/key_names.h"
 #include "machine/machine.h"
 #include "platform/utf.h"
@@ -97,7 +98,8 @@ CalcNumber EnteredValue() {
 
 // A key as the face labels it under the prefix pending when it is pressed.
 std::string KeyLabel(int key, int prefix) {
-    const KeyDef& def = KEY_TABLE[key];
+    const KeyFacts& def = KEY_FACTS[key];
+
     const char16_t* label = def.label;
     if (IsFClass(prefix) && def.fLabel[0]) label = def.fLabel;
     if (IsGClass(prefix) && def.gLabel[0]) label = def.gLabel;

@@ -12,68 +12,34 @@
 #include <iterator>
 
 #include "engine/calc_state.h"
+#include "engine/key_facts.h"
 #include "engine/key_names.h"
 #include "engine/keys.h"
 #include "platform/utf.h"
 
 namespace {
 
-struct ListingKey {
-    const char* key;  // the key itself: its label, or its printed name where it has no label
-    const char* f;    // the f function as the display shows it; "" where the key has none
-    const char* g;    // the g function; "" where the key has none
-};
-
 constexpr int POINT_KEY = 11;
 constexpr int GOTO_KEY = 30;  // R↓, whose g function is GTO
 
-// clang-format off
-// ORDER KEY_TABLE
-const ListingKey LISTING_KEYS[] = {
-    // key        f          g              index
-    {"÷",        "",        "z"},          // 0
-    {"×",        "",        "x²"},         // 1
-    {"−",        "",        ""},           // 2
-    {"+",        "",        "LST x"},      // 3
-    {"9",        "9",       "N(z)"},       // 4
-    {"6",        "6",       "xw"},         // 5
-    {"3",        "3",       "n!"},         // 6
-    {"Σ+",       "",        "Σ-"},         // 7
-    {"8",        "8",       "END"},        // 8
-    {"5",        "5",       "M.DY"},       // 9
-    {"2",        "2",       "y-hat,r"},    // 10
-    {".",        ".",       "s"},          // 11
-    {"7",        "7",       "BEG"},        // 12
-    {"4",        "4",       "D.MY"},       // 13
-    {"1",        "1",       "x-hat,r"},    // 14
-    {"0",        "0",       "x-bar"},      // 15
-    {"CHS",      "RPN",     "DATE"},       // 16
-    {"EEX",      "ALG",     "Δ DYS"},      // 17
-    {"ENTER",    "",        "="},          // 18
-    {nullptr,    nullptr,   nullptr},      // 19, the lower half of ENTER
-    {"FV",       "IRR",     "Nj"},         // 20
-    {"%",        "DB",      "INTG"},       // 21
-    {"←",        "",        "x=0"},        // 22
-    {"RCL",      "",        ""},           // 23
-    {"PMT",      "RND",     "CFj"},        // 24
-    {"Δ%",       "SOYD",    "FRAC"},       // 25
-    {"x<>y",     "FIN",     "x≤y"},        // 26
-    {"STO",      "",        ""},           // 27
-    {"PV",       "NPV",     "CFo"},        // 28
-    {"%T",       "SL",      "LN"},         // 29
-    {"R-DOWN",   "",        "GTO"},        // 30
-    {"g",        "",        ""},           // 31
-    {"i",        "INT",     "12÷"},        // 32
-    {"1/x",      "YTM",     "e^x"},        // 33
-    {"SST",      "Σ",       ""},           // 34
-    {"f",        "",        ""},           // 35
-    {"n",        "AMORT",   "12×"},        // 36
-    {"y^x",      "PRICE",   "√x"},         // 37
-    {"R/S",      "",        "PSE"},        // 38
-    {"CL x",     "",        ""},           // 39
+// The labels of the key facts in UTF-8, made once: [index][selector], the main label replaced
+// by the key's listing name where the face prints none.
+struct ListingLabels {
+    std::string text[KEY_COUNT][3];
+    ListingLabels() {
+        for (int index = 0; index < KEY_COUNT; ++index) {
+            const KeyFacts& key = KEY_FACTS[index];
+            text[index][0] = key.unlabelled ? key.unlabelled : Utf16ToUtf8(key.label);
+            text[index][1] = Utf16ToUtf8(key.fLabel);
+            text[index][2] = Utf16ToUtf8(key.gLabel);
+        }
+    }
 };
-// clang-format on
-static_assert(std::size(LISTING_KEYS) == KEY_COUNT);
+
+const ListingLabels& Labels() {
+    static const ListingLabels labels;
+    return labels;
+}
 
 // The keys before the line's key that make its prefix type, by type; nullptr for a type that is
 // never recorded.
@@ -121,15 +87,12 @@ bool ShowsDotGlued(int type) {
            (type >= PrefixStoAdd && type <= PrefixRclDiv);
 }
 
-const char* LabelOf(int index, int selector) {
-    const ListingKey& key = LISTING_KEYS[index];
-    return selector == 1 ? key.f : selector == 2 ? key.g : key.key;
-}
+const std::string& LabelOf(int index, int selector) { return Labels().text[index][selector]; }
 
 // The name of the key under its selector, or its own name where that label is empty.
 std::string KeyName(int index, int selector) {
-    const char* label = LabelOf(index, selector);
-    return *label ? label : LISTING_KEYS[index].key;
+    const std::string& label = LabelOf(index, selector);
+    return !label.empty() ? label : LabelOf(index, 0);
 }
 
 std::string ThreeDigits(int value) {
@@ -189,11 +152,11 @@ int KeyOfTokenInAnyCase(const std::string& text) {
 int KeyNamed(const std::string& text, int selector) {
     for (int index = 0; index < KEY_COUNT; ++index) {
         if (index == ENTER_LOWER_INDEX) continue;
-        const char* label = LabelOf(index, selector);
-        if (*label && text == label) return index;
+        const std::string& label = LabelOf(index, selector);
+        if (!label.empty() && text == label) return index;
     }
     for (int index = 0; index < KEY_COUNT; ++index) {
-        if (index != ENTER_LOWER_INDEX && text == LISTING_KEYS[index].key) return index;
+        if (index != ENTER_LOWER_INDEX && text == LabelOf(index, 0)) return index;
     }
     return KeyOfTokenInAnyCase(text);
 }
@@ -220,7 +183,7 @@ std::string FunctionHint(const std::string& text) {
     for (int selector = 1; selector <= 2; ++selector) {
         for (int index = 0; index < KEY_COUNT; ++index) {
             if (index == ENTER_LOWER_INDEX) continue;
-            if (*LabelOf(index, selector) && text == LabelOf(index, selector))
+            if (!LabelOf(index, selector).empty() && text == LabelOf(index, selector))
                 return "; it is " + std::string(selector == 1 ? "f " : "g ") + text;
         }
     }

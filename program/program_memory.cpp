@@ -9,6 +9,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "engine/key_facts.h"
 #include "engine/keys.h"
 #include "engine/text.h"
 
@@ -82,8 +83,8 @@ ProgramStep* StepAt(int line) {
 ProgramKeys programKeys = {};
 
 const char16_t* KeyLabel(int row, int column, int selector) {
-    if (!IsKeyPlace(row, column) || !programKeys.label) return u"";
-    return programKeys.label(KeyIndex(row, column), selector);
+    if (!IsKeyPlace(row, column)) return u"";
+    return KeyLabelOf(KeyIndex(row, column), selector);
 }
 
 std::u16string ThreeDigits(int value) {

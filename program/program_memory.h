@@ -32,12 +32,14 @@ KeycodeFields DecodeKeycode(Keycode keycode);
 // a label selector 0-2, or a GTO step to line 000-999. The loader refuses any other.
 bool IsValidKeycode(Keycode keycode);
 
-// The key table belongs to the dispatch, above this folder. It lends program memory the labels
-// a line shows and the functions a line replays when it starts, before any key is pressed.
+// The key table belongs to the dispatch, above this folder. It lends program memory the
+// functions a line replays when it starts, before any key is pressed; the labels a line shows
+// are the key facts' (engine/key_facts.h).
+
 struct ProgramKeys {
-    const char16_t* (*label)(int keyIndex, int selector);  // selector 0 primary, 1 f, 2 g
-    void (*run)(int keyIndex);                             // the key's function in run mode
+    void (*run)(int keyIndex);  // the key's function in run mode
 };
+
 void SetProgramKeys(const ProgramKeys& keys);
 // The function of the key at keyIndex, as a tap runs it; nothing outside the table.
 void RunKeyFunction(int keyIndex);

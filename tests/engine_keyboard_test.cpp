@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "dispatch/keyboard.h"
+#include "engine/key_facts.h"
 #include "engine/text.h"
+#include "face/key_places.h"
 #include "face/scripted_input.h"
 #include "machine/machine.h"
 #include "tests/engine_fixture.h"
@@ -20,30 +22,34 @@ constexpr int SST_KEY = 34;
 std::string Label(const char16_t* text) { return Utf16ToUtf8(text); }
 
 TEST(KeyTable, LabelsAndPlaces) {
-    EXPECT_EQ(Label(KEY_TABLE[2].label), "\u2212");    // the minus sign, not a hyphen
-    EXPECT_EQ(Label(KEY_TABLE[7].gLabel), "\u03a3-");  // with an ASCII hyphen
-    EXPECT_EQ(Label(KEY_TABLE[1].gLabel), "x\u00b2");
-    EXPECT_EQ(Label(KEY_TABLE[26].gLabel), "x\u2264y");
-    EXPECT_EQ(Label(KEY_TABLE[30].label), "R-DOWN");
-    EXPECT_EQ(Label(KEY_TABLE[39].label), "CL x");
-    EXPECT_EQ(Label(KEY_TABLE[22].label), "");
-    EXPECT_EQ(Label(KEY_TABLE[22].gLabel), "x=0");
-    EXPECT_EQ(Label(KEY_TABLE[34].fLabel), "\u03a3");
-    EXPECT_EQ(Label(KEY_TABLE[17].gLabel), "\u0394 DYS");
-    EXPECT_EQ(Label(KEY_TABLE[36].gLabel), "12\u00d7");
-    EXPECT_EQ(Label(KEY_TABLE[32].gLabel), "12\u00f7");
-    EXPECT_EQ(Label(KEY_TABLE[37].gLabel), "\u221ax");
-    // The digit keys read their value from the label.
+    EXPECT_EQ(Label(KEY_FACTS[2].label), "\u2212");    // the minus sign, not a hyphen
+    EXPECT_EQ(Label(KEY_FACTS[7].gLabel), "\u03a3-");  // with an ASCII hyphen
+    EXPECT_EQ(Label(KEY_FACTS[1].gLabel), "x\u00b2");
+    EXPECT_EQ(Label(KEY_FACTS[26].gLabel), "x\u2264y");
+    EXPECT_EQ(Label(KEY_FACTS[30].label), "R-DOWN");
+    EXPECT_EQ(Label(KEY_FACTS[39].label), "CL x");
+    EXPECT_EQ(Label(KEY_FACTS[22].label), "");
+    EXPECT_EQ(Label(KEY_FACTS[22].gLabel), "x=0");
+    EXPECT_EQ(Label(KEY_FACTS[34].fLabel), "\u03a3");
+    EXPECT_EQ(Label(KEY_FACTS[17].gLabel), "\u0394 DYS");
+    EXPECT_EQ(Label(KEY_FACTS[36].gLabel), "12\u00d7");
+    EXPECT_EQ(Label(KEY_FACTS[32].gLabel), "12\u00f7");
+    EXPECT_EQ(Label(KEY_FACTS[37].gLabel), "\u221ax");
+    // The digit keys: their label is their digit, the value they key.
     const int digitKeys[10] = {15, 14, 10, 6, 13, 9, 5, 12, 8, 4};
-    for (int d = 0; d < 10; ++d) EXPECT_EQ(Label(KEY_TABLE[digitKeys[d]].label), std::to_string(d));
+    for (int d = 0; d < 10; ++d) {
+        EXPECT_EQ(Label(KEY_FACTS[digitKeys[d]].label), std::to_string(d));
+        EXPECT_EQ(KEY_FACTS[digitKeys[d]].digit, d);
+    }
+
     // Bitmaps: 109 - row, 119 - row, 129 - row down the first three columns; ENTER shares 125.
-    EXPECT_EQ(KEY_TABLE[0].bitmapId, 109);
-    EXPECT_EQ(KEY_TABLE[36].bitmapId, 100);
-    EXPECT_EQ(KEY_TABLE[18].bitmapId, 125);
-    EXPECT_EQ(KEY_TABLE[19].bitmapId, 125);
-    EXPECT_EQ(KEY_TABLE[39].bitmapId, 130);
-    EXPECT_EQ(KEY_TABLE[18].width, 73);
-    EXPECT_EQ(KEY_TABLE[5].width, 25);
+    EXPECT_EQ(KEY_PLACES[0].bitmapId, 109);
+    EXPECT_EQ(KEY_PLACES[36].bitmapId, 100);
+    EXPECT_EQ(KEY_PLACES[18].bitmapId, 125);
+    EXPECT_EQ(KEY_PLACES[19].bitmapId, 125);
+    EXPECT_EQ(KEY_PLACES[39].bitmapId, 130);
+    EXPECT_EQ(KEY_PLACES[18].width, 73);
+    EXPECT_EQ(KEY_PLACES[5].width, 25);
 }
 
 struct PrefixCase {

@@ -23,6 +23,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/key_names.h"
 #include "engine/keymap.h"
+#include "face/key_places.h"
 #include "platform/platform.h"
 #include "store/state_file.h"
 #include "tests/state_dir_fixture.h"
@@ -425,7 +426,7 @@ protected:
         int left = 0, top = 0;
         WindowPosition(window, left, top);
         const Screen screen = ReadScreen();
-        const KeyDef& key = KEY_TABLE[index];
+        const KeyPlace& key = KEY_PLACES[index];
         int white = 0;
         for (int x = key.x; x < static_cast<int>(key.x) + 14; ++x) {
             for (int y = key.y; y < static_cast<int>(key.y) + key.height; ++y) {
@@ -467,7 +468,7 @@ protected:
         int index = KeyIndexFromToken(token);
         ASSERT_GE(index, 0) << token;
         // A fresh state file: the face is not turned by 180 degrees.
-        const KeyDef& key = KEY_TABLE[index];
+        const KeyPlace& key = KEY_PLACES[index];
         const int x = static_cast<int>(key.x) + key.width / 2;
         const int y = static_cast<int>(key.y) + key.height / 2;
         const int column = portrait_ ? x : 293 - y, row = portrait_ ? y : x;
@@ -679,7 +680,7 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
     std::vector<std::string> clicks = {"mousemove", "--window", clicked, "10",
                                        "10",        "sleep",    "0.3"};
     for (const std::string& token : tokens) {
-        const KeyDef& key = KEY_TABLE[KeyIndexFromToken(token)];
+        const KeyPlace& key = KEY_PLACES[KeyIndexFromToken(token)];
         const int x = static_cast<int>(key.x) + key.width / 2;
         const int y = static_cast<int>(key.y) + key.height / 2;
         clicks.insert(clicks.end(),
@@ -720,7 +721,7 @@ TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
     // ENTER, two keys tall with its letters one below the other, has its whole top face under
     // its caption: no letter of its label peeks out beside it. The key's cap is a grey with a
     // touch of blue, the caption black on white.
-    const KeyDef& enter = KEY_TABLE[ENTER_INDEX];
+    const KeyPlace& enter = KEY_PLACES[ENTER_INDEX];
     EXPECT_EQ(PixelsIn(window, enter.x + 3, enter.y + 3, enter.x + enter.width - 13,
                        enter.y + enter.height - 3,
                        [](uint32_t pixel) { return (pixel & 0xFF) >= ((pixel >> 16) & 0xFF) + 3; }),
@@ -793,7 +794,7 @@ TEST_F(FaceDesktopLargeScreen, CtrlPlusStopsAtTheLargestScaleThatFitsAndSaysSo) 
 TEST_F(FaceDesktop, EscapeAndTheRclKeyCloseTheRegisterWindows) {
     const std::string window = StartCalculator(1, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-    const KeyDef& n = KEY_TABLE[KeyIndexFromToken("n")];
+    const KeyPlace& n = KEY_PLACES[KeyIndexFromToken("n")];
     // The information panel is the display's colour where the face has the n key.
     auto panelShown = [&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -965,9 +966,13 @@ protected:
     }
     // The pixels of the display line (at the left edge of the unturned face, beside the keys).
     std::vector<uint32_t> DisplayPixels(const std::string& window) {
-        const Screen screen = ReadScreen();
         int left = 0, top = 0;
         WindowPosition(window, left, top);
+        return DisplayPixelsAt(left, top);
+    }
+    // The same for a window whose place on the screen is known.
+    std::vector<uint32_t> DisplayPixelsAt(int left, int top) {
+        const Screen screen = ReadScreen();
         std::vector<uint32_t> pixels;
         for (int y = 14; y < 278; ++y)
             for (int x = 8; x <= 48; ++x) pixels.push_back(screen.Pixel(left + x, top + y));
@@ -1057,12 +1062,19 @@ TEST_F(FaceDesktopSaving, ARunShowsOnlyTheBlink) {
     const std::vector<uint32_t> idle = DisplayPixels(window);
     StartRun(window);
     // A picture counts when two samples in a row show it: the screen is read from the file the
-    // X server writes, and a read may meet a frame half written.
+    // X server writes, and a read may meet a frame half written. Two and a half seconds, and on a
+    // loaded machine as long as it takes to sample each second of the blink a few times.
+    int left = 0, top = 0;
+    WindowPosition(window, left, top);
     std::set<std::vector<uint32_t>> pictures;
     std::vector<uint32_t> last;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2600);
-    while (std::chrono::steady_clock::now() < until) {
-        std::vector<uint32_t> now = DisplayPixels(window);
+    const auto start = std::chrono::steady_clock::now();
+    for (int samples = 0;; ++samples) {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (spent > std::chrono::milliseconds(2600) &&
+            (samples >= 16 || spent > std::chrono::seconds(10)))
+            break;
+        std::vector<uint32_t> now = DisplayPixelsAt(left, top);
         if (now == last) pictures.insert(now);
         last = std::move(now);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));

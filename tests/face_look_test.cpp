@@ -8,6 +8,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
 #include "face/face.h"
+#include "face/key_places.h"
 #include "face/window.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
@@ -102,10 +103,10 @@ TEST(FaceBrightness, OnlyTheCalculatorFaceChanges) {
 TEST(FaceBrightness, APressedKeyIsDrawnAtFullColour) {
     FreshFace();
     PressKeys("12 RCL g - RCL g -");
-    ImagePtr pressed = LoadBitmap(KEY_TABLE[KEY_DIVIDE].bitmapId);
+    ImagePtr pressed = LoadBitmap(KEY_PLACES[KEY_DIVIDE].bitmapId);
     ASSERT_NE(pressed, nullptr);
     ScriptTouch(KEY_DIVIDE);
-    const KeyDef& key = KEY_TABLE[KEY_DIVIDE];
+    const KeyPlace& key = KEY_PLACES[KEY_DIVIDE];
     EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(pressed.get(), 12, 13));
     ScriptLift();
     EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(CalcFace(), key.x + 12, key.y + 13));
@@ -117,7 +118,7 @@ TEST(FaceTurn, ThePressedTopLeftKeyShowsUpsideDownAtTheBottomRight) {
     FreshFace();
     PressKeys("12 RCL g f");
     ASSERT_EQ(calc.rotated180, 1);
-    const KeyDef& key = KEY_TABLE[KEY_DIVIDE];
+    const KeyPlace& key = KEY_PLACES[KEY_DIVIDE];
     ImagePtr pressed = LoadBitmap(key.bitmapId);
     ASSERT_NE(pressed, nullptr);
     ScriptTouch(KEY_DIVIDE);
@@ -171,7 +172,7 @@ TEST(FaceReset, TheResetTurnsTheFaceBackAtNormalBrightness) {
     ASSERT_EQ(calc.entryState, ErrorShown);  // "Pr Error"
     // The whole face is drawn unturned again, the message in red at the unturned display line.
     // (The picture takes the guard itself; no worker runs meanwhile.)
-    const KeyDef& key = KEY_TABLE[KEY_DIVIDE];
+    const KeyPlace& key = KEY_PLACES[KEY_DIVIDE];
     EXPECT_EQ(SurfacePixel(key.x + 12, key.y + 13), ImagePixel(CalcFace(), key.x + 12, key.y + 13));
     int red = 0;
     for (int y = 14; y < 277; ++y)

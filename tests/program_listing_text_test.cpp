@@ -9,6 +9,7 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
+#include "engine/key_facts.h"
 #include "engine/text.h"
 #include "keys.h"
 #include "machine/machine.h"
@@ -45,11 +46,12 @@ TEST(ListingText, EveryKeycodeRoundTrips) {
     EXPECT_EQ(valid, 14 * 2 * 40 * 3 + 1000);
 }
 
-// A listing names the keys as the display shows a program line: the key table's labels.
+// A listing names the keys as the display shows a program line: the labels of the key facts.
 TEST(ListingText, NamesTheKeysAsTheDisplayShowsThem) {
     for (int index = 0; index < KEY_COUNT; ++index) {
         if (index == 19) continue;
-        const KeyDef& key = KEY_TABLE[index];
+        const KeyFacts& key = KEY_FACTS[index];
+
         const int row = index / 4, column = index % 4;
         const std::u16string labels[3] = {key.label, key.fLabel, key.gLabel};
         const int types[3] = {PrefixNone, PrefixF, PrefixG};

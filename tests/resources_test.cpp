@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dispatch/keyboard.h"
+#include "face/key_places.h"
 
 namespace {
 
@@ -135,7 +136,7 @@ TEST(Resources, PressedKeysMatchTheFaceAlongTheirEdges) {
     ASSERT_FALSE(face.pixels.empty());
     for (int index = 0; index < KEY_COUNT; ++index) {
         if (index == 19) continue;  // repeats ENTER
-        const KeyDef& key = KEY_TABLE[index];
+        const KeyPlace& key = KEY_PLACES[index];
         const int id = key.bitmapId;
         Picture pressed = Load(id);
         ASSERT_FALSE(pressed.pixels.empty()) << id;

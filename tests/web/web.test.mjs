@@ -1284,3 +1284,43 @@ test('a 360 pixel wide phone', async () => {
   }
   await context.close();
 });
+
+// The project's server: the compressed form the browser accepts, the hashed files kept for a
+// year, the rest checked by their validators (a 304 when unchanged), nothing outside the folder.
+test('the server sends compressed files, cache lifetimes and validators', async () => {
+  const {gunzipSync, brotliDecompressSync} = await import('node:zlib');
+  const wasm = builtFile('velloran.wasm');
+  const plain = readFileSync(join(WEBAPP, wasm));
+  const get = (path, headers = {}) => fetch(new URL(path, server.address), {headers});
+  for (const [accept, encoding, unpack] of [['gzip, deflate', 'gzip', gunzipSync],
+                                            ['gzip, br', 'br', brotliDecompressSync],
+                                            ['identity', null, (body) => body]]) {
+    const response = await get(wasm, {'Accept-Encoding': accept});
+    assert.equal(response.status, 200);
+    assert.equal(response.headers.get('content-encoding'), encoding, accept);
+    assert.equal(response.headers.get('content-type'), 'application/wasm');
+    assert.match(response.headers.get('cache-control'), /max-age=31536000.*immutable/);
+    assert.match(response.headers.get('vary'), /Accept-Encoding/);
+    // fetch unpacks what it knows; the body is the file either way.
+    const body = Buffer.from(await response.arrayBuffer());
+    assert.ok(body.equals(plain) || unpack(body).equals(plain), `${accept}: the file`);
+  }
+  const page = await get('/', {'Accept-Encoding': 'gzip'});
+  assert.equal(page.headers.get('cache-control'), 'no-cache');
+  const tag = page.headers.get('etag');
+  assert.ok(tag && page.headers.get('last-modified'), 'validators');
+  assert.equal(page.headers.get('cross-origin-opener-policy'), 'same-origin');
+  const again = await get('/', {'Accept-Encoding': 'gzip', 'If-None-Match': tag});
+  assert.equal(again.status, 304);
+  assert.equal((await again.arrayBuffer()).byteLength, 0);
+  // A path that leads outside, sent as it is (fetch would resolve it first).
+  const {request} = await import('node:http');
+  const outside = await new Promise((done, fail) => {
+    request(new URL(server.address), {path: '/..%2f..%2fREADME.md'}, (response) => {
+      response.resume();
+      done(response.statusCode);
+    }).on('error', fail).end();
+  });
+  assert.equal(outside, 403);
+  assert.equal((await get('/no-such-file')).status, 404);
+});
