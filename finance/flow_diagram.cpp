@@ -96,16 +96,8 @@ void MakeTvm(const FlowInputs& in, FlowDiagram& diagram) {
     if (in.i > -100) {
         // The value at 0 of everything after PV, as the PV solve forms it; the NPV is PV plus it,
         // 0 when the five registers agree.
-        const double r = in.i * 0.01, S = in.endMode ? 0 : 1;
-        const double K = in.simpleOddPeriod ? r * f + 1 : std::pow(r + 1, f);
-        double v;
-        if (in.i == 0) {
-            v = N * in.PMT + in.FV;
-        } else {
-            v = (((S * r + 1) * AnnuityFactor(in.i, N)) * in.PMT +
-                 DiscountFactor(in.i, N) * in.FV) /
-                K;
-        }
+        const TvmInputs tvm{in.n, in.PV, in.PMT, in.FV, in.endMode, in.simpleOddPeriod};
+        const double v = ValueOfPaymentsAndFV(tvm, in.i);
         diagram.hasNpv = true;
         diagram.npv = AddRounded(in.PV, RoundTo10Digits(v));
     }
@@ -134,7 +126,7 @@ void MakeCashFlows(const FlowInputs& in, FlowDiagram& diagram) {
     if (in.i > -100) {
         CashFlows flows = CashFlowsFrom(in.n, in.amounts, in.counts);
         diagram.hasNpv = true;
-        diagram.npv = RoundTo10Digits(NetPresentValue(flows, in.i));
+        diagram.npv = RoundTo10Digits(NetPresentValueAtRate(flows, in.i));
     }
 }
 

@@ -74,26 +74,28 @@ struct ExactTerms {
 
 constexpr double LARGEST_EXACT_COUNT = 1e15;
 
-bool ExactTermsNow(ExactTerms& e) {
-    const double N = std::trunc(calc.n);
+bool ExactTermsOf(const TvmInputs& in, double i, ExactTerms& e) {
+    const double N = std::trunc(in.n);
     if (!(N >= 0 && N <= LARGEST_EXACT_COUNT)) return false;
-    const Dd f = Add(DecimalValue(calc.n), -N);
-    e.r = Divide(DecimalValue(calc.i), 100);
-    e.w = calc.endMode ? Dd{1, 0} : Add(e.r, 1);
+    const Dd f = Add(DecimalValue(in.n), -N);
+    e.r = Divide(DecimalValue(i), 100);
+    e.w = in.endMode ? Dd{1, 0} : Add(e.r, 1);
     e.G = GrowthLessOne(e.r, static_cast<uint64_t>(N));
     e.g = Add(e.G, 1);
     if (f.hi == 0) {
         e.K = {1, 0};
-    } else if (calc.simpleOddPeriod) {
+    } else if (in.simpleOddPeriod) {
         e.K = Add(Multiply(e.r, f), 1);
     } else {
         e.K = FractionalPower(Value(e.r), Value(f));
     }
-    e.PV = DecimalValue(calc.PV);
-    e.PMT = DecimalValue(calc.PMT);
-    e.FV = DecimalValue(calc.FV);
+    e.PV = DecimalValue(in.PV);
+    e.PMT = DecimalValue(in.PMT);
+    e.FV = DecimalValue(in.FV);
     return IsFinite(e.G) && IsFinite(e.K) && IsFinite(Multiply(e.g, e.K));
 }
+
+bool ExactTermsNow(ExactTerms& e) { return ExactTermsOf(TvmInputsNow(), calc.i, e); }
 
 // The whole periods n as the decimals of i, PV, PMT and FV give them: the ratio
 // x = (w PMT - FV r) / (w PMT + PV r) and its logarithm over ln(1 + r), with x - 1 taken as
@@ -132,21 +134,7 @@ int SolveN() {
 
 int SolvePV() {
     if (calc.i <= -100) return StatusError5;
-    Terms t = TermsAt(calc.i);
-    ExactTerms e;
-    double v;
-    if (calc.i == 0) {
-        v = Value(SumOf(Multiply(DecimalValue(calc.PMT), t.N), DecimalValue(calc.FV)));
-    } else if (ExactTermsNow(e)) {
-        // (w PMT G / r + FV) / (g K)
-        const Dd payments = Divide(Multiply(Multiply(e.w, e.PMT), e.G), e.r);
-        v = Value(Divide(SumOf(payments, e.FV), Multiply(e.g, e.K)));
-    } else {
-        v = (((t.S * t.r + 1) * AnnuityFactor(calc.i, t.N)) * calc.PMT +
-             DiscountFactor(calc.i, t.N) * calc.FV) /
-            t.K;
-    }
-    calc.PV = -RoundTo10Digits(v);
+    calc.PV = -RoundTo10Digits(ValueOfPaymentsAndFV(TvmInputsNow(), calc.i));
     calc.X = calc.PV;
     return StatusOk;
 }
@@ -297,6 +285,19 @@ double ImpliedFV(const TvmInputs& in, double x) {
     if (x == 0) return -in.PV - t.N * in.PMT;
     double growth = DiscountFactor(x, -t.N);
     return -((t.K * growth) * in.PV) - ((t.S * t.r + 1) * (in.PMT / t.r)) * (growth - 1);
+}
+
+double ValueOfPaymentsAndFV(const TvmInputs& in, double i) {
+    Terms t = TermsAt(in, i);
+    ExactTerms e;
+    if (i == 0) return Value(SumOf(Multiply(DecimalValue(in.PMT), t.N), DecimalValue(in.FV)));
+    if (ExactTermsOf(in, i, e)) {
+        // (w PMT G / r + FV) / (g K)
+        const Dd payments = Divide(Multiply(Multiply(e.w, e.PMT), e.G), e.r);
+        return Value(Divide(SumOf(payments, e.FV), Multiply(e.g, e.K)));
+    }
+    return (((t.S * t.r + 1) * AnnuityFactor(i, t.N)) * in.PMT + DiscountFactor(i, t.N) * in.FV) /
+           t.K;
 }
 
 void StoreFinancial(int reg) {

@@ -34,3 +34,7 @@ struct TvmInputs {
 TvmInputs TvmInputsNow();  // from the machine state
 // The FV that satisfies the equation at the rate x with the given n, PV, PMT and modes.
 double ImpliedFV(const TvmInputs& in, double x);
+// The value at period 0 of the payments and FV at the rate i percent (i > -100), unrounded: the
+// PV solve sets PV to its negative. Computed from the registers' decimals, right to the tenth
+// digit as the solve's result is.
+double ValueOfPaymentsAndFV(const TvmInputs& in, double i);

@@ -966,9 +966,13 @@ protected:
     }
     // The pixels of the display line (at the left edge of the unturned face, beside the keys).
     std::vector<uint32_t> DisplayPixels(const std::string& window) {
-        const Screen screen = ReadScreen();
         int left = 0, top = 0;
         WindowPosition(window, left, top);
+        return DisplayPixelsAt(left, top);
+    }
+    // The same for a window whose place on the screen is known.
+    std::vector<uint32_t> DisplayPixelsAt(int left, int top) {
+        const Screen screen = ReadScreen();
         std::vector<uint32_t> pixels;
         for (int y = 14; y < 278; ++y)
             for (int x = 8; x <= 48; ++x) pixels.push_back(screen.Pixel(left + x, top + y));
@@ -1058,12 +1062,19 @@ TEST_F(FaceDesktopSaving, ARunShowsOnlyTheBlink) {
     const std::vector<uint32_t> idle = DisplayPixels(window);
     StartRun(window);
     // A picture counts when two samples in a row show it: the screen is read from the file the
-    // X server writes, and a read may meet a frame half written.
+    // X server writes, and a read may meet a frame half written. Two and a half seconds, and on a
+    // loaded machine as long as it takes to sample each second of the blink a few times.
+    int left = 0, top = 0;
+    WindowPosition(window, left, top);
     std::set<std::vector<uint32_t>> pictures;
     std::vector<uint32_t> last;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2600);
-    while (std::chrono::steady_clock::now() < until) {
-        std::vector<uint32_t> now = DisplayPixels(window);
+    const auto start = std::chrono::steady_clock::now();
+    for (int samples = 0;; ++samples) {
+        const auto spent = std::chrono::steady_clock::now() - start;
+        if (spent > std::chrono::milliseconds(2600) &&
+            (samples >= 16 || spent > std::chrono::seconds(10)))
+            break;
+        std::vector<uint32_t> now = DisplayPixelsAt(left, top);
         if (now == last) pictures.insert(now);
         last = std::move(now);
         std::this_thread::sleep_for(std::chrono::milliseconds(30));

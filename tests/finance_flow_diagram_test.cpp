@@ -87,6 +87,17 @@ TEST(FlowDiagram, CashFlowGroupsInTheirPeriods) {
         << FlowDiagramText(diagram);
 }
 
+// At a tiny rate as well the NPV beside a diagram is what the keys compute: nought once PV is
+// solved, and the NPV of the cash flows as f NPV gives it.
+TEST(FlowDiagram, TheNpvAtATinyRateIsTheKeysOwn) {
+    EXPECT_EQ(DiagramAfter("12 n 1 EEX 9 CHS i 100 CHS PMT 0 FV PV", TvmDiagram).npv, 0);
+    const FlowDiagram flows =
+        DiagramAfter("1000 CHS g PV 83.33333334 g PMT 12 g FV 1 EEX 9 CHS i", CashFlowDiagram);
+    PressKeys("f PV");
+    EXPECT_EQ(flows.npv, calc.X);
+    EXPECT_EQ(calc.X, RoundTo10Digits(1.5e-8));
+}
+
 TEST(FlowDiagram, TheBookExampleNpv) {
     FlowDiagram diagram = DiagramAfter("1000 CHS g PV 300 g PMT 4 g FV 10 i", CashFlowDiagram);
     EXPECT_EQ(ShownNumber(diagram.format, diagram.npv), "-49.04");

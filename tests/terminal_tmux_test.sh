@@ -328,6 +328,25 @@ expect_screen "Killed" "SIGKILL ends the calculator"
 start
 expect_display "123.00" "the number entered before SIGKILL was saved"
 
+# --- keys typed just before R/S are saved while the run goes on: a kill during it loses none
+T send-keys -t calc -l "fr"
+T send-keys -t calc Down  # f R-DOWN in program mode: CLEAR PRGM
+T send-keys -t calc -l "1+g"
+T send-keys -t calc Down
+T send-keys -t calc -l "001fr7s5r"
+expect_screen "Running" "the counting run goes on"
+sleep 2  # past the continuous save's second
+pid=$(T display-message -p -t calc '#{pane_pid}')
+kill -KILL "$(pgrep -P "$pid" -f -- "--terminal")"
+expect_screen "Killed" "SIGKILL ends the calculator during the run"
+cp "$STATE" "$WORK/copy" 2>/dev/null
+if [ "$("$VELLORAN" --batch --state "$WORK/copy" RCL 5 </dev/null)" = "7.00" ]; then
+    pass "STO 5 keyed just before R/S was saved during the run"
+else
+    fail "STO 5 keyed just before R/S was lost to SIGKILL during the run"
+fi
+start
+
 # --- a crash puts the terminal back as well
 pid=$(T display-message -p -t calc '#{pane_pid}')
 kill -SEGV "$(pgrep -P "$pid" -f -- "--terminal")"
