@@ -477,5 +477,41 @@ fi
 T send-keys -t calc C-q
 expect_screen "EXIT=0" "Ctrl+Q ends it on a terminal without colours"
 
+# --- undo and redo, the tape and the schedule beside the face
+TERMINAL_TYPE=screen
+rm -f "$STATE" "$STATE.tape"
+start 130 26
+T send-keys -t calc -l "6"
+T send-keys -t calc Enter
+T send-keys -t calc -l "7*"
+expect_display "42.00" "6 ENTER 7 x"
+T send-keys -t calc C-z
+expect_display "7" "Ctrl+Z takes back the x"
+T send-keys -t calc C-z
+expect_display "6.00" "Ctrl+Z again takes back the 7"
+T send-keys -t calc C-y
+T send-keys -t calc C-y
+expect_display "42.00" "Ctrl+Y twice puts both back"
+T send-keys -t calc C-y
+expect_screen "Nothing to redo" "a redo with nothing to put back says so"
+T send-keys -t calc C-t
+expect_screen "Tape (Ctrl+T closes)" "Ctrl+T shows the tape beside the face"
+expect_screen "7 × → 42.00" "the tape shows the operation and its result"
+expect_screen "undo → 7" "the tape shows the undo"
+T send-keys -t calc C-t
+T send-keys -t calc -l "f230gn6.5gi300000v0Fp"
+expect_display "-1,896.20" "a mortgage's payment"
+T send-keys -t calc C-a
+expect_screen "1-12  -19,401.28   -3,353.12  296,646.88" "Ctrl+A shows the schedule's first year"
+T send-keys -t calc C-d
+expect_screen "NPV at i 0.54 %: -0.0001" "Ctrl+D shows the diagram with its NPV"
+T send-keys -t calc C-q
+expect_screen "EXIT=0" "Ctrl+Q ends it with a panel shown"
+if grep -q "7 × → 42.00" "$STATE.tape"; then
+    pass "the tape is kept beside the state file"
+else
+    fail "the tape file does not hold the tape"
+fi
+
 echo "$PASSED passed, $FAILED failed"
 [ $FAILED -eq 0 ]
