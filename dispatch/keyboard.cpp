@@ -121,428 +121,363 @@ void KeyRcl() {
     calc.registerDot = 0;
 }
 
-// ------------------------------------------------------------------ digit keys
+// ------------------------------------------------------------------ the keys under the prefixes
+// What every other key does under each prefix, as rows: the first row whose prefix class holds
+// the pending prefix applies. Its entry rule says what becomes of a number being keyed first:
+// left as it is, completed, or completed with the pending ALG operation (when either fails, an
+// error is shown and the key does nothing more); then the row's procedure runs.
 
-void KeyZero() {
-    int p = Prefix();
-    if (IsGOrStoG(p)) {
-        if (EntryAndAlgDone()) Mean();
-    } else if (p == PrefixRclG) {
-        ShowXAgain();
-    } else {
-        DigitKey();
+enum When : uint8_t {
+    Always,
+    NoPrefix,
+    FClass,         // f, RCL f, STO f
+    GClass,         // g, RCL g, STO g
+    GOrStoG,        // g, STO g
+    OnlyG,          // g alone
+    OnlyRclG,       // RCL g: the service commands
+    OnlyStoG,       // STO g
+    OnlySto,        // STO
+    OnlyRcl,        // RCL
+    OnlyF,          // f alone
+    StoGroup,       // STO, alone or with an operator
+    RclGroup,       // RCL, alone or with an operator
+    StoOrRclGroup,  // STO and RCL, alone or with an operator
+    InGotoLine,     // GTO or GTO . waiting for the digits of its line
+    InGto,          // GTO waiting for its line
+    InExponent,     // an exponent being keyed
+    InMantissa,     // the full mantissa shown after f ENTER
+};
+
+enum EntryRule : uint8_t {
+    Open,     // the entry is left as it is
+    Done,     // the entry is completed
+    AlgDone,  // the entry is completed, in ALG with the pending operation
+};
+
+struct PrefixRule {
+    When when;
+    EntryRule entry;
+    KeyProcedure run;
+};
+
+constexpr bool Holds(When when, int p) {
+    switch (when) {
+    case Always: return true;
+    case NoPrefix: return p == PrefixNone;
+    case FClass: return IsFClass(p);
+    case GClass: return IsGClass(p);
+    case GOrStoG: return IsGOrStoG(p);
+    case OnlyG: return p == PrefixG;
+    case OnlyRclG: return p == PrefixRclG;
+    case OnlyStoG: return p == PrefixStoG;
+    case OnlySto: return p == PrefixSto;
+    case OnlyRcl: return p == PrefixRcl;
+    case OnlyF: return p == PrefixF;
+    case StoGroup: return IsStoGroup(p);
+    case RclGroup: return IsRclGroup(p);
+    case StoOrRclGroup: return IsStoGroup(p) || IsRclGroup(p);
+    case InGotoLine: return p == PrefixGto || p == PrefixGtoDot;
+    case InGto: return p == PrefixGto;
+    case InExponent: return p == PrefixExponent;
+    case InMantissa: return p == PrefixMantissa;
     }
+    return false;
 }
 
-void KeyOne() {
-    int p = Prefix();
-    if (IsGOrStoG(p)) {
-        if (EntryAndAlgDone()) EstimateX();
-    } else if (p == PrefixRclG) {
-        ShowXAgain();
-    } else {
-        DigitKey();
-    }
-}
-
-void KeyTwo() {
-    if (!IsGClass(Prefix())) return DigitKey();
-    if (EntryAndAlgDone()) EstimateY();
-}
-
-void KeyThree() {
-    if (!IsGClass(Prefix())) return DigitKey();
-    if (EntryDone()) FactorialKey();
-}
-
-void KeyFour() {
-    if (!IsGClass(Prefix())) return DigitKey();
-    if (EntryDone()) SetDmyDates();
-}
-
-void KeyFive() {
-    if (!IsGClass(Prefix())) return DigitKey();
-    if (EntryDone()) SetMdyDates();
-}
-
-void KeySix() {
-    if (!IsGClass(Prefix())) return DigitKey();
-    if (EntryDone()) WeightedMean();
-}
-
-void KeySeven() {
-    if (!IsGClass(Prefix())) return DigitKey();
-    if (EntryDone()) SetBeginMode();
-}
-
-void KeyEight() {
-    if (!IsGClass(Prefix())) return DigitKey();
-    if (EntryDone()) SetEndMode();
-}
-
-void KeyNine() {
-    if (!IsGClass(Prefix())) return DigitKey();
-    if (EntryAndAlgDone()) NormalCdfKey();
-}
-
-void KeyPoint() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        if (EntryDone()) SetSci();
-    } else if (IsGOrStoG(p)) {
-        if (EntryAndAlgDone()) StdDeviation();
-    } else if (p == PrefixRclG) {
-        if (EntryAndAlgDone()) ExchangeCommaPeriod();
-    } else if (IsStoGroup(p) || IsRclGroup(p)) {
-        calc.registerDot = 1;  // R.0 to R.9; the prefix stays
-    } else if (p == PrefixGto) {
-        calc.prefix = PrefixGtoDot;
-    } else if (p == PrefixExponent) {
-        // no point in an exponent
-    } else {
-        PointEntry();
-    }
-}
-
-// ------------------------------------------------------------------ operator keys
-
-void KeyDivide() {
-    switch (Prefix()) {
-    case PrefixG:
-    case PrefixStoG:
-        if (EntryDone()) NormalQuantileKey();
-        break;
-    case PrefixSto: calc.prefix = PrefixStoDiv; break;
-    case PrefixRcl: calc.prefix = PrefixRclDiv; break;
-    case PrefixRclG:
-        if (EntryAndAlgDone()) ToggleStackWindow();
-        break;
-    default: Operator(AlgDivide); break;
-    }
-}
-
-// RCL g x has no function: it only drops the prefix and leaves a number being keyed as it is.
-void KeyMultiply() {
-    switch (Prefix()) {
-    case PrefixG:
-    case PrefixStoG:
-        if (EntryDone()) SquareX();
-        break;
-    case PrefixSto: calc.prefix = PrefixStoMul; break;
-    case PrefixRcl: calc.prefix = PrefixRclMul; break;
-    case PrefixRclG: calc.prefix = PrefixNone; break;
-    default: Operator(AlgMultiply); break;
-    }
-}
-
-void KeyMinus() {
-    switch (Prefix()) {
-    case PrefixSto: calc.prefix = PrefixStoSub; break;
-    case PrefixRcl: calc.prefix = PrefixRclSub; break;
-    case PrefixRclG:
-        if (EntryAndAlgDone()) StepBrightness(-1);
-        break;
-    default: Operator(AlgSubtract); break;
-    }
-}
-
-void KeyPlus() {
-    switch (Prefix()) {
-    case PrefixG:
-    case PrefixStoG:
-        if (EntryDone()) LastX();
-        break;
-    case PrefixSto: calc.prefix = PrefixStoAdd; break;
-    case PrefixRcl: calc.prefix = PrefixRclAdd; break;
-    case PrefixRclG:
-        if (EntryAndAlgDone()) StepBrightness(+1);
-        break;
-    default: Operator(AlgAdd); break;
-    }
-}
-
-void KeyPower() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        if (EntryAndAlgDone()) BondPrice();
-    } else if (IsGClass(p)) {
-        if (EntryDone()) SquareRootX();
-    } else {
-        Operator(AlgPower);
-    }
-}
-
-// ------------------------------------------------------------------ financial keys
-
-void KeyN() {
-    int p = Prefix();
-    if (p == PrefixNone) {
-        StoreOrSolve(RegN);
-    } else if (IsFClass(p)) {
-        if (EntryAndAlgDone()) Amortize();
-    } else if (IsGOrStoG(p)) {
-        if (EntryAndAlgDone() && Times12()) calc.lastKeyWasFinancial = 1;
-    } else if (p == PrefixRcl) {
-        if (EntryDone()) RecallFinancial(RegN);
-    } else if (p == PrefixRclG) {
-        if (EntryDone()) RecallNDivided12();
-    } else if (EntryAndAlgDone()) {
-        StoreFinancial(RegN);
-    }
-}
-
-void KeyI() {
-    int p = Prefix();
-    if (p == PrefixNone) {
-        StoreOrSolve(RegI);
-    } else if (IsFClass(p)) {
-        if (EntryAndAlgDone()) SimpleInterest();
-    } else if (IsGOrStoG(p)) {
-        if (!EntryAndAlgDone()) return;
-        Divide12();
-        calc.lastKeyWasFinancial = 1;
-    } else if (p == PrefixRcl) {
-        if (EntryDone()) RecallFinancial(RegI);
-    } else if (p == PrefixRclG) {
-        if (EntryDone()) RecallITimes12();
-    } else if (EntryAndAlgDone()) {
-        StoreFinancial(RegI);
-    }
-}
-
-void KeyPv() {
-    int p = Prefix();
-    if (p == PrefixNone) {
-        StoreOrSolve(RegPV);
-    } else if (IsFClass(p)) {
-        if (EntryDone()) NetPresentValue();
-    } else if (IsGClass(p)) {
-        if (EntryAndAlgDone()) CashFlowZero();
-    } else if (p == PrefixRcl) {
-        if (EntryDone()) RecallFinancial(RegPV);
-    } else if (EntryAndAlgDone()) {
-        StoreFinancial(RegPV);
-    }
-}
-
-void KeyPmt() {
-    int p = Prefix();
-    if (p == PrefixNone) {
-        StoreOrSolve(RegPMT);
-    } else if (IsFClass(p)) {
-        if (EntryDone()) RoundX();
-    } else if (IsGOrStoG(p)) {
-        if (EntryAndAlgDone()) CashFlowJ();
-    } else if (p == PrefixRcl) {
-        if (EntryDone()) RecallFinancial(RegPMT);
-    } else if (p == PrefixRclG) {
-        if (EntryDone()) RecallCashFlowJ();
-    } else if (EntryAndAlgDone()) {
-        StoreFinancial(RegPMT);
-    }
-}
-
-void KeyFv() {
-    int p = Prefix();
-    if (p == PrefixNone) {
-        StoreOrSolve(RegFV);
-    } else if (IsFClass(p)) {
-        if (EntryDone()) InternalRateOfReturn();
-    } else if (p == PrefixG) {
-        if (EntryAndAlgDone()) CashFlowCount();
-    } else if (p == PrefixRcl) {
-        if (EntryDone()) RecallFinancial(RegFV);
-    } else if (p == PrefixRclG) {
-        if (EntryDone()) RecallCashFlowCount();
-    } else if (EntryAndAlgDone()) {
-        StoreFinancial(RegFV);  // STO g included
-    }
-}
-
-// ------------------------------------------------------------------ function keys
-
-void KeyChs() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        if (EntryDone()) SetRpnMode();
-    } else if (IsGOrStoG(p)) {
-        if (EntryAndAlgDone()) DateKey();
-    } else if (p == PrefixRclG) {
-        if (EntryAndAlgDone()) SetColorsFromRegisters();
-    } else if (p == PrefixExponent) {
-        ExponentSign();
-    } else {
-        ChangeSign();
-    }
-}
-
-void KeyEex() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        if (EntryDone()) SetAlgMode();
-    } else if (IsGClass(p)) {
-        if (EntryAndAlgDone()) DeltaDays();
-    } else if (p == PrefixSto) {
-        if (EntryDone()) ToggleOddPeriod();
-    } else if (p == PrefixExponent) {
-        // EEX again during exponent entry: nothing, the prefix stays
-    } else {
-        StartExponent();
-    }
-}
-
-void KeyEnter() {
-    if (Prefix() == PrefixMantissa) {
-        EndMantissaDisplay();
+template <size_t N>
+void Apply(const PrefixRule (&rules)[N]) {
+    const int p = Prefix();
+    for (const PrefixRule& rule : rules) {
+        if (!Holds(rule.when, p)) continue;
+        if (rule.entry == Done && !EntryDone()) return;
+        if (rule.entry == AlgDone && !EntryAndAlgDone()) return;
+        rule.run();
         return;
     }
-    if (EntryAndAlgDone()) ENTER_HANDLERS[calc.algMode ? 1 : 0]();
 }
 
-void KeyReciprocal() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        if (EntryAndAlgDone()) BondYield();
-    } else if (IsGClass(p)) {
-        if (EntryDone()) ExpX();
-    } else if (EntryDone()) {
-        ReciprocalX();
-    }
+// Every table ends in a row for any prefix.
+template <size_t N>
+constexpr bool EndsAlways(const PrefixRule (&rules)[N]) {
+    return rules[N - 1].when == Always;
 }
 
-void KeyPercentTotal() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        if (EntryAndAlgDone()) DepreciateSL();
-    } else if (IsGClass(p)) {
-        if (EntryDone()) LnX();
-    } else if (EntryAndAlgDone()) {
-        PercentTotal();
-    }
-}
+void Nothing() {}
 
-void KeyDeltaPercent() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        if (EntryAndAlgDone()) DepreciateSOYD();
-    } else if (IsGClass(p)) {
-        if (EntryDone()) FracX();
-    } else if (EntryAndAlgDone()) {
-        PercentChange();
-    }
-}
+// clang-format off
+// The function shared by the digit keys, their digit from the key facts. RCL f, STO f and the
+// full-mantissa display ignore digits and keep their prefix.
+constexpr PrefixRule DIGIT_RULES[] = {
+    {NoPrefix,      Open,    [] { DigitEntry(CurrentDigit()); }},
+    {OnlyF,         Done,    [] { SetFix(CurrentDigit()); }},
+    {StoGroup,      Done,    [] { StoreRegister(CurrentDigit()); }},
+    {RclGroup,      Done,    [] { RecallRegister(CurrentDigit()); }},
+    {InExponent,    Open,    [] { ExponentDigit(CurrentDigit()); }},
+    {InGotoLine,    Open,    [] { GotoDigit(CurrentDigit()); }},
+    {Always,        Open,    Nothing},
+};
+constexpr PrefixRule ZERO_RULES[] = {
+    {GOrStoG,       AlgDone, Mean},
+    {OnlyRclG,      Open,    ShowXAgain},
+    {Always,        Open,    DigitKey},
+};
+constexpr PrefixRule ONE_RULES[] = {
+    {GOrStoG,       AlgDone, EstimateX},
+    {OnlyRclG,      Open,    ShowXAgain},
+    {Always,        Open,    DigitKey},
+};
+constexpr PrefixRule TWO_RULES[] = {
+    {GClass,        AlgDone, EstimateY},
+    {Always,        Open,    DigitKey},
+};
+constexpr PrefixRule THREE_RULES[] = {
+    {GClass,        Done,    FactorialKey},
+    {Always,        Open,    DigitKey},
+};
+constexpr PrefixRule FOUR_RULES[] = {
+    {GClass,        Done,    SetDmyDates},
+    {Always,        Open,    DigitKey},
+};
+constexpr PrefixRule FIVE_RULES[] = {
+    {GClass,        Done,    SetMdyDates},
+    {Always,        Open,    DigitKey},
+};
+constexpr PrefixRule SIX_RULES[] = {
+    {GClass,        Done,    WeightedMean},
+    {Always,        Open,    DigitKey},
+};
+constexpr PrefixRule SEVEN_RULES[] = {
+    {GClass,        Done,    SetBeginMode},
+    {Always,        Open,    DigitKey},
+};
+constexpr PrefixRule EIGHT_RULES[] = {
+    {GClass,        Done,    SetEndMode},
+    {Always,        Open,    DigitKey},
+};
+constexpr PrefixRule NINE_RULES[] = {
+    {GClass,        AlgDone, NormalCdfKey},
+    {Always,        Open,    DigitKey},
+};
+constexpr PrefixRule POINT_RULES[] = {
+    {FClass,        Done,    SetSci},
+    {GOrStoG,       AlgDone, StdDeviation},
+    {OnlyRclG,      AlgDone, ExchangeCommaPeriod},
+    {StoOrRclGroup, Open,    [] { calc.registerDot = 1; }},  // R.0 to R.9; the prefix stays
+    {InGto,         Open,    [] { calc.prefix = PrefixGtoDot; }},
+    {InExponent,    Open,    Nothing},  // no point in an exponent
+    {Always,        Open,    PointEntry},
+};
 
-void KeyPercent() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        if (EntryAndAlgDone()) DepreciateDB();
-    } else if (IsGClass(p)) {
-        if (EntryDone()) IntgX();
-    } else if (EntryDone()) {
-        PERCENT_HANDLERS[calc.algMode ? 1 : 0]();
-    }
-}
+constexpr PrefixRule DIVIDE_RULES[] = {
+    {GOrStoG,       Done,    NormalQuantileKey},
+    {OnlySto,       Open,    [] { calc.prefix = PrefixStoDiv; }},
+    {OnlyRcl,       Open,    [] { calc.prefix = PrefixRclDiv; }},
+    {OnlyRclG,      AlgDone, ToggleStackWindow},
+    {Always,        Open,    [] { Operator(AlgDivide); }},
+};
+// RCL g x has no function: it only drops the prefix and leaves a number being keyed as it is.
+constexpr PrefixRule MULTIPLY_RULES[] = {
+    {GOrStoG,       Done,    SquareX},
+    {OnlySto,       Open,    [] { calc.prefix = PrefixStoMul; }},
+    {OnlyRcl,       Open,    [] { calc.prefix = PrefixRclMul; }},
+    {OnlyRclG,      Open,    [] { calc.prefix = PrefixNone; }},
+    {Always,        Open,    [] { Operator(AlgMultiply); }},
+};
+constexpr PrefixRule MINUS_RULES[] = {
+    {OnlySto,       Open,    [] { calc.prefix = PrefixStoSub; }},
+    {OnlyRcl,       Open,    [] { calc.prefix = PrefixRclSub; }},
+    {OnlyRclG,      AlgDone, [] { StepBrightness(-1); }},
+    {Always,        Open,    [] { Operator(AlgSubtract); }},
+};
+constexpr PrefixRule PLUS_RULES[] = {
+    {GOrStoG,       Done,    LastX},
+    {OnlySto,       Open,    [] { calc.prefix = PrefixStoAdd; }},
+    {OnlyRcl,       Open,    [] { calc.prefix = PrefixRclAdd; }},
+    {OnlyRclG,      AlgDone, [] { StepBrightness(+1); }},
+    {Always,        Open,    [] { Operator(AlgAdd); }},
+};
+constexpr PrefixRule POWER_RULES[] = {
+    {FClass,        AlgDone, BondPrice},
+    {GClass,        Done,    SquareRootX},
+    {Always,        Open,    [] { Operator(AlgPower); }},
+};
 
-void KeySigmaPlus() {
-    if (!EntryAndAlgDone()) return;
-    int p = Prefix();
-    if (IsGClass(p))
-        SigmaMinus();
-    else if (p == PrefixRcl)
-        RecallSums();
-    else
-        SigmaPlus();
-}
+// Without a prefix the first financial key stores X and the next one solves; after STO it
+// stores (STO g too, where the key has no g function of its own).
+constexpr PrefixRule N_RULES[] = {
+    {NoPrefix,      Open,    [] { StoreOrSolve(RegN); }},
+    {FClass,        AlgDone, Amortize},
+    {GOrStoG,       AlgDone, [] { if (Times12()) calc.lastKeyWasFinancial = 1; }},
+    {OnlyRcl,       Done,    [] { RecallFinancial(RegN); }},
+    {OnlyRclG,      Done,    RecallNDivided12},
+    {Always,        AlgDone, [] { StoreFinancial(RegN); }},
+};
+constexpr PrefixRule I_RULES[] = {
+    {NoPrefix,      Open,    [] { StoreOrSolve(RegI); }},
+    {FClass,        AlgDone, SimpleInterest},
+    {GOrStoG,       AlgDone, [] { Divide12(); calc.lastKeyWasFinancial = 1; }},
+    {OnlyRcl,       Done,    [] { RecallFinancial(RegI); }},
+    {OnlyRclG,      Done,    RecallITimes12},
+    {Always,        AlgDone, [] { StoreFinancial(RegI); }},
+};
+constexpr PrefixRule PV_RULES[] = {
+    {NoPrefix,      Open,    [] { StoreOrSolve(RegPV); }},
+    {FClass,        Done,    NetPresentValue},
+    {GClass,        AlgDone, CashFlowZero},
+    {OnlyRcl,       Done,    [] { RecallFinancial(RegPV); }},
+    {Always,        AlgDone, [] { StoreFinancial(RegPV); }},
+};
+constexpr PrefixRule PMT_RULES[] = {
+    {NoPrefix,      Open,    [] { StoreOrSolve(RegPMT); }},
+    {FClass,        Done,    RoundX},
+    {GOrStoG,       AlgDone, CashFlowJ},
+    {OnlyRcl,       Done,    [] { RecallFinancial(RegPMT); }},
+    {OnlyRclG,      Done,    RecallCashFlowJ},
+    {Always,        AlgDone, [] { StoreFinancial(RegPMT); }},
+};
+constexpr PrefixRule FV_RULES[] = {
+    {NoPrefix,      Open,    [] { StoreOrSolve(RegFV); }},
+    {FClass,        Done,    InternalRateOfReturn},
+    {OnlyG,         AlgDone, CashFlowCount},
+    {OnlyRcl,       Done,    [] { RecallFinancial(RegFV); }},
+    {OnlyRclG,      Done,    RecallCashFlowCount},
+    {Always,        AlgDone, [] { StoreFinancial(RegFV); }},  // STO g included
+};
 
-// x<>y completes the entry before it looks at the prefix; the test x<=y completes it again.
-void KeySwap() {
-    if (!EntryDone()) return;
-    int p = Prefix();
-    if (IsFClass(p)) {
-        ClearFinancialKey();
-    } else if (p == PrefixG) {
-        if (EntryDone()) TestXLessEqualY();
-    } else {
-        SwapXY();
-    }
-}
+constexpr PrefixRule CHS_RULES[] = {
+    {FClass,        Done,    SetRpnMode},
+    {GOrStoG,       AlgDone, DateKey},
+    {OnlyRclG,      AlgDone, SetColorsFromRegisters},
+    {InExponent,    Open,    ExponentSign},
+    {Always,        Open,    ChangeSign},
+};
+constexpr PrefixRule EEX_RULES[] = {
+    {FClass,        Done,    SetAlgMode},
+    {GClass,        AlgDone, DeltaDays},
+    {OnlySto,       Done,    ToggleOddPeriod},
+    {InExponent,    Open,    Nothing},  // EEX again during exponent entry: the prefix stays
+    {Always,        Open,    StartExponent},
+};
+constexpr PrefixRule ENTER_RULES[] = {
+    {InMantissa,    Open,    EndMantissaDisplay},
+    {Always,        AlgDone, [] { ENTER_HANDLERS[calc.algMode ? 1 : 0](); }},
+};
+constexpr PrefixRule RECIPROCAL_RULES[] = {
+    {FClass,        AlgDone, BondYield},
+    {GClass,        Done,    ExpX},
+    {Always,        Done,    ReciprocalX},
+};
+constexpr PrefixRule PERCENT_TOTAL_RULES[] = {
+    {FClass,        AlgDone, DepreciateSL},
+    {GClass,        Done,    LnX},
+    {Always,        AlgDone, PercentTotal},
+};
+constexpr PrefixRule DELTA_PERCENT_RULES[] = {
+    {FClass,        AlgDone, DepreciateSOYD},
+    {GClass,        Done,    FracX},
+    {Always,        AlgDone, PercentChange},
+};
+constexpr PrefixRule PERCENT_RULES[] = {
+    {FClass,        AlgDone, DepreciateDB},
+    {GClass,        Done,    IntgX},
+    {Always,        Done,    [] { PERCENT_HANDLERS[calc.algMode ? 1 : 0](); }},
+};
+constexpr PrefixRule SIGMA_PLUS_RULES[] = {
+    {GClass,        AlgDone, SigmaMinus},
+    {OnlyRcl,       AlgDone, RecallSums},
+    {Always,        AlgDone, SigmaPlus},
+};
+// The test x<=y completes the entry again after x<>y's own completion.
+constexpr PrefixRule SWAP_RULES[] = {
+    {FClass,        Done,    ClearFinancialKey},
+    {OnlyG,         Done,    [] { if (EntryDone()) TestXLessEqualY(); }},
+    {Always,        Done,    SwapXY},
+};
+constexpr PrefixRule BACKSPACE_RULES[] = {
+    {NoPrefix,      Open,    Backspace},
+    {FClass,        Open,    ClearRegisterKey},
+    {OnlyG,         Done,    TestXEqualZero},
+    {OnlyRclG,      Done,    PasteX},
+    {OnlyStoG,      Done,    CopyX},
+    {InExponent,    Open,    ExponentBackspace},
+    {InMantissa,    Open,    EndMantissaDisplay},
+    {Always,        Open,    [] { calc.prefix = PrefixNone; Backspace(); }},
+};
+constexpr PrefixRule CLX_RULES[] = {
+    {FClass,        Open,    TurnOff},
+    {OnlyRclG,      AlgDone, ResetCommand},
+    {Always,        Open,    [] { ClearX(true); }},  // a number being keyed is dropped
+};
 
-void KeyBackspace() {
-    switch (Prefix()) {
-    case PrefixNone: Backspace(); break;
-    case PrefixF:
-    case PrefixRclF:
-    case PrefixStoF: ClearRegisterKey(); break;
-    case PrefixG:
-        if (EntryDone()) TestXEqualZero();
-        break;
-    case PrefixRclG:
-        if (EntryDone()) PasteX();
-        break;
-    case PrefixStoG:
-        if (EntryDone()) CopyX();
-        break;
-    case PrefixExponent: ExponentBackspace(); break;
-    case PrefixMantissa: EndMantissaDisplay(); break;
-    default:
-        calc.prefix = PrefixNone;
-        Backspace();
-        break;
-    }
-}
+constexpr PrefixRule RUN_STOP_RULES[] = {
+    {FClass,        Done,    EnterProgramMode},
+    {GOrStoG,       Open,    PauseKey},
+    {OnlyRclG,      AlgDone, [] { calc.solverGuess = calc.X; InternalRateOfReturn(); }},  // IRR from X
+    {Always,        Done,    RunStopKey},
+};
+constexpr PrefixRule SST_RULES[] = {
+    {FClass,        Open,    ClearSums},
+    {GClass,        Done,    BstKey},  // X shown again after the line BST showed
+    {Always,        Open,    SstKey},
+};
+constexpr PrefixRule ROLL_DOWN_RULES[] = {
+    {FClass,        Open,    ClearProgramPointer},
+    {GClass,        Done,    StartGotoKey},
+    {InGto,         Open,    GotoKeyed},
+    {Always,        Done,    RollDownKey},
+};
+// clang-format on
 
-void KeyClx() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        TurnOff();
-    } else if (p == PrefixRclG) {
-        if (EntryAndAlgDone()) ResetCommand();
-    } else {
-        ClearX(true);  // the number being keyed is dropped, not completed
-    }
-}
+static_assert(EndsAlways(DIGIT_RULES) && EndsAlways(ZERO_RULES) && EndsAlways(ONE_RULES) &&
+              EndsAlways(TWO_RULES) && EndsAlways(THREE_RULES) && EndsAlways(FOUR_RULES) &&
+              EndsAlways(FIVE_RULES) && EndsAlways(SIX_RULES) && EndsAlways(SEVEN_RULES) &&
+              EndsAlways(EIGHT_RULES) && EndsAlways(NINE_RULES) && EndsAlways(POINT_RULES) &&
+              EndsAlways(DIVIDE_RULES) && EndsAlways(MULTIPLY_RULES) && EndsAlways(MINUS_RULES) &&
+              EndsAlways(PLUS_RULES) && EndsAlways(POWER_RULES) && EndsAlways(N_RULES) &&
+              EndsAlways(I_RULES) && EndsAlways(PV_RULES) && EndsAlways(PMT_RULES) &&
+              EndsAlways(FV_RULES) && EndsAlways(CHS_RULES) && EndsAlways(EEX_RULES) &&
+              EndsAlways(ENTER_RULES) && EndsAlways(RECIPROCAL_RULES) &&
+              EndsAlways(PERCENT_TOTAL_RULES) && EndsAlways(DELTA_PERCENT_RULES) &&
+              EndsAlways(PERCENT_RULES) && EndsAlways(SIGMA_PLUS_RULES) && EndsAlways(SWAP_RULES) &&
+              EndsAlways(BACKSPACE_RULES) && EndsAlways(CLX_RULES) && EndsAlways(RUN_STOP_RULES) &&
+              EndsAlways(SST_RULES) && EndsAlways(ROLL_DOWN_RULES));
 
-// ------------------------------------------------------------------ program keys
-
-void KeyRunStop() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        if (EntryDone()) EnterProgramMode();
-    } else if (IsGOrStoG(p)) {
-        PauseKey();
-    } else if (p == PrefixRclG) {
-        // RCL g R/S: IRR from the guess in X
-        if (!EntryAndAlgDone()) return;
-        calc.solverGuess = calc.X;
-        InternalRateOfReturn();
-    } else if (EntryDone()) {
-        RunStopKey();
-    }
-}
-
-void KeySst() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        ClearSums();
-    } else if (IsGClass(p)) {
-        if (EntryDone()) BstKey();  // X shown again after the line BST showed
-    } else {
-        SstKey();
-    }
-}
-
-void KeyRollDown() {
-    int p = Prefix();
-    if (IsFClass(p)) {
-        ClearProgramPointer();
-    } else if (IsGClass(p)) {
-        if (EntryDone()) StartGotoKey();
-    } else if (p == PrefixGto) {
-        GotoKeyed();
-    } else if (EntryDone()) {
-        RollDownKey();
-    }
-}
+// The key functions of the key table.
+void KeyZero() { Apply(ZERO_RULES); }
+void KeyOne() { Apply(ONE_RULES); }
+void KeyTwo() { Apply(TWO_RULES); }
+void KeyThree() { Apply(THREE_RULES); }
+void KeyFour() { Apply(FOUR_RULES); }
+void KeyFive() { Apply(FIVE_RULES); }
+void KeySix() { Apply(SIX_RULES); }
+void KeySeven() { Apply(SEVEN_RULES); }
+void KeyEight() { Apply(EIGHT_RULES); }
+void KeyNine() { Apply(NINE_RULES); }
+void KeyPoint() { Apply(POINT_RULES); }
+void KeyDivide() { Apply(DIVIDE_RULES); }
+void KeyMultiply() { Apply(MULTIPLY_RULES); }
+void KeyMinus() { Apply(MINUS_RULES); }
+void KeyPlus() { Apply(PLUS_RULES); }
+void KeyPower() { Apply(POWER_RULES); }
+void KeyN() { Apply(N_RULES); }
+void KeyI() { Apply(I_RULES); }
+void KeyPv() { Apply(PV_RULES); }
+void KeyPmt() { Apply(PMT_RULES); }
+void KeyFv() { Apply(FV_RULES); }
+void KeyChs() { Apply(CHS_RULES); }
+void KeyEex() { Apply(EEX_RULES); }
+void KeyEnter() { Apply(ENTER_RULES); }
+void KeyReciprocal() { Apply(RECIPROCAL_RULES); }
+void KeyPercentTotal() { Apply(PERCENT_TOTAL_RULES); }
+void KeyDeltaPercent() { Apply(DELTA_PERCENT_RULES); }
+void KeyPercent() { Apply(PERCENT_RULES); }
+void KeySigmaPlus() { Apply(SIGMA_PLUS_RULES); }
+void KeySwap() { Apply(SWAP_RULES); }
+void KeyBackspace() { Apply(BACKSPACE_RULES); }
+void KeyClx() { Apply(CLX_RULES); }
+void KeyRunStop() { Apply(RUN_STOP_RULES); }
+void KeySst() { Apply(SST_RULES); }
+void KeyRollDown() { Apply(ROLL_DOWN_RULES); }
 
 void NoTouch() {}
 
@@ -583,24 +518,7 @@ void StoreOrSolve(int reg) {
     calc.lastKeyWasFinancial = 1;
 }
 
-void DigitKey() {
-    int d = CurrentDigit();
-    int p = Prefix();
-    if (p == PrefixNone) {
-        DigitEntry(d);
-    } else if (p == PrefixF) {
-        if (EntryDone()) SetFix(d);
-    } else if (IsStoGroup(p)) {
-        if (EntryDone()) StoreRegister(d);
-    } else if (IsRclGroup(p)) {
-        if (EntryDone()) RecallRegister(d);
-    } else if (p == PrefixExponent) {
-        ExponentDigit(d);
-    } else if (p == PrefixGto || p == PrefixGtoDot) {
-        GotoDigit(d);
-    }
-    // RCL f, STO f and the full-mantissa display ignore digits and keep their prefix.
-}
+void DigitKey() { Apply(DIGIT_RULES); }
 
 void EnterTouch() {
     if (!calc.lastKeyWasF) return;

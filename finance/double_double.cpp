@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine/calc_state.h"
+
 namespace {
 
 // The powers of ten a double holds exactly.
@@ -27,7 +29,7 @@ Dd DecimalValue(double x) {
     const double a = std::fabs(x);
     // a * 10^p has ten digits before the point; they are the decimal's digits when they make a
     // whole number to within a small part of its last unit.
-    const int p = 9 - static_cast<int>(std::floor(std::log10(a)));
+    const int p = 9 - FloorLog10(a);  // floor(log10(a)), without the call
     const double scaled = Value(ScaleByPowerOfTen({a, 0}, p));
     const double digits = std::nearbyint(scaled);
     if (!(std::fabs(scaled - digits) <= 1e-4) || digits >= 1e10) return {x, 0};

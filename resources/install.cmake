@@ -28,6 +28,10 @@ add_custom_target(velloran_compressed_docs ALL DEPENDS ${VELLORAN_COMPRESSED})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/Velloran.htm ${CMAKE_CURRENT_LIST_DIR}/copyright
               ${VELLORAN_DOC_BUILD}/changelog.gz
         DESTINATION ${VELLORAN_DOC_DIR})
+# The guide's pictures of the panels beside the face.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/../docs/tape.png ${CMAKE_CURRENT_LIST_DIR}/../docs/schedule.png
+              ${CMAKE_CURRENT_LIST_DIR}/../docs/cashflows.png
+        DESTINATION ${VELLORAN_DOC_DIR})
 install(DIRECTORY ${CMAKE_CURRENT_LIST_DIR}/../examples/
         DESTINATION ${VELLORAN_DOC_DIR}/examples FILES_MATCHING PATTERN "*.txt")
 install(FILES ${VELLORAN_DOC_BUILD}/velloran.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -180,6 +180,24 @@ void Command(int command) {
         if (getmouse(&event) == OK && !TooSmall()) Click(event);
         break;
     }
+    case TextUndo:
+    case TextRedo: {
+        const bool redo = command == TextRedo;
+        const UndoAnswer answer = redo ? MachineRedo() : MachineUndo();
+        MachineAccess access;
+        // A refusal is said on the title line until the next key.
+        if (answer != UndoDone) SetTitleNote(UndoAnswerText(answer, redo));
+        Draw();
+        break;
+    }
+    case TextTape:
+    case TextSchedule:
+    case TextDiagram: {
+        MachineAccess access;
+        ToggleTextPanel(command);
+        Draw();
+        break;
+    }
     default: break;
     }
 }
@@ -191,6 +209,11 @@ void HandleKey(int key) {
         if (next != ERR) return;
     }
     const TextKey text = TextKeyOf(key);
+    if (TitleNoteShown() && text.command != TextRedraw) {
+        MachineAccess access;
+        SetTitleNote("");
+        Draw();
+    }
     if (text.command != TextNoCommand) {
         Command(text.command);
         return;

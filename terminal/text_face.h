@@ -10,10 +10,15 @@
 // The terminal's own commands, which press no face key.
 enum TextCommand : int {
     TextNoCommand = 0,
-    TextQuit = 1,    // Ctrl+Q, Ctrl+C: the calculator ends as on closing its window
-    TextRedraw = 2,  // Ctrl+L: the whole screen drawn again
-    TextResize = 3,  // the terminal's size changed
-    TextMouse = 4,   // a mouse event waits to be read
+    TextQuit = 1,      // Ctrl+Q, Ctrl+C: the calculator ends as on closing its window
+    TextRedraw = 2,    // Ctrl+L: the whole screen drawn again
+    TextResize = 3,    // the terminal's size changed
+    TextMouse = 4,     // a mouse event waits to be read
+    TextUndo = 5,      // Ctrl+Z: the last operation taken back
+    TextRedo = 6,      // Ctrl+Y: put back
+    TextTape = 7,      // Ctrl+T: the tape beside the face, or over its keys in 80 columns
+    TextSchedule = 8,  // Ctrl+A: the amortization schedule likewise
+    TextDiagram = 9,   // Ctrl+D: the cash-flow diagram (again: the cash flows, then closed)
 };
 
 // What a key read from the terminal stands for: a keysym name as the keyboard map takes them
@@ -79,3 +84,11 @@ void DrawScreen(int lines, int columns);
 // (the end kept when it is too long for the line). The caller holds the machine's guard.
 void SetTitleNote(const std::string& note);
 bool TitleNoteShown();
+
+// The panel shown with the face (0 none, else the command that opened it: TextTape,
+// TextSchedule, TextDiagram): beside the face when the terminal has PANEL_COLUMNS more columns,
+// otherwise over the keys below the display. The same command again closes it (the diagram's
+// first turns from the TVM registers to the cash flows).
+constexpr int PANEL_COLUMNS = 44;
+void ToggleTextPanel(int command);
+int TextPanelShown();

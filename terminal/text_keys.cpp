@@ -85,9 +85,14 @@ const CommandKey COMMAND_KEYS[] = {
     {Control('l'),    TextRedraw},  // 2
     {KEY_RESIZE,      TextResize},  // 3
     {KEY_MOUSE,       TextMouse},   // 4
+    {Control('z'),    TextUndo},    // 5
+    {Control('y'),    TextRedo},    // 6
+    {Control('t'),    TextTape},    // 7
+    {Control('a'),    TextSchedule},// 8
+    {Control('d'),    TextDiagram}, // 9
 };
 // clang-format on
-static_assert(std::size(COMMAND_KEYS) == 5);
+static_assert(std::size(COMMAND_KEYS) == 10);
 
 // Characters outside ASCII in the labels, the annunciators and the hints, spelled in ASCII.
 struct AsciiSpelling {
@@ -115,9 +120,16 @@ const AsciiSpelling ASCII_SPELLINGS[] = {
     {u'ŷ',        "y-hat"}, // 15
     {u'\u0302',   "-hat"},  // 16 a combining circumflex: x-hat
     {u'\u0304',   "-bar"},  // 17 a combining macron: x-bar
+    {u'→',        "->"},    // 18 the tape's arrow to a result
+    {u'▲',        "^"},     // 19 the heads of the diagram's arrows
+    {u'▼',        "v"},     // 20
+    {u'│',        "|"},     // 21 their shafts
+    {u'─',        "-"},     // 22 the time line
+    {u'…',        "..."},   // 23
+    {u'–',        "-"},     // 24 a range of periods
 };
 // clang-format on
-static_assert(std::size(ASCII_SPELLINGS) == 18);
+static_assert(std::size(ASCII_SPELLINGS) == 25);
 
 // Whole texts whose spelling character by character would not read well.
 struct AsciiText {

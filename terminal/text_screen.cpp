@@ -8,6 +8,7 @@
 #include <langinfo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -20,6 +21,10 @@
 #include "engine/info_texts.h"
 #include "engine/keymap.h"
 #include "engine/text.h"
+#include "finance/flow_diagram.h"
+#include "finance/schedule.h"
+#include "machine/history.h"
+#include "platform/utf.h"
 #include "program/background.h"
 #include "store/state_file.h"
 #include "terminal/text_face.h"
@@ -493,6 +498,157 @@ void SetUpDrawing() {
         init_pair(static_cast<short>(COLOUR_PAIR_BASE + colour), colour, -1);
 }
 
+// ---------------------------------------------------------------- panels
+
+namespace {
+
+struct TextPanels {
+    int shown = 0;  // TextTape, TextSchedule, TextDiagram, or 0
+    int diagram = TvmDiagram;
+};
+TextPanels textPanels;
+
+// The panel's box: beside the face, or over the keys below the display.
+struct PanelBox {
+    int top, left, width, height;
+};
+
+PanelBox PanelBoxFor(int lines, int columns) {
+    if (columns >= MIN_COLUMNS + PANEL_COLUMNS)
+        return {1, MIN_COLUMNS + 1, columns - MIN_COLUMNS - 2, lines - 1};
+    const int top = DISPLAY_TOP + 5;
+    return {top, 0, MIN_COLUMNS, lines - top};
+}
+
+void PutCut(int line, int column, int width, const std::string& text, int look = LookPlain) {
+    std::u16string shown = Utf8ToUtf16(text);
+    if (asciiOnly) shown = Utf8ToUtf16(TerminalText(shown, true));
+    while (!shown.empty() && static_cast<int>(Width(shown)) > width) shown.pop_back();
+    Put(line, column, shown, look);
+}
+
+// Right-aligned in a field ending before column end.
+void PutRight(int line, int end, const std::string& text, int look = LookPlain) {
+    std::u16string shown = Utf8ToUtf16(text);
+    if (asciiOnly) shown = Utf8ToUtf16(TerminalText(shown, true));
+    Put(line, end - static_cast<int>(Width(shown)), shown, look);
+}
+
+void DrawTapeText(const PanelBox& box) {
+    PutCut(box.top, box.left + 1, box.width, "Tape (Ctrl+T closes)", LookHeading);
+    const std::vector<std::string> lines = TapeLinesHeld();
+    const int rows = box.height - 1;
+    const size_t first = lines.size() > static_cast<size_t>(rows) ? lines.size() - rows : 0;
+    int line = box.top + 1;
+    for (size_t k = first; k < lines.size(); ++k, ++line) {
+        const bool error = lines[k].find("Error") != std::string::npos;
+        PutCut(line, box.left + 1, box.width - 1, lines[k], error ? LookError : LookPlain);
+    }
+}
+
+void DrawScheduleText(const PanelBox& box) {
+    PutCut(box.top, box.left + 1, box.width, "Amortization (Ctrl+A closes)", LookHeading);
+    const Schedule schedule = MakeSchedule(ScheduleInputsOf(calc));
+    if (!schedule.error.empty()) {
+        PutCut(box.top + 2, box.left + 1, box.width - 1, "No schedule: " + schedule.error);
+        return;
+    }
+    const int step = std::max(12, (box.width - 12) / 3);
+    const int ends[] = {box.left + 11, box.left + 11 + step, box.left + 11 + 2 * step,
+                        box.left + 11 + 3 * step};
+    const auto Row = [&](int line, const std::string(&cells)[4], int look) {
+        for (int c = 0; c < 4; ++c) PutRight(line, ends[c], cells[c], look);
+    };
+    Row(box.top + 1, {"Pmts", "Interest", "Principal", "Balance"}, LookDim);
+    const DisplayFormat& f = schedule.format;
+    int line = box.top + 2;
+    const int last = box.top + box.height - 1;
+    for (const ScheduleGroup& g : schedule.groups) {
+        if (line >= last) break;
+        Row(line++,
+            {std::to_string(g.first) + "-" + std::to_string(g.last), ShownNumber(f, g.interest),
+             ShownNumber(f, g.principal), ShownNumber(f, g.balance)},
+            LookPlain);
+    }
+    Row(line,
+        {"Total", ShownNumber(f, schedule.interest), ShownNumber(f, schedule.principal),
+         ShownNumber(f, schedule.balance)},
+        LookF);
+}
+
+// The diagram in text: a column of four characters per kept period, arrows of │ with a head
+// of ▲ or ▼ to scale, the time line of ─ and the periods under it.
+void DrawDiagramText(const PanelBox& box) {
+    const FlowDiagram diagram =
+        MakeFlowDiagram(FlowInputsOf(calc), static_cast<FlowDiagramKind>(textPanels.diagram));
+    PutCut(box.top, box.left + 1, box.width,
+           std::string(diagram.kind == TvmDiagram ? "Time value of money" : "Cash flows") +
+               " (Ctrl+D)",
+           LookHeading);
+    if (!diagram.error.empty()) {
+        PutCut(box.top + 2, box.left + 1, box.width - 1, "No diagram: " + diagram.error);
+        return;
+    }
+    if (diagram.hasNpv)
+        PutCut(box.top + 1, box.left + 1, box.width - 1,
+               "NPV at i " + ShownNumber(diagram.format, diagram.rate) +
+                   " %: " + ShownNumber(diagram.format, diagram.npv));
+    const int reach = std::max(1, (box.height - 4) / 2);
+    const int axis = box.top + 2 + reach;
+    const int slots = std::min<int>(static_cast<int>(diagram.slots.size()), (box.width - 2) / 4);
+    for (int column = box.left + 1; column < box.left + 1 + 4 * slots; ++column)
+        Put(axis, column, u"─", LookDim);
+    for (int k = 0; k < slots; ++k) {
+        const FlowSlot& slot = diagram.slots[static_cast<size_t>(k)];
+        const int column = box.left + 2 + 4 * k;
+        const std::string label = slot.omitted ? "\u2026" : PeriodText(slot.period);
+        PutCut(axis + reach + 1 <= box.top + box.height - 1 ? axis + reach + 1 : axis + 1,
+               column - 1, 4, label, LookDim);
+        int offset = 0;
+        for (const FlowArrow& arrow : slot.arrows) {
+            const double share =
+                diagram.largest > 0 ? std::fabs(arrow.amount) / diagram.largest : 0;
+            const int length = std::max(1, static_cast<int>(std::lround(share * reach)));
+            const bool up = arrow.amount > 0;
+            const int look = up ? LookG : LookF;
+            for (int r = 1; r <= length; ++r) {
+                const int line = up ? axis - r : axis + r;
+                Put(line, column + offset, r == length ? (up ? u"▲" : u"▼") : u"│", look);
+            }
+            ++offset;
+        }
+    }
+    if (slots < static_cast<int>(diagram.slots.size()))
+        Put(axis, box.left + 1 + 4 * slots, u"…", LookDim);
+}
+
+void DrawTextPanel(int lines, int columns) {
+    const PanelBox box = PanelBoxFor(lines, columns);
+    for (int line = box.top; line < box.top + box.height; ++line)
+        mvhline(line, box.left, ' ', box.width + (box.left == 0 ? 0 : 1));
+    switch (textPanels.shown) {
+    case TextTape: DrawTapeText(box); break;
+    case TextSchedule: DrawScheduleText(box); break;
+    default: DrawDiagramText(box); break;
+    }
+}
+
+}  // namespace
+
+void ToggleTextPanel(int command) {
+    if (command == TextDiagram && textPanels.shown == TextDiagram &&
+        textPanels.diagram == TvmDiagram) {
+        textPanels.diagram = CashFlowDiagram;
+    } else if (textPanels.shown == command) {
+        textPanels.shown = 0;
+    } else {
+        textPanels.shown = command;
+        textPanels.diagram = TvmDiagram;
+    }
+}
+
+int TextPanelShown() { return textPanels.shown; }
+
 void DrawScreen(int lines, int columns) {
     erase();
     if (lines < MIN_LINES || columns < MIN_COLUMNS) {
@@ -503,6 +659,7 @@ void DrawScreen(int lines, int columns) {
         DrawHints();
     } else {
         DrawFace();
+        if (textPanels.shown) DrawTextPanel(lines, columns);
     }
     refresh();
 }

@@ -47,11 +47,16 @@ const KeyCase KEY_CASES[] = {
     {'L' & 0x1F,      "",           TextRedraw,    -1},        // 17 Ctrl+L
     {KEY_RESIZE,      "",           TextResize,    -1},        // 18
     {KEY_MOUSE,       "",           TextMouse,     -1},        // 19
-    {'A' & 0x1F,      "",           TextNoCommand, -1},        // 20 Ctrl+A: nothing
+    {'B' & 0x1F,      "",           TextNoCommand, -1},        // 20 Ctrl+B: nothing
     {KEY_F(1) + 40,   "",           TextNoCommand, -1},        // 21 beyond F24
     {KEY_A1,          "KP_7",       TextNoCommand, 12},        // 22 the keypad's corners
     {KEY_C3,          "KP_3",       TextNoCommand, 6},         // 23
     {KEY_B2,          "KP_5",       TextNoCommand, 9},         // 24
+    {'Z' & 0x1F,      "",           TextUndo,      -1},        // 25 Ctrl+Z
+    {'Y' & 0x1F,      "",           TextRedo,      -1},        // 26 Ctrl+Y
+    {'T' & 0x1F,      "",           TextTape,      -1},        // 27 Ctrl+T
+    {'A' & 0x1F,      "",           TextSchedule,  -1},        // 28 Ctrl+A
+    {'D' & 0x1F,      "",           TextDiagram,   -1},        // 29 Ctrl+D
 };
 // clang-format on
 

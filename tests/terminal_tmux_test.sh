@@ -328,6 +328,25 @@ expect_screen "Killed" "SIGKILL ends the calculator"
 start
 expect_display "123.00" "the number entered before SIGKILL was saved"
 
+# --- keys typed just before R/S are saved while the run goes on: a kill during it loses none
+T send-keys -t calc -l "fr"
+T send-keys -t calc Down  # f R-DOWN in program mode: CLEAR PRGM
+T send-keys -t calc -l "1+g"
+T send-keys -t calc Down
+T send-keys -t calc -l "001fr7s5r"
+expect_screen "Running" "the counting run goes on"
+sleep 2  # past the continuous save's second
+pid=$(T display-message -p -t calc '#{pane_pid}')
+kill -KILL "$(pgrep -P "$pid" -f -- "--terminal")"
+expect_screen "Killed" "SIGKILL ends the calculator during the run"
+cp "$STATE" "$WORK/copy" 2>/dev/null
+if [ "$("$VELLORAN" --batch --state "$WORK/copy" RCL 5 </dev/null)" = "7.00" ]; then
+    pass "STO 5 keyed just before R/S was saved during the run"
+else
+    fail "STO 5 keyed just before R/S was lost to SIGKILL during the run"
+fi
+start
+
 # --- a crash puts the terminal back as well
 pid=$(T display-message -p -t calc '#{pane_pid}')
 kill -SEGV "$(pgrep -P "$pid" -f -- "--terminal")"
@@ -457,6 +476,42 @@ else
 fi
 T send-keys -t calc C-q
 expect_screen "EXIT=0" "Ctrl+Q ends it on a terminal without colours"
+
+# --- undo and redo, the tape and the schedule beside the face
+TERMINAL_TYPE=screen
+rm -f "$STATE" "$STATE.tape"
+start 130 26
+T send-keys -t calc -l "6"
+T send-keys -t calc Enter
+T send-keys -t calc -l "7*"
+expect_display "42.00" "6 ENTER 7 x"
+T send-keys -t calc C-z
+expect_display "7" "Ctrl+Z takes back the x"
+T send-keys -t calc C-z
+expect_display "6.00" "Ctrl+Z again takes back the 7"
+T send-keys -t calc C-y
+T send-keys -t calc C-y
+expect_display "42.00" "Ctrl+Y twice puts both back"
+T send-keys -t calc C-y
+expect_screen "Nothing to redo" "a redo with nothing to put back says so"
+T send-keys -t calc C-t
+expect_screen "Tape (Ctrl+T closes)" "Ctrl+T shows the tape beside the face"
+expect_screen "7 × → 42.00" "the tape shows the operation and its result"
+expect_screen "undo → 7" "the tape shows the undo"
+T send-keys -t calc C-t
+T send-keys -t calc -l "f230gn6.5gi300000v0Fp"
+expect_display "-1,896.20" "a mortgage's payment"
+T send-keys -t calc C-a
+expect_screen "1-12  -19,401.28   -3,353.12  296,646.88" "Ctrl+A shows the schedule's first year"
+T send-keys -t calc C-d
+expect_screen "NPV at i 0.54 %: -0.0001" "Ctrl+D shows the diagram with its NPV"
+T send-keys -t calc C-q
+expect_screen "EXIT=0" "Ctrl+Q ends it with a panel shown"
+if grep -q "7 × → 42.00" "$STATE.tape"; then
+    pass "the tape is kept beside the state file"
+else
+    fail "the tape file does not hold the tape"
+fi
 
 echo "$PASSED passed, $FAILED failed"
 [ $FAILED -eq 0 ]
