@@ -138,7 +138,11 @@ enum When : uint8_t {
     OnlyStoG,       // STO g
     OnlySto,        // STO
     OnlyRcl,        // RCL
+    OnlyF,          // f alone
+    StoGroup,       // STO, alone or with an operator
+    RclGroup,       // RCL, alone or with an operator
     StoOrRclGroup,  // STO and RCL, alone or with an operator
+    InGotoLine,     // GTO or GTO . waiting for the digits of its line
     InGto,          // GTO waiting for its line
     InExponent,     // an exponent being keyed
     InMantissa,     // the full mantissa shown after f ENTER
@@ -168,7 +172,11 @@ constexpr bool Holds(When when, int p) {
     case OnlyStoG: return p == PrefixStoG;
     case OnlySto: return p == PrefixSto;
     case OnlyRcl: return p == PrefixRcl;
+    case OnlyF: return p == PrefixF;
+    case StoGroup: return IsStoGroup(p);
+    case RclGroup: return IsRclGroup(p);
     case StoOrRclGroup: return IsStoGroup(p) || IsRclGroup(p);
+    case InGotoLine: return p == PrefixGto || p == PrefixGtoDot;
     case InGto: return p == PrefixGto;
     case InExponent: return p == PrefixExponent;
     case InMantissa: return p == PrefixMantissa;
@@ -197,6 +205,17 @@ constexpr bool EndsAlways(const PrefixRule (&rules)[N]) {
 void Nothing() {}
 
 // clang-format off
+// The function shared by the digit keys, their digit from the key facts. RCL f, STO f and the
+// full-mantissa display ignore digits and keep their prefix.
+constexpr PrefixRule DIGIT_RULES[] = {
+    {NoPrefix,      Open,    [] { DigitEntry(CurrentDigit()); }},
+    {OnlyF,         Done,    [] { SetFix(CurrentDigit()); }},
+    {StoGroup,      Done,    [] { StoreRegister(CurrentDigit()); }},
+    {RclGroup,      Done,    [] { RecallRegister(CurrentDigit()); }},
+    {InExponent,    Open,    [] { ExponentDigit(CurrentDigit()); }},
+    {InGotoLine,    Open,    [] { GotoDigit(CurrentDigit()); }},
+    {Always,        Open,    Nothing},
+};
 constexpr PrefixRule ZERO_RULES[] = {
     {GOrStoG,       AlgDone, Mean},
     {OnlyRclG,      Open,    ShowXAgain},
@@ -409,17 +428,17 @@ constexpr PrefixRule ROLL_DOWN_RULES[] = {
 };
 // clang-format on
 
-static_assert(EndsAlways(ZERO_RULES) && EndsAlways(ONE_RULES) && EndsAlways(TWO_RULES) &&
-              EndsAlways(THREE_RULES) && EndsAlways(FOUR_RULES) && EndsAlways(FIVE_RULES) &&
-              EndsAlways(SIX_RULES) && EndsAlways(SEVEN_RULES) && EndsAlways(EIGHT_RULES) &&
-              EndsAlways(NINE_RULES) && EndsAlways(POINT_RULES) && EndsAlways(DIVIDE_RULES) &&
-              EndsAlways(MULTIPLY_RULES) && EndsAlways(MINUS_RULES) && EndsAlways(PLUS_RULES) &&
-              EndsAlways(POWER_RULES) && EndsAlways(N_RULES) && EndsAlways(I_RULES) &&
-              EndsAlways(PV_RULES) && EndsAlways(PMT_RULES) && EndsAlways(FV_RULES) &&
-              EndsAlways(CHS_RULES) && EndsAlways(EEX_RULES) && EndsAlways(ENTER_RULES) &&
-              EndsAlways(RECIPROCAL_RULES) && EndsAlways(PERCENT_TOTAL_RULES) &&
-              EndsAlways(DELTA_PERCENT_RULES) && EndsAlways(PERCENT_RULES) &&
-              EndsAlways(SIGMA_PLUS_RULES) && EndsAlways(SWAP_RULES) &&
+static_assert(EndsAlways(DIGIT_RULES) && EndsAlways(ZERO_RULES) && EndsAlways(ONE_RULES) &&
+              EndsAlways(TWO_RULES) && EndsAlways(THREE_RULES) && EndsAlways(FOUR_RULES) &&
+              EndsAlways(FIVE_RULES) && EndsAlways(SIX_RULES) && EndsAlways(SEVEN_RULES) &&
+              EndsAlways(EIGHT_RULES) && EndsAlways(NINE_RULES) && EndsAlways(POINT_RULES) &&
+              EndsAlways(DIVIDE_RULES) && EndsAlways(MULTIPLY_RULES) && EndsAlways(MINUS_RULES) &&
+              EndsAlways(PLUS_RULES) && EndsAlways(POWER_RULES) && EndsAlways(N_RULES) &&
+              EndsAlways(I_RULES) && EndsAlways(PV_RULES) && EndsAlways(PMT_RULES) &&
+              EndsAlways(FV_RULES) && EndsAlways(CHS_RULES) && EndsAlways(EEX_RULES) &&
+              EndsAlways(ENTER_RULES) && EndsAlways(RECIPROCAL_RULES) &&
+              EndsAlways(PERCENT_TOTAL_RULES) && EndsAlways(DELTA_PERCENT_RULES) &&
+              EndsAlways(PERCENT_RULES) && EndsAlways(SIGMA_PLUS_RULES) && EndsAlways(SWAP_RULES) &&
               EndsAlways(BACKSPACE_RULES) && EndsAlways(CLX_RULES) && EndsAlways(RUN_STOP_RULES) &&
               EndsAlways(SST_RULES) && EndsAlways(ROLL_DOWN_RULES));
 
@@ -499,24 +518,7 @@ void StoreOrSolve(int reg) {
     calc.lastKeyWasFinancial = 1;
 }
 
-void DigitKey() {
-    int d = CurrentDigit();
-    int p = Prefix();
-    if (p == PrefixNone) {
-        DigitEntry(d);
-    } else if (p == PrefixF) {
-        if (EntryDone()) SetFix(d);
-    } else if (IsStoGroup(p)) {
-        if (EntryDone()) StoreRegister(d);
-    } else if (IsRclGroup(p)) {
-        if (EntryDone()) RecallRegister(d);
-    } else if (p == PrefixExponent) {
-        ExponentDigit(d);
-    } else if (p == PrefixGto || p == PrefixGtoDot) {
-        GotoDigit(d);
-    }
-    // RCL f, STO f and the full-mantissa display ignore digits and keep their prefix.
-}
+void DigitKey() { Apply(DIGIT_RULES); }
 
 void EnterTouch() {
     if (!calc.lastKeyWasF) return;
@@ -613,10 +615,11 @@ static_assert(std::size(KEY_TABLE) == KEY_COUNT);
 
 namespace {
 
-// Every key has its three procedures; index 19 repeats ENTER.
+// Every key has its function; index 19 repeats ENTER.
 constexpr bool RowsAreWhole() {
     for (const KeyDef& key : KEY_TABLE)
-        if (!key.keyFunction || !key.touchAction || !key.programHandler) return false;
+        if (!key.keyFunction) return false;
+
     return KEY_TABLE[19].keyFunction == KEY_TABLE[18].keyFunction &&
            KEY_TABLE[19].touchAction == KEY_TABLE[18].touchAction &&
            KEY_TABLE[19].programHandler == KEY_TABLE[18].programHandler;

@@ -5,6 +5,7 @@
 // printed decimals, making no text.
 #include "engine/display.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -194,18 +195,42 @@ void ShowFixBelowOne(const DisplayFormat& format, double v, char16_t* mantissaTe
     ShowText(format, text, false, mantissaText);
 }
 
-// FIX from one to 9999999999: never more than ten digits on the line.
+// FIX from one to 9999999999: never more than ten digits on the line. The digits are the ten
+// printed decimals rounded half up at the places shown, as FixedText rounds them, written
+// straight into the line with their grouping marks.
 void ShowFixFromOne(const DisplayFormat& format, double v, char16_t* mantissaText,
                     char16_t* exponentText) {
-    CopyText(mantissaText, MANTISSA_SIZE, u"");
-    CopyText(exponentText, EXPONENT_SIZE, u"");
-    bool negative = v < 0;
-    double a = std::fabs(v);
-    int places = FixPlacesFromOne(format, a);
-    char text[NUMBER_TEXT_SIZE];
-    text[0] = '-';
-    FixedText(a, places, text + (negative ? 1 : 0), sizeof text - 1);
-    ShowText(format, text, true, mantissaText);
+    const bool negative = v < 0;
+    const double a = std::fabs(v);
+    const int places = FixPlacesFromOne(format, a);
+    const TenDecimals d = SplitTenDecimals(a);
+    const uint64_t step = TEN_POWERS[10 - places];
+    uint64_t whole = d.whole, fraction = (d.units + step / 2) / step;
+    if (fraction == TEN_POWERS[places]) {  // the decimals carry into the whole part
+        ++whole;
+        fraction = 0;
+    }
+    char16_t digits[24];
+    int k = 0;
+    do {
+        digits[k++] = static_cast<char16_t>(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    int n = 0;
+    if (negative) mantissaText[n++] = u'-';
+    const char16_t grouping = GroupingMarkOf(format);
+    for (int i = 0; i < k; ++i) {
+        if (i > 0 && (k - i) % 3 == 0) mantissaText[n++] = grouping;
+        mantissaText[n++] = digits[k - 1 - i];
+    }
+    mantissaText[n++] = DecimalMarkOf(format);  // FIX 0 keeps it: "123."
+    for (int p = places - 1; p >= 0; --p) {
+        mantissaText[n + p] = static_cast<char16_t>(u'0' + fraction % 10);
+        fraction /= 10;
+    }
+    n += places;
+    std::fill(mantissaText + n, mantissaText + MANTISSA_SIZE, u'\0');
+    std::fill(exponentText, exponentText + EXPONENT_SIZE, u'\0');
 }
 
 // SCI: one integer digit, nine decimals and a signed two- or three-digit exponent.

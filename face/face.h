@@ -1,12 +1,11 @@
 // The calculator face's own pieces, shared by its files and its tests: the two face images and
-// the rectangle copies, the display's fonts, colours and layout, the information screens, the
-// hit test and the clipboard's number reader. Everything draws into the window surface.
+// the rectangle copies, the display's fonts, colours and layout, the information screens and the
+// hit test. Everything draws into the window surface.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "dispatch/service_commands.h"  // ColorFromCode, ParseNumberText
 #include "engine/calc_state.h"
 #include "engine/info_texts.h"  // ValueText
 #include "platform/platform.h"

@@ -126,11 +126,13 @@ double NetPresentValue(const CashFlows& flows, double x) {
 
 double NetPresentValueAtRate(const CashFlows& flows, double i) {
     // Group j of c flows from period s on adds CFj (v^s + ... + v^(s+c-1)) with v = 1/(1 + r),
-    // which is CFj (1 + r) G(c) / ((1 + G(c)) (1 + G(s)) r) with G(m) = (1 + r)^m - 1.
+    // which is CFj (1 + r) G(c) / ((1 + G(c)) (1 + r)^s r) with G(c) = (1 + r)^c - 1.
     const Dd r = Divide(DecimalValue(i), 100);
     const Dd u = Add(r, 1);
     Dd sum{0, 0};
-    double start = 0;
+    Dd lead{1, 0};  // (1 + r)^s, s the first period of the group
+    double lastCount = -1;
+    Dd grown{0, 0};  // G(c) of the last count met: groups of the same count share it
     for (int j = 0; j <= flows.last; j++) {
         const double count = flows.counts[j];
         if (!(count >= 1 && count <= LARGEST_EXACT_GROUP && std::trunc(count) == count))
@@ -138,14 +140,15 @@ double NetPresentValueAtRate(const CashFlows& flows, double i) {
         const Dd flow = DecimalValue(flows.amounts[j]);
         if (i == 0) {
             sum = SumOf(sum, Multiply(flow, count));
-        } else {
-            const Dd grown = GrowthLessOne(r, static_cast<uint64_t>(count));
-            const Dd before = Add(GrowthLessOne(r, static_cast<uint64_t>(start)), 1);
-            const Dd group =
-                Divide(Multiply(u, grown), Multiply(Multiply(Add(grown, 1), before), r));
-            sum = SumOf(sum, Multiply(group, flow));
+            continue;
         }
-        start += count;
+        if (count != lastCount) {
+            grown = GrowthLessOne(r, static_cast<uint64_t>(count));
+            lastCount = count;
+        }
+        const Dd group = Divide(Multiply(u, grown), Multiply(Multiply(Add(grown, 1), lead), r));
+        sum = SumOf(sum, Multiply(group, flow));
+        lead = Multiply(lead, Add(grown, 1));
     }
     if (!IsFinite(sum)) return NetPresentValue(flows, i);
     return Value(sum);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "dispatch/service_commands.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/text.h"
@@ -63,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckParsed(ParseNumberText(text));
 
     MachineAccess access;
-    ResetMachineForFuzzing();
+    access.ResetToDefaults();
     calc.X = 11;
     if (!ClipboardSetText(text)) return 0;
     PasteX();

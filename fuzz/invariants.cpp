@@ -103,28 +103,3 @@ void CheckMachineInvariants(const char* where) {
     CheckLine(where, "display", calc.display);
     CheckLine(where, "SST copy", calc.sstSaveArea);
 }
-
-void ResetMachineForFuzzing() {
-    calc.runActive = 0;
-    calc.pauseActive = 0;
-    calc.keyDown = 0;
-    calc.blinkShown = 0;
-    SetDefaultSettings();
-    ResetTransientFlags();
-    ClearStack();
-    ClearRegisters();
-    ClearFinancialRegisters();
-    ClearProgram();
-    calc.liftState = LiftEnabled;
-    calc.overflowFlag = 0;
-    calc.display = DisplayLine{};
-    calc.sstSaveArea = DisplayLine{};
-    calc.currentKeyRow = calc.currentKeyColumn = 0;
-    calc.pressedKeyRow = calc.pressedKeyColumn = -1;
-    calc.entryDigitCount = 0;
-    calc.entryPointPos = -1;
-    calc.gotoLine = 0;
-    calc.jumpLine = -1;
-    ShowX();
-    FinishOperation(LiftEnabled);
-}

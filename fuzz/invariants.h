@@ -8,9 +8,5 @@
 // display texts ended within their buffers. The caller holds the machine's guard or runs alone.
 void CheckMachineInvariants(const char* where);
 
-// Puts the machine back to its defaults between two inputs: settings, stack, registers, an
-// empty program at line 000, no prefix, no run. The caller holds the machine's guard.
-void ResetMachineForFuzzing();
-
 // Aborts with a message (printf-style) naming what is wrong.
 [[noreturn]] void FuzzFailure(const char* format, ...);

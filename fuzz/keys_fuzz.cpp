@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         MachineAccess access;
         PlatformKillTimer(PAUSE_TIMER);
         PlatformKillTimer(BLINK_TIMER);
-        ResetMachineForFuzzing();
+        access.ResetToDefaults();
     }
     for (size_t k = 0; k < size && k < MAX_KEYS; ++k) {
         ScriptTouch(data[k] % 40);

@@ -15,6 +15,7 @@
 
 #include "engine/calc_state.h"
 #include "fuzz/invariants.h"
+#include "machine/machine.h"
 #include "program/program_memory.h"
 #include "store/state_file.h"
 
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     SetStateFilePath(path);
-    ResetMachineForFuzzing();
+    MachineAccess().ResetToDefaults();
 
     // First the reading alone: what it loads must be a machine the calculator could be.
     const bool loaded = ReadStateFile();
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GoToLine(0);
 
     // Then the start: the file is loaded or kept aside unchanged, and a whole file written.
-    ResetMachineForFuzzing();
+    MachineAccess().ResetToDefaults();
     LoadState();
     CheckMachineInvariants("load");
     const size_t expectedSize =
@@ -84,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     calc.programLength);
 
     // What was written loads again, to the same bytes.
-    ResetMachineForFuzzing();
+    MachineAccess().ResetToDefaults();
     if (!ReadStateFile()) FuzzFailure("the file written back does not load");
     GoToLine(0);
     CheckMachineInvariants("reload");

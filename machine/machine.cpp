@@ -7,9 +7,12 @@
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
 #include "engine/keys.h"
+#include "finance/tvm.h"
 #include "machine/autosave.h"
 #include "machine/history.h"
 #include "program/background.h"
+#include "program/program_memory.h"
+#include "store/state_file.h"
 
 namespace {
 
@@ -147,6 +150,31 @@ MachineAccess::MachineAccess() {
 MachineAccess::~MachineAccess() { CalcLock().unlock(); }
 bool MachineAccess::Running() const { return RunningUnderGuard(); }
 bool MachineAccess::Busy() const { return RunningUnderGuard() || calc.keyDown; }
+
+void MachineAccess::ResetToDefaults() {
+    calc.runActive = 0;
+    calc.pauseActive = 0;
+    calc.keyDown = 0;
+    calc.blinkShown = 0;
+    SetDefaultSettings();
+    ResetTransientFlags();
+    ClearStack();
+    ClearRegisters();
+    ClearFinancialRegisters();
+    ClearProgram();
+    calc.liftState = LiftEnabled;
+    calc.overflowFlag = 0;
+    calc.display = DisplayLine{};
+    calc.sstSaveArea = DisplayLine{};
+    calc.currentKeyRow = calc.currentKeyColumn = 0;
+    calc.pressedKeyRow = calc.pressedKeyColumn = -1;
+    calc.entryDigitCount = 0;
+    calc.entryPointPos = -1;
+    calc.gotoLine = 0;
+    calc.jumpLine = -1;
+    ShowX();
+    FinishOperation(LiftEnabled);
+}
 
 bool MachineGuardFree() {
     std::unique_lock<CalcMutex> guard(CalcLock(), std::try_to_lock);

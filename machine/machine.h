@@ -82,6 +82,11 @@ public:
     // The same as MachineRunning and MachineBusy, for a holder of the guard.
     bool Running() const;
     bool Busy() const;
+    // The machine as a fresh start with no state file leaves it, nothing kept: the default
+    // settings and working fields, a cleared stack, registers, financial registers and
+    // program, nothing running, X shown. For the tests and the fuzz targets, which start every
+    // case from it; the calculator's own reset (12 RCL g CLx) keeps n, i, PV, PMT and FV.
+    void ResetToDefaults();
 };
 
 // Runs f with the guard held and answers what it answers.

@@ -1,7 +1,9 @@
 // The window system and canvas that the calculator face draws on, in place of a handheld's
-// window manager and graphics calls. Only face/ and app/ include this header. Two backends
-// implement the window part: SDL2 for people (sdl_window.cpp) and headless for tests and
-// batch mode (headless_window.cpp); the canvas, fonts, clipboard and help are shared.
+// window manager and graphics calls. The faces (face/, terminal/, web/) and the program's entry
+// (app/) include it, and of the layers below them only dispatch/ for the clipboard and
+// machine/ for the save's timer and the window title. The window backends: SDL2 for people
+// (sdl_window.cpp), headless for tests and batch mode (headless_window.cpp), the text loop of
+// the terminal and the page's canvas; the canvas, fonts, clipboard and help are shared.
 #pragma once
 
 #include <cstddef>
@@ -124,7 +126,7 @@ enum WindowMessage : int {
     MsgTimer = 275,
     MsgStylusDown = 513,
     MsgStylusUp = 514,
-    MsgPrivate = 32769,
+
     MsgShowKeyMap =
         32770,             // x: 1 while Alt is held (each face key shows its keyboard key), 0 after
     MsgScale = 32771,      // x: the window's new scale, y: the surface scale to draw at

@@ -6,10 +6,10 @@
 //
 // The locks name the file by what it is, not by how it is spelled: one by the identity (device
 // and inode) of its directory and its name there, which stays the same when a save renames a
-// new file into place, and one by the identity of the file itself as the start finds it, which
-// a second name of the file (a hard link) shares. Each lock file holds the name of its holder's
-// socket. The holder removes its files when it ends; the files of a calculator that was killed
-// are removed by the next start in the same directory.
+// new file into place, and one by the identity of the file itself as the start finds it (its
+// device, inode and birth time), which a second name of the file (a hard link) shares. Each lock
+// file holds the name of its holder's socket. The holder removes its files when it ends; the files
+// of a calculator that was killed are removed by the next start in the same directory.
 //
 // The runtime directory must be the user's own, mode 0700: $XDG_RUNTIME_DIR when it is so,
 // else /tmp/velloran-UID, else ~/.cache/velloran-run; a directory that is not (another user's,
@@ -128,9 +128,17 @@ std::vector<std::string> LockKeys(const std::string& stateFile) {
     } else {
         keys.push_back("path " + canonical.string());
     }
-    if (stat(canonical.c_str(), &status) == 0)
-        keys.push_back("file " + std::to_string(status.st_dev) + " " +
-                       std::to_string(status.st_ino));
+    // The file's identity with its birth time: a save renames a new file into place, and the
+    // number of the inode it frees may be given to another file later, which must not meet the
+    // lock. Where the file system keeps no birth time the name's lock alone holds.
+    struct statx file;
+    if (statx(AT_FDCWD, canonical.c_str(), 0, STATX_INO | STATX_BTIME, &file) == 0 &&
+        (file.stx_mask & STATX_BTIME) != 0) {
+        keys.push_back("file " + std::to_string(file.stx_dev_major) + ":" +
+                       std::to_string(file.stx_dev_minor) + " " + std::to_string(file.stx_ino) +
+                       " " + std::to_string(file.stx_btime.tv_sec) + "." +
+                       std::to_string(file.stx_btime.tv_nsec));
+    }
     return keys;
 }
 

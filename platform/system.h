@@ -1,6 +1,8 @@
-// The narrow system interface the engine may use: window timers, waits, the worker's repaint
-// and the close request. It is the same under the SDL window and headless, so
-// the engine never knows which one runs it.
+// The narrow system interface of the layers below the faces (the engine's state, the calendar's
+// wait, the worker, the dispatch's OFF key): window timers, waits, the worker's repaint and the
+// close request. It is the same under every window backend, so none of them knows which one
+// runs it.
+
 #pragma once
 
 // Window timers by id. Any thread may start or stop them; ticks arrive on the window thread as

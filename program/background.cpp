@@ -52,9 +52,17 @@ std::atomic<bool> takenStopped{false};
 
 // True once work done by a waiting script has gone on past its deadline. Read by a job's poll
 // and between program lines: the clock is read only for such work.
+// The clock is read at every CLOCK_STRIDE-th look only: reading it took a third of a program
+// line's time. Such work then stops at most that many lines or payments past its deadline, and
+// once past it every look answers true.
+constexpr unsigned CLOCK_STRIDE = 64;
 bool PastTakenDeadline() {
     const Clock::rep deadline = takenDeadline.load(std::memory_order_relaxed);
-    if (deadline == NO_DEADLINE || Clock::now().time_since_epoch().count() < deadline) return false;
+    if (deadline == NO_DEADLINE) return false;
+    if (takenStopped.load(std::memory_order_relaxed)) return true;
+    thread_local unsigned looks = 0;
+    if (++looks % CLOCK_STRIDE != 0) return false;
+    if (Clock::now().time_since_epoch().count() < deadline) return false;
     takenStopped = true;
     return true;
 }

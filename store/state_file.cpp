@@ -198,11 +198,14 @@ std::vector<uint8_t> EncodeState() {
     ByteWriter w;
     for (const StateField& field : STATE_FIELDS) field.write(w);
     // Program lines 1 to programLength, offset 656, in one walk along the list from line 000.
+    // The walk stops where the list does: the step checked is the one read.
     const ProgramStep* step = calc.programHead;
-    for (int line = 1; line <= calc.programLength && step; ++line) {
-        step = step->next;
+    for (int line = 1; line <= calc.programLength; ++line) {
+        step = step ? step->next : nullptr;
+        if (!step) break;
         w.I32(step->keycode);
     }
+
     return w.bytes;
 }
 

@@ -202,6 +202,57 @@ TEST(FixedText, TenPlacesArePrintfsDigits) {
     }
 }
 
+// FIX from one as it was first made: FixedText's digits, then the grouping marks and the
+// decimal mark put in.
+std::u16string FixFromOneThroughText(const DisplayFormat& format, double v) {
+    const double a = std::fabs(v);
+    const int b = static_cast<int>(std::log10(a) + 1);
+    int places = format.displayDigits;
+    if (format.displayDigits + b > 10) places = b > 10 ? 0 : 10 - b;
+    char text[NUMBER_TEXT_SIZE];
+    FixedText(a, places, text, sizeof text);
+    const std::string digits = text;
+    const size_t point = digits.find('.');
+    std::u16string shown = v < 0 ? u"-" : u"";
+    for (size_t i = 0; i < point; ++i) {
+        if (i > 0 && (point - i) % 3 == 0) shown += SEPARATOR_MARKS[format.decimalComma ? 3 : 2];
+        shown += static_cast<char16_t>(digits[i]);
+    }
+    shown += SEPARATOR_MARKS[format.decimalComma ? 1 : 0];
+    for (size_t i = point + 1; i < digits.size(); ++i) shown += static_cast<char16_t>(digits[i]);
+    return shown;
+}
+
+// The FIX line from one up is written from the number's digits without a text between: it is
+// what the text gave, at every size, near halves and powers of ten, in every format.
+TEST(FormatNumber, FixFromOneAgreesWithTheText) {
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> exponent(0, 10);
+    std::vector<double> values = {1,          9.995,        99.995,       999.999,
+                                  9999999999, 9999999998.5, 999999999.95, 1.005,
+                                  2.675,      123456.5,     0.5e10};
+    for (int k = 0; k < 20000; ++k) values.push_back(std::pow(10.0, exponent(random)));
+    for (int k = 0; k < 20000; ++k)  // decimals with their neighbours
+        values.push_back(std::nextafter(static_cast<double>(random() % 10000000000) /
+                                            std::pow(10.0, static_cast<int>(random() % 10)),
+                                        k % 2 ? 0.0 : INFINITY));
+    for (double value : values) {
+        if (!(value >= 1 && value <= 9999999999.0)) continue;
+        for (double v : {value, -value}) {
+            for (int digits = 0; digits <= 9; ++digits) {
+                const DisplayFormat format{1, digits, random() % 2 == 0};
+                char16_t mantissa[MANTISSA_SIZE], exponent[EXPONENT_SIZE];
+                FormatNumber(format, v, mantissa, exponent);
+                ASSERT_EQ(TextOf(mantissa, MANTISSA_SIZE), FixFromOneThroughText(format, v))
+                    << std::setprecision(17) << v << " digits " << digits;
+                ASSERT_EQ(exponent[0], 0);
+                for (size_t k = TextLength(mantissa, MANTISSA_SIZE); k < MANTISSA_SIZE; ++k)
+                    ASSERT_EQ(mantissa[k], 0) << "the line is padded with zeros";
+            }
+        }
+    }
+}
+
 // The rounding as it was first made: the display texts formatted, then read back.
 double RoundThroughText(const DisplayFormat& format, double v) {
     double a = std::fabs(v);

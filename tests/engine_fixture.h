@@ -17,22 +17,7 @@
 
 // The default settings, a cleared stack and cleared registers, and the working fields as they
 // are at start, so that no test depends on what an earlier one left behind.
-inline void ResetMachine() {
-    MachineAccess access;
-    SetDefaultSettings();
-    ResetTransientFlags();
-    ClearStack();
-    ClearRegisters();
-    ClearFinancialRegisters();
-    calc.liftState = LiftEnabled;
-    calc.overflowFlag = 0;
-    calc.display = DisplayLine{};
-    calc.pauseActive = 0;
-    calc.blinkShown = 0;
-    calc.keyDown = 0;
-    ShowX();
-    FinishOperation(LiftEnabled);
-}
+inline void ResetMachine() { MachineAccess().ResetToDefaults(); }
 
 class EngineTest : public ::testing::Test {
 protected:

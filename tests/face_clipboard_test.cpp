@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "dispatch/service_commands.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/text.h"

@@ -624,6 +624,9 @@ TEST_F(FaceDesktop, ThePhysicalKeyboardPressesTheKeysOfAnUnturnedWindow) {
     ClickKey(window, "2");
     ClickKey(window, "+");
     EXPECT_EQ(CloseAndReadX(window), 40);  // 42 - 4 + 2: Escape was CLx, BackSpace took the 1
+    // The window's lock files and socket went with it.
+    for (const auto& entry : fs::directory_iterator(dir_ / "run"))
+        EXPECT_NE(entry.path().filename().string().rfind("velloran-", 0), 0u) << entry.path();
 }
 
 // Ctrl+Z and Ctrl+Y in the real window: 6 ENTER 7 x, the x and the 7 taken back, both put

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "dispatch/keyboard.h"
+#include "dispatch/service_commands.h"
 #include "engine/calc_state.h"
 #include "face/face.h"
 #include "face/key_places.h"

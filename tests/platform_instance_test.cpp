@@ -154,6 +154,39 @@ TEST(PlatformSingleInstance, OneLockPerStateFileWhateverItsName) {
     ReleaseInstanceLock(first);
 }
 
+// A save frees the inode of the file it replaces, and the file system may give that number to
+// the next file made anywhere on it: a calculator on that other file is no second start.
+TEST(PlatformSingleInstance, AFreedInodeGivenToAnotherFileIsNotLocked) {
+    const std::string directory = FreshDirectory("instance-reuse");
+    ASSERT_EQ(mkdir((directory + "/a").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((directory + "/b").c_str(), 0700), 0);
+    const std::string file = directory + "/a/velloran150";
+    std::ofstream(file) << "state";
+    struct stat first;
+    ASSERT_EQ(stat(file.c_str(), &first), 0);
+    InstanceLock holder;
+    ASSERT_EQ(AcquireInstanceLock(directory, file, holder), InstanceClaim::Alone);
+    // A save: the new file renamed into place, the old inode freed.
+    std::ofstream(directory + "/a/new") << "saved";
+    ASSERT_EQ(rename((directory + "/a/new").c_str(), file.c_str()), 0);
+    std::string other;
+    for (int k = 0; k < 100 && other.empty(); ++k) {
+        const std::string candidate = directory + "/b/state" + std::to_string(k);
+        std::ofstream(candidate) << "another calculator's";
+        struct stat made;
+        ASSERT_EQ(stat(candidate.c_str(), &made), 0);
+        if (made.st_ino == first.st_ino && made.st_dev == first.st_dev) other = candidate;
+    }
+    if (other.empty()) {
+        ReleaseInstanceLock(holder);
+        GTEST_SKIP() << "the file system gave the freed inode to none of the files made";
+    }
+    InstanceLock second;
+    EXPECT_EQ(AcquireInstanceLock(directory, other, second), InstanceClaim::Alone) << other;
+    ReleaseInstanceLock(second);
+    ReleaseInstanceLock(holder);
+}
+
 // Only a directory of the user's own with mode 0700 holds the lock; the others are passed
 // over, each with its reason, and with none there is no lock rather than none needed.
 TEST(PlatformSingleInstance, OnlyAPrivateRuntimeDirectoryIsUsed) {

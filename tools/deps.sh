@@ -17,7 +17,7 @@ libfontconfig-dev libpng-dev libncurses-dev fonts-dejavu-core fonts-dejavu-extra
 # its libFuzzer and sanitizer runtimes); the package, its checks and the clean root it is
 # installed into.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool python3 python3-jsonschema tmux
-procps dc hyperfine time emscripten chromium clang libclang-rt-14-dev
+procps dc hyperfine time sc galculator emscripten chromium clang libclang-rt-14-dev
 dpkg-dev file lintian desktop-file-utils appstream mmdebstrap"
 case "${1:-test}" in
 run) PACKAGES="$RUN_PACKAGES" ;;

@@ -14,6 +14,9 @@ N(z) and its upper tail over -37...37, the quantile z, bond prices), each the ex
 decimals as keyed, to 30 digits and to ten:
 
     python3 tools/solve_roots.py --values > tests/data/reference_values.tsv
+
+Both tables are committed; the tests read them and need no mpmath. To make them anew, mpmath
+comes with Debian's python3-mpmath.
 """
 import sys
 import datetime

@@ -48,7 +48,8 @@ sed -e "s/@VELLORAN_JS@/$JS/" -e "s/@VELLORAN_WASM@/$WASM/" -e "s/@VELLORAN_WORK
     -e "s/@FACE_2X@/$FACE2/" -e "s/@FACE_3X@/$FACE3/" -e "s/@FACE_4X@/$FACE4/" \
     web/velloran_page.js >"$STAGE/velloran_page.js"
 PAGE=$(hashed "$STAGE/velloran_page.js" velloran_page js)
-sed -e "s/@PAGE_JS@/$PAGE/" -e "s/@ICON@/icon-128.png/" web/index.html >"$OUT/index.html"
+sed -e "s/@PAGE_JS@/$PAGE/" -e "s/@ICON@/icon-128.png/" -e "s/@VELLORAN_JS@/$JS/" \
+    -e "s/@VELLORAN_WASM@/$WASM/" web/index.html >"$OUT/index.html"
 cp web/manifest.webmanifest resources/Velloran.htm "$OUT/"
 cp "$ART/icons/velloran_128.png" "$OUT/icon-128.png"
 cp "$ART/icons/velloran_256.png" "$OUT/icon-256.png"

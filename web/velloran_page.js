@@ -239,7 +239,7 @@
       // drawn at its largest scale lets it look whole (and no narrower than 44-pixel keys need).
       const sharpWidth = LCD.width * 4 / ratio / 0.75;
       calculatorWidth =
-          Math.max(480, Math.min(width - 16, (height - barHeight) * 294 / 240, sharpWidth));
+          Math.max(520, Math.min(width - 16, (height - barHeight) * 294 / 240, sharpWidth));
       unit = calculatorWidth / 300;
     }
     unit = Math.max(unit, 1.6);

@@ -969,8 +969,11 @@ test(`${name} ${viewport.width} x ${viewport.height} at a pixel ratio of ${ratio
                      ['CHS 7 8 9 /', 'EEX 4 5 6 *', 'ENTER 1 2 3 -', '0 . S+ +'],
                      'the digits with the operations');
   }
+  const body = await page.locator('#calculator').boundingBox();
   for (const box of boxes) {
     assert.ok(box.w >= 44 && box.h >= 44, `${box.key} is ${box.w} x ${box.h}`);
+    assert.ok(box.x >= body.x && box.x + box.w <= body.x + body.width,
+              `${box.key} on the calculator`);
     assert.ok(box.x >= 0 && box.x + box.w <= viewport.width, `${box.key} within the width`);
     assert.ok(box.y >= 0 && box.y + box.h <= viewport.height, `${box.key} within the height`);
   }
@@ -1345,19 +1348,24 @@ test('the register windows are the calculator picture, closed by a tap or a butt
   await context.close();
 });
 
-// On a phone 360 pixels wide every key is still at least 44 x 44 pixels.
-test('a 360 pixel wide phone', async () => {
-  const {context, page} = await openCalculator({width: 360, height: 740},
-                                               {deviceScaleFactor: 3});
+// On a phone 360 pixels wide, and on a phone on its side, every key is still at least 44 x 44
+// pixels, on the calculator and on the screen.
+for (const [width, height, rows] of [[360, 740, 8], [844, 390, 4]]) {
+test(`a phone ${width} x ${height}`, async () => {
+  const {context, page} = await openCalculator({width, height}, {deviceScaleFactor: 3});
   const boxes = await keyBoxes(page);
-  assert.equal(rowsOf(boxes).length, 8);
+  assert.equal(rowsOf(boxes).length, rows);
+  const body = await page.locator('#calculator').boundingBox();
   for (const box of boxes) {
     assert.ok(box.w >= 44 && box.h >= 44, `${box.key} is ${box.w} x ${box.h}`);
-    assert.ok(box.x >= 0 && box.x + box.w <= 360, `${box.key} within the width`);
-    assert.ok(box.y + box.h <= 740, `${box.key} within the height`);
+    assert.ok(box.x >= body.x && box.x + box.w <= body.x + body.width,
+              `${box.key} on the calculator`);
+    assert.ok(box.x >= 0 && box.x + box.w <= width, `${box.key} within the width`);
+    assert.ok(box.y + box.h <= height, `${box.key} within the height`);
   }
   await context.close();
 });
+}
 
 // The project's server: the compressed form the browser accepts, the hashed files kept for a
 // year, the rest checked by their validators (a 304 when unchanged), nothing outside the folder.
