@@ -628,10 +628,9 @@ static_assert(RowsAreWhole());
 
 void KeyFunctionOf(int index) { KEY_TABLE[index].keyFunction(); }
 
-// Program lines replay the key functions of this table.
-[[maybe_unused]] const bool programKeysLent = (SetProgramKeys({KeyFunctionOf}), true);
-
 }  // namespace
+
+void LendKeyFunctionsToPrograms() { SetProgramKeys({KeyFunctionOf}); }
 
 void KeyTouch(int row, int column) {
     EndDisplayHold();  // the window waited for its time to pass before this touch

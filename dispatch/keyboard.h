@@ -55,6 +55,10 @@ struct FaceCommands {
     void (*followBrightness)();      // after 12 RCL g + and -
 };
 void SetFaceCommands(const FaceCommands& commands);
+// Program lines replay the key functions of the key table: lent to program memory at the start
+// of the machine (MachineSetFace), since program/ lies below this folder.
+void LendKeyFunctionsToPrograms();
+
 // The service commands' calls of those follow-ups; each does nothing when none was lent.
 void FaceFollowRotation();
 void FaceFollowBrightness();

@@ -220,10 +220,10 @@ bool FaceStartup(const FaceOptions& options) {
         CreateDisplayFonts();
         StartFaceImages();
         headlessWindow = options.headless;
-        SetFaceCommands({ToggleRegisterScreen, FollowRotation, RebuildCalcFace});
     }
-    SetResetFollower(FaceAfterReset);
-    MachineSetFace({MarkScreenChanged, TouchOffFace});
+    MachineSetFace({MarkScreenChanged, TouchOffFace, ToggleRegisterScreen, FollowRotation,
+                    RebuildCalcFace, FaceAfterReset});
+
     WindowSetRepaintHook(RepaintFromWorker);
     WindowSetDrawHook(DrawAndShow);
     WindowSetKeyHook(DesktopKeyIndex);

@@ -38,6 +38,9 @@ int FaceKey(int key) {
 void MachineSetFace(const MachineFace& hooks) {
     std::lock_guard<CalcMutex> guard(CalcLock());
     face = hooks;
+    SetFaceCommands({hooks.toggleRegisterScreen, hooks.followRotation, hooks.followBrightness});
+    SetResetFollower(hooks.afterReset);
+    LendKeyFunctionsToPrograms();
 }
 
 bool MachineTouchFound(const std::function<int()>& find) {

@@ -23,12 +23,18 @@
 
 constexpr int NO_KEY = -1;
 
-// What a face lends the entry, installed once at the face's start (a later call replaces it).
-// Both run under the guard; either may be null.
+// What a face lends the machine, installed once at the face's start (a later call replaces it):
+// every hook of a face in one place. All run under the guard; any may be null.
 struct MachineFace {
-    void (*changed)();              // the state may have changed: paint when next drawing
-    void (*offFaceTouch)(int key);  // a key touched while an information screen is shown
+    void (*changed)();               // the state may have changed: paint when next drawing
+    void (*offFaceTouch)(int key);   // a key touched while an information screen is shown
+    void (*toggleRegisterScreen)();  // g RCL: the register windows, drawn by the face
+    void (*followRotation)();        // after 12 RCL g f turned the face
+    void (*followBrightness)();      // after 12 RCL g + or - changed the brightness
+    void (*afterReset)();            // after 12 RCL g CLx reset the calculator
 };
+// Installs the face's hooks and wires the machine for it: the dispatch gets the face's commands,
+// the reset its follower, and program lines the key functions they replay.
 void MachineSetFace(const MachineFace& face);
 
 // The touch of a key: after a display hold's time has passed (a key pressed meanwhile acts

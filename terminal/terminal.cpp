@@ -372,12 +372,10 @@ int Run(const std::function<bool()>& afterLoad) {
         MachineAccess access;
         ShowX();
     }
-    SetResetFollower(TerminalAfterReset);
-    MachineSetFace({Draw, nullptr});
-
     // The look of the window (its brightness, its turn) is kept in the state as the window keeps
     // it; the terminal draws neither, so it follows neither.
-    SetFaceCommands({ToggleRegisterWindows, nullptr, nullptr});
+    MachineSetFace({Draw, nullptr, ToggleRegisterWindows, nullptr, nullptr, TerminalAfterReset});
+
     if (!StartCurses()) {
         std::fputs("velloran: the terminal cannot be used (is TERM set to a known terminal?)\n",
                    stderr);
