@@ -81,6 +81,11 @@ bool DesktopCommand(int command) {
     case CommandTape: TogglePanel(TapePanel); return true;
     case CommandSchedule: TogglePanel(SchedulePanel); return true;
     case CommandDiagram: TogglePanel(DiagramPanel); return true;
+    case CommandCopyTape: ClipboardSetText(Utf8ToUtf16(TapeText())); return true;
+    case CommandClearTape:
+        ClearTape();
+        WindowInvalidate();
+        return true;
     default: return false;  // F1: the help message
     }
 }

@@ -65,8 +65,10 @@ void Heading(const Painter& p, int height, const std::string& title, const std::
 
 void PaintTape(const Painter& p, int height) {
     Heading(p, height, "Tape", "Ctrl+T closes");
+    p.Text(panels.font.get(), 10, height - 6 - TEXT_HEIGHT,
+           "Ctrl+Shift+C copies it, Ctrl+Shift+X clears it", p.colors.rule, p.colors.plate);
     const std::vector<std::string> lines = TapeLinesHeld();
-    const int rows = (height - HEADING - 8) / TEXT_HEIGHT;
+    const int rows = (height - HEADING - 10 - TEXT_HEIGHT) / TEXT_HEIGHT;
     const size_t first = lines.size() > static_cast<size_t>(rows) ? lines.size() - rows : 0;
     int y = HEADING + 3;
     if (lines.empty())

@@ -202,7 +202,9 @@ enum WindowCommand : int {
     CommandRedo = 8,       // Ctrl+Shift+Z, Ctrl+Y
     CommandTape = 9,       // Ctrl+T: the tape beside the face
     CommandSchedule = 10,  // Ctrl+A: the amortization schedule beside it
-    CommandDiagram = 11    // Ctrl+D: the cash-flow diagram beside it
+    CommandDiagram = 11,   // Ctrl+D: the cash-flow diagram beside it
+    CommandCopyTape = 12,  // Ctrl+Shift+C: the tape as text on the clipboard
+    CommandClearTape = 13  // Ctrl+Shift+X: the tape emptied
 };
 // Registers the face's handler of the commands, called on the window thread without the
 // machine's guard.

@@ -111,7 +111,7 @@ struct CommandKey {
 // clang-format off
 const CommandKey COMMAND_KEYS[] = {
     // key          Ctrl    Shift  command             row
-    {SDLK_c,        true,   -1,    CommandCopy},       // 0
+    {SDLK_c,        true,   0,     CommandCopy},       // 0
     {SDLK_v,        true,   -1,    CommandPaste},      // 1
     {SDLK_F1,       false,  -1,    CommandHelp},       // 2
     {SDLK_q,        true,   -1,    CommandQuit},       // 3
@@ -126,9 +126,11 @@ const CommandKey COMMAND_KEYS[] = {
     {SDLK_t,        true,   -1,    CommandTape},       // 12
     {SDLK_a,        true,   -1,    CommandSchedule},   // 13
     {SDLK_d,        true,   -1,    CommandDiagram},    // 14
+    {SDLK_c,        true,   1,     CommandCopyTape},   // 15
+    {SDLK_x,        true,   1,     CommandClearTape},  // 16
 };
 // clang-format on
-static_assert(std::size(COMMAND_KEYS) == 15);
+static_assert(std::size(COMMAND_KEYS) == 17);
 
 // Holding Alt shows the keyboard map on the face.
 bool IsAlt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }

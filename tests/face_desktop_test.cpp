@@ -629,6 +629,35 @@ TEST_F(FaceDesktop, ThePhysicalKeyboardPressesTheKeysOfAnUnturnedWindow) {
         EXPECT_NE(entry.path().filename().string().rfind("velloran-", 0), 0u) << entry.path();
 }
 
+// Ctrl+Z and Ctrl+Y in the real window: 6 ENTER 7 x, the x and the 7 taken back, both put
+// back, then the x taken back again: 7 is left. Ctrl+T widens the window by the tape beside the
+// face, and the tape is kept beside the state file when the window closes.
+TEST_F(FaceDesktop, CtrlZAndCtrlYUndoAndRedoAndCtrlTShowsTheTape) {
+    const std::string window = StartCalculator(1, false);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    TypeKeys(window, {"6", "Return", "7", "asterisk", "ctrl+z", "ctrl+z", "ctrl+y", "ctrl+shift+z",
+                      "ctrl+z"});
+    const auto SizeBecoming = [&](const std::string& expected) {
+        std::string size;
+        for (int tries = 0; tries < 60 && size != expected; ++tries) {
+            size = WindowSize(window);
+            if (size != expected) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return size;
+    };
+    TypeKeys(window, {"ctrl+t"});
+    EXPECT_EQ(SizeBecoming("564x240"), "564x240");  // 294 and the panel's 270
+    TypeKeys(window, {"ctrl+t"});
+    EXPECT_EQ(SizeBecoming("294x240"), "294x240");
+    EXPECT_EQ(CloseAndReadX(window), 7);
+    std::ifstream tape(StatePath().string() + ".tape");
+    std::string text((std::istreambuf_iterator<char>(tape)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("7 \u00d7 \u2192 42.00\nundo \u2192 7\nundo \u2192 6.00\n"
+                        "redo \u2192 7\nredo \u2192 42.00\nundo \u2192 7\n"),
+              std::string::npos)
+        << text;
+}
+
 // Where two state files part: the sizes and the first byte that differs.
 std::string Difference(const std::string& a, const std::string& b) {
     size_t at = 0;

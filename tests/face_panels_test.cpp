@@ -136,6 +136,21 @@ TEST(FacePanelKeys, OpenTurnAndClose) {
     EXPECT_EQ(WindowPanelWidth(), 0);
 }
 
+// Ctrl+Shift+C copies the tape as text, Ctrl+Shift+X clears it.
+TEST(FacePanelKeys, TheTapeCopiedAndCleared) {
+    MachineKeepHistory(false, true);
+    FreshFace();
+    ClearTape();
+    PressKeys("2 ENTER 3 +");
+    ASSERT_TRUE(DesktopCommand(CommandCopyTape));
+    std::u16string copied;
+    ASSERT_TRUE(ClipboardGetText(copied));
+    EXPECT_EQ(copied, u"2 ENTER\n3 + \u2192 5.00\n");
+    ASSERT_TRUE(DesktopCommand(CommandClearTape));
+    EXPECT_TRUE(TapeLines().empty());
+    MachineKeepHistory(false, false);
+}
+
 // Ctrl+Z and Ctrl+Y in the window: a refusal is said in a note over the display.
 TEST(FacePanelKeys, UndoAndRedoFromTheWindow) {
     MachineKeepHistory(true, true);

@@ -518,6 +518,16 @@
       event.preventDefault();
       return;
     }
+    // Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo, as on the desktop (the tape has its button:
+    // the browsers keep Ctrl+T for a new tab).
+    if (down && (event.ctrlKey || event.metaKey) && !event.altKey) {
+      const key = event.key.toLowerCase();
+      if (key === 'z' || key === 'y') {
+        event.preventDefault();
+        undo(key === 'y' || event.shiftKey);
+        return;
+      }
+    }
     if (event.ctrlKey || event.metaKey || event.altKey) return;
     const onButton = event.target.closest && event.target.closest('button, input, label, a');
     if (onButton && (event.key === 'Enter' || event.key === ' ')) return;
@@ -654,6 +664,138 @@
     if (document.visibilityState === 'hidden') save();
   });
 
+  // ---------------------------------------------------------------- undo and the panels
+  // Undo and redo from the keyboard and from the buttons (the way on a touch screen); a
+  // refusal ("Undo waits for the run to end") is said in the message line.
+  function undo(redo) {
+    if (!api || handedOver || api.closed()) return;
+    const answer = api.undo(redo ? 1 : 0);
+    say(answer === 0 ? '' : api.undoText(answer, redo ? 1 : 0));
+    savePending = true;
+  }
+  document.getElementById('undo').addEventListener('click', () => undo(false));
+  document.getElementById('redo').addEventListener('click', () => undo(true));
+
+  // One panel below the calculator at a time: the tape, the schedule (a table under a chart of
+  // the balance) or a cash-flow diagram (SVG); its button again closes it.
+  const panels = document.getElementById('panels');
+  const panelButtons = {tape: 'show-tape', schedule: 'show-schedule', tvm: 'show-tvm',
+                        cf: 'show-cf'};
+  let panelShown = null, panelDrawn = null;
+  function togglePanel(kind) {
+    panelShown = panelShown === kind ? null : kind;
+    for (const [name, id] of Object.entries(panelButtons))
+      document.getElementById(id).setAttribute('aria-pressed', String(name === panelShown));
+    panelDrawn = null;
+    drawPanel();
+  }
+  for (const [name, id] of Object.entries(panelButtons))
+    document.getElementById(id).addEventListener('click', () => togglePanel(name));
+
+  function element(tag, text, attributes) {
+    const e = document.createElement(tag);
+    if (text !== undefined) e.textContent = text;
+    for (const [k, v] of Object.entries(attributes || {})) e.setAttribute(k, v);
+    return e;
+  }
+  function section(title) {
+    const s = element('section', undefined, {'aria-labelledby': 'panel-title', class: 'panel'});
+    s.append(element('h2', title, {id: 'panel-title'}));
+    return s;
+  }
+  function tapePanel() {
+    const s = section('Tape');
+    const lines = api.tape().split('\n').filter((line) => line !== '');
+    const list = element('ol', undefined, {'aria-label': 'Operations, oldest first'});
+    for (const line of lines) list.append(element('li', line));
+    if (lines.length === 0) s.append(element('p', 'Nothing keyed yet.'));
+    s.append(list);
+    const copy = element('button', 'Copy tape', {type: 'button'});
+    copy.addEventListener('click', () => navigator.clipboard &&
+        navigator.clipboard.writeText(api.tape()).then(() => say('The tape was copied.'),
+                                                       () => say('The browser refused the copy.')));
+    const save = element('button', 'Save tape', {type: 'button'});
+    save.addEventListener('click', () => {
+      const url = URL.createObjectURL(new Blob([api.tape()], {type: 'text/plain'}));
+      const a = element('a', undefined, {href: url, download: 'velloran-tape.txt'});
+      a.click();
+      URL.revokeObjectURL(url);
+    });
+    const clear = element('button', 'Clear tape', {type: 'button'});
+    clear.addEventListener('click', () => { api.tapeClear(); panelDrawn = null; drawPanel(); });
+    const row = element('div', undefined, {class: 'panel-buttons'});
+    row.append(copy, save, clear);
+    s.append(row);
+    requestAnimationFrame(() => { list.scrollTop = list.scrollHeight; });
+    return s;
+  }
+  function schedulePanel() {
+    const s = section('Amortization schedule');
+    const csv = api.scheduleCsv(12);
+    if (csv.startsWith('!')) {
+      s.append(element('p', 'No schedule: ' + csv.slice(1) + '.'));
+      return s;
+    }
+    const rows = csv.trim().split('\n').slice(1).map((line) => line.split(','));
+    const groups = rows.filter((r) => r[0] === 'subtotal');
+    // The chart: the balance after each group, as bars, with its text alternative.
+    const largest = Math.max(...groups.map((g) => Math.abs(+g[5])), 1);
+    const width = 20 + groups.length * 8, ns = 'http://www.w3.org/2000/svg';
+    const chart = document.createElementNS(ns, 'svg');
+    chart.setAttribute('viewBox', `0 0 ${width} 60`);
+    chart.setAttribute('role', 'img');
+    chart.setAttribute('aria-label', `The balance after each group of 12 payments, from ${
+        groups.length ? groups[0][5] : 0} to ${groups.length ? groups[groups.length - 1][5] : 0}`);
+    groups.forEach((g, k) => {
+      const h = Math.round(Math.abs(+g[5]) / largest * 50);
+      const bar = document.createElementNS(ns, 'rect');
+      for (const [a, v] of [['x', 10 + k * 8], ['y', 55 - h], ['width', 6], ['height', h]])
+        bar.setAttribute(a, v);
+      chart.append(bar);
+    });
+    s.append(chart);
+    const table = element('table');
+    table.append(element('caption', 'Each group of 12 payments with its subtotals, then the totals'));
+    const head = element('tr');
+    for (const title of ['Payments', 'Interest', 'Principal', 'Balance'])
+      head.append(element('th', title, {scope: 'col'}));
+    const thead = element('thead');
+    thead.append(head);
+    table.append(thead);
+    const body = element('tbody');
+    for (const r of rows.filter((r) => r[0] !== 'payment')) {
+      const tr = element('tr');
+      tr.append(element('th', r[0] === 'total' ? 'Total' : r[2], {scope: 'row'}));
+      for (const cell of r.slice(3)) tr.append(element('td', cell));
+      body.append(tr);
+    }
+    table.append(body);
+    s.append(table);
+    return s;
+  }
+  function diagramPanel(kind) {
+    const s = section(kind === 'cf' ? 'Cash flows' : 'Time value of money');
+    const holder = element('div', undefined, {class: 'diagram'});
+    // Our own picture: its texts are escaped where it is made.
+    holder.innerHTML = api.diagramSvg(kind === 'cf' ? 1 : 0);
+    s.append(holder);
+    return s;
+  }
+  function drawPanel() {
+    if (!api) return;
+    if (!panelShown) {
+      panels.replaceChildren();
+      return;
+    }
+    // Drawn again when something that it shows may have changed.
+    const stamp = panelShown + ':' + api.tapeVersion() + ':' + api.displayText();
+    if (stamp === panelDrawn) return;
+    panelDrawn = stamp;
+    const make = {tape: tapePanel, schedule: schedulePanel, tvm: () => diagramPanel('tvm'),
+                  cf: () => diagramPanel('cf')}[panelShown];
+    panels.replaceChildren(make());
+  }
+
   // ---------------------------------------------------------------- the live region
   // A screen reader hears what the display settled on: the result of a key, a message, "Off";
   // during a run or a job once "Running", then its result.
@@ -678,7 +820,10 @@
       announce(RUNNING_TEXT);
       return;
     }
-    if (api.settled()) announce(api.displayText());
+    if (api.settled()) {
+      announce(api.displayText());
+      drawPanel();
+    }
   }
 
   // ---------------------------------------------------------------- drawing
@@ -823,6 +968,13 @@
           keyboardIndex: c('web_keyboard_index', 'number', ['string']),
           keyPastes: c('web_key_pastes', 'number', ['number']),
           clipboardText: c('web_clipboard_text', null, ['string']),
+          undo: c('web_undo', 'number', ['number']),
+          undoText: c('web_undo_text', 'string', ['number', 'number']),
+          tape: c('web_tape', 'string', []),
+          tapeVersion: c('web_tape_version', 'number', []),
+          tapeClear: c('web_tape_clear', null, []),
+          scheduleCsv: c('web_schedule_csv', 'string', ['number']),
+          diagramSvg: c('web_diagram_svg', 'string', ['number']),
         };
       },
       postRun: [() => {

@@ -17,7 +17,12 @@
 #include "engine/keymap.h"
 #include "engine/text.h"
 #include "face/face.h"
+#include "face/flow_picture.h"
+#include "face/panel_look.h"
 #include "face/window.h"
+#include "finance/flow_diagram.h"
+#include "finance/schedule.h"
+#include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
@@ -299,12 +304,61 @@ EMSCRIPTEN_KEEPALIVE int web_layout() {
     return calc.rotated180 ? 1 : 0;
 }
 
+// Undo (0) and redo (1), as Ctrl+Z and Ctrl+Y: the answer (0 done, 1 nothing to take back or
+// put back, 2 a run goes on); web_undo_text says it in words.
+EMSCRIPTEN_KEEPALIVE int web_undo(int redo) {
+    const UndoAnswer answer = redo ? MachineRedo() : MachineUndo();
+    WebSurfaceChanged();
+    return answer;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* web_undo_text(int answer, int redo) {
+    return UndoAnswerText(static_cast<UndoAnswer>(answer), redo != 0);
+}
+
+// The tape, a line each, and its version (it grows with every change).
+EMSCRIPTEN_KEEPALIVE const char* web_tape() {
+    textOut = TapeText();
+    return textOut.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE double web_tape_version() { return static_cast<double>(TapeVersion()); }
+
+EMSCRIPTEN_KEEPALIVE void web_tape_clear() { ClearTape(); }
+
+// The amortization schedule of the registers as CSV, or "!" and why there is none.
+EMSCRIPTEN_KEEPALIVE const char* web_schedule_csv(int group) {
+    ScheduleInputs inputs;
+    {
+        MachineAccess access;
+        inputs = ScheduleInputsOf(calc);
+    }
+    const Schedule schedule = MakeSchedule(inputs, group);
+    textOut = schedule.error.empty() ? ScheduleCsv(schedule) : "!" + schedule.error;
+    return textOut.c_str();
+}
+
+// The cash-flow diagram (0 the TVM registers, 1 the cash flows) as SVG, in the face's colours.
+EMSCRIPTEN_KEEPALIVE const char* web_diagram_svg(int kind) {
+    FlowInputs inputs;
+    double brightness;
+    {
+        MachineAccess access;
+        inputs = FlowInputsOf(calc);
+        brightness = calc.brightness;
+    }
+    const FlowDiagram diagram = MakeFlowDiagram(inputs, kind ? CashFlowDiagram : TvmDiagram);
+    textOut = FlowDiagramSvg(diagram, PanelColorsAt(brightness));
+    return textOut.c_str();
+}
+
 }  // extern "C"
 
 // The page has put the saved state at STATE_PATH (or nothing on a first visit) before this
 // start; the page's event loop runs the calculator from here on.
 int main() {
     SetStateFilePath(STATE_PATH);
+    MachineKeepHistory(true, true);
     FaceOptions options;
     options.scale = 1;
     return FaceStartup(options) ? 0 : 1;

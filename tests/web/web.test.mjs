@@ -300,6 +300,74 @@ for (const {script, by, display, exitCode = 0, meaning = ''} of SEQUENCES) {
   });
 }
 
+// Ctrl+Z and Ctrl+Y, and the Undo and Redo buttons: each state reached is the one batch mode
+// leaves after the keys up to there.
+const UNDO_SEQUENCES = [
+  {script: '6 ENTER 7 *', undo: ['7', '6.00'], back: '6 ENTER'},
+  {script: MORTGAGE, undo: ['0.00'], back: '360 n 0.5 i 100000 PV 0 FV'},
+  {script: '2 ENTER 3 + 4 y^x', undo: ['4', '5.00'], back: '2 ENTER 3 +'},
+];
+for (const {script, undo, back} of UNDO_SEQUENCES) {
+  test(`undo and redo: ${script}`, async () => {
+    const {context, page, errors} = await openCalculator();
+    await typeKeys(page, script);
+    await settle(page);
+    const done = await displayLine(page);
+    for (const shown of undo) {
+      await page.keyboard.press('Control+z');
+      await settle(page);
+      assert.equal(await displayLine(page), shown);
+    }
+    assert.equal(await displayLine(page), batch(back).display);
+    assert.deepEqual(await stored(page), batch(back).state);
+    // Put back by Ctrl+Y, then by the button, Ctrl+Shift+Z.
+    for (let k = 0; k < undo.length; ++k) {
+      if (k === 0) await page.keyboard.press('Control+y');
+      else if (k === 1) await page.click('#redo');
+      else await page.keyboard.press('Control+Shift+z');
+      await settle(page);
+    }
+    assert.equal(await displayLine(page), done);
+    assert.deepEqual(await stored(page), batch(script).state);
+    await page.click('#redo');
+    await page.waitForFunction(() =>
+        document.getElementById('message').textContent === 'Nothing to redo');
+    await page.click('#undo');
+    await settle(page);
+    assert.equal(await displayLine(page), undo[0]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
+// The panels: the tape as a list with its copy, the schedule as a real table under a chart
+// with a text alternative, the diagrams as SVG with their title and description.
+test('the tape, the schedule and the diagrams below the calculator', async () => {
+  const {context, page, errors} = await openCalculator();
+  await typeKeys(page, 'f 2 30 g n 6.5 g i 300000 PV 0 FV PMT');
+  await settle(page);
+  await page.click('#show-tape');
+  await page.waitForSelector('#panels ol li');
+  const lines = await page.locator('#panels ol li').allTextContents();
+  assert.deepEqual(lines.slice(-2), ['0 FV', 'PMT \u2192 -1,896.20']);
+  await page.click('#show-schedule');
+  await page.waitForSelector('#panels table');
+  const first = await page.locator('#panels tbody tr').first().locator('th, td').allTextContents();
+  assert.deepEqual(first, ['1-12', '-19401.28', '-3353.12', '296646.88']);
+  assert.equal(await page.locator('#panels th[scope="col"]').count(), 4);
+  assert.match(await page.locator('#panels svg').getAttribute('aria-label'), /balance/);
+  await page.click('#show-tvm');
+  await page.waitForSelector('#panels svg title', {state: 'attached'});
+  assert.equal(await page.locator('#panels svg title').textContent(), 'Time value of money');
+  assert.match(await page.locator('#panels svg desc').textContent(),
+               /PMT -1,896.20 paid at periods 1 to 360 \(360 times\)/);
+  assert.equal(await page.getAttribute('#show-tvm', 'aria-pressed'), 'true');
+  await page.click('#show-tvm');
+  assert.equal(await page.locator('#panels section').count(), 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 // Two PNG pictures decoded by the browser and compared pixel by pixel: the count of pixels that
 // differ (or the two sizes when they differ), and how many pixels of the first differ from the
 // top left pixel of their block of `block` x `block`, which is 0 for a smaller picture enlarged.
@@ -1206,6 +1274,12 @@ test('axe-core finds no accessibility violations', async () => {
     await clickKeys(page, `${MORTGAGE} f`);
     await settle(page);
     await axeCheck(page, `${name}, after a result with f pending`);
+    for (const panel of ['tape', 'schedule', 'tvm', 'cf']) {
+      await page.click(`#show-${panel}`);
+      await page.waitForSelector('#panels section');
+      await axeCheck(page, `${name}, with the ${panel} panel`);
+    }
+    await page.click('#show-cf');
     const other = await context.newPage();
     await other.goto(server.address);
     await other.waitForSelector('#elsewhere', {state: 'visible'});
