@@ -656,7 +656,10 @@ void KeyRelease(int row, int column) {
     if (calc.entryState == ErrorShown) {
         ClearError();
     } else if (calc.programMode) {
+        calc.currentKeyRow = row;  // the key that a program-mode handler records
+        calc.currentKeyColumn = column;
         key.programHandler();
+
     } else if (calc.pauseActive) {
         calc.pauseActive = 0;
         PlatformKillTimer(PAUSE_TIMER);

@@ -142,12 +142,12 @@ void DeleteStep() {
     IndexTheLines();
 }
 
-// The common end of most handlers: records the key under the stylus as a new line after the
-// current one, shows that line and clears the prefix. kind is a RecordKind or the pending
-// prefix type itself (3, 4, 10, 12 to 19).
+// The common end of most handlers: records the key released as a new line after the current
+// one, shows that line and clears the prefix. kind is a RecordKind or the pending prefix type
+// itself (3, 4, 10, 12 to 19).
 void RecordStep(int kind) {
-    int row = calc.pressedKeyRow;
-    int column = calc.pressedKeyColumn;
+    int row = calc.currentKeyRow;
+    int column = calc.currentKeyColumn;
     if (row == 4 && column == 3) column = 2;  // ENTER is recorded by its first slot
     int type = calc.prefix;
     int selector = 0;
@@ -166,7 +166,10 @@ void RecordStep(int kind) {
 
 void RecordPlainStep() { RecordStep(RecordPlain); }
 
-int PressedDigit() { return KeyLabel(calc.pressedKeyRow, calc.pressedKeyColumn, 0)[0] - u'0'; }
+int PressedDigit() {
+    if (!IsKeyPlace(calc.currentKeyRow, calc.currentKeyColumn)) return 0;
+    return KEY_FACTS[KeyIndex(calc.currentKeyRow, calc.currentKeyColumn)].digit;
+}
 
 void ClearPrefixAndShowLine() {
     ShowCurrentLine();
@@ -370,7 +373,8 @@ void PrgmDigitKey() {
 
 void PrgmOperatorKey() {
     int p = calc.prefix;
-    int column = calc.pressedKeyColumn;  // ÷ 0, × 1, + 3
+    int column = calc.currentKeyColumn;  // ÷ 0, × 1, + 3
+
     int offset = column == 0 ? 3 : column == 1 ? 2 : 0;
     if (IsGClass(p)) {
         RecordStep(RecordG);

@@ -68,8 +68,9 @@ bool AddGotoDigit(int digit);
 // memory is full or the keycode names no key.
 bool AppendProgramKeycode(Keycode keycode);
 
-// Program-mode handlers, one per kind of key; each finds its key through pressedKeyRow and
-// pressedKeyColumn.
+// Program-mode handlers, one per kind of key; each finds the key released through
+// currentKeyRow and currentKeyColumn, as the key functions do.
+
 void PrgmFinancialKey();  // n i PV PMT FV
 void PrgmFunctionKey();   // CHS y^x 1/x %T Δ% % x<>y
 void PrgmDigitKey();
