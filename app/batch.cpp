@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "app/program_file.h"
-#include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/error_meanings.h"
@@ -36,6 +35,7 @@
 #include "machine/machine.h"
 #include "platform/platform.h"
 #include "platform/utf.h"
+#include "presentation/annunciators.h"
 #include "program/background.h"
 #include "program/program_memory.h"
 #include "store/state_file.h"

@@ -12,12 +12,12 @@
 #include <string_view>
 
 #include "engine/key_names.h"
-#include "engine/keymap.h"
 #include "engine/keys.h"
 #include "face/script_tokens.h"
 #include "finance/flow_diagram.h"
 #include "finance/schedule.h"
 #include "platform/utf.h"
+#include "presentation/keymap.h"
 
 #ifndef VELLORAN_VERSION
 #define VELLORAN_VERSION "unknown"

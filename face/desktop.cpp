@@ -5,7 +5,6 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
-#include "engine/keymap.h"
 #include "engine/keys.h"
 #include "face/face.h"
 #include "face/face_commands.h"
@@ -15,6 +14,7 @@
 #include "machine/history.h"
 #include "machine/machine.h"
 #include "platform/utf.h"
+#include "presentation/keymap.h"
 #include "program/background.h"
 
 namespace {

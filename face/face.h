@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/calc_state.h"
-#include "engine/info_texts.h"  // ValueText
 #include "platform/platform.h"
+#include "presentation/info_texts.h"  // ValueText
 
 // ---------------------------------------------------------------- face images (face_images.cpp)
 constexpr int FACE_BITMAP = 200;  // the calculator face
@@ -114,7 +114,7 @@ void PaintWholeWindow();
 
 // ---------------------------------------------------------------- desktop window (desktop.cpp)
 // The index of the face key that a keyboard key presses (named as X names its keysym, see
-// engine/keymap.h); -1 for a key of no face key.
+// presentation/keymap.h); -1 for a key of no face key.
 int DesktopKeyIndex(const char* keyName);
 
 // ---------------------------------------------------------------- keyboard map (key_map.cpp)

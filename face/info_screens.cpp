@@ -4,10 +4,10 @@
 #include <iterator>
 
 #include "engine/calc_state.h"
-#include "engine/info_texts.h"
 #include "face/face.h"
 #include "face/face_commands.h"
 #include "face/window.h"
+#include "presentation/info_texts.h"
 
 InfoLayout infoLayout = {};
 

@@ -7,9 +7,9 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
-#include "engine/keymap.h"
 #include "face/face.h"
 #include "face/key_places.h"
+#include "presentation/keymap.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 // All text reads along the long side of the screen: upwards unturned, downwards turned.
 #include <iterator>
 
-#include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/window.h"
+#include "presentation/annunciators.h"
 #include "program/background.h"
 
 AnnunciatorLayout annunciatorLayout = {};

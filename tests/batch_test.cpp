@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/keymap.h"
 #include "platform/platform.h"
+#include "presentation/keymap.h"
 #include "tests/run_command.h"
 
 namespace {

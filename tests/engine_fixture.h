@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/text.h"
 #include "finance/tvm.h"
 #include "machine/machine.h"
+#include "presentation/annunciators.h"
 #include "store/state_file.h"
 #include "tests/keys.h"
 

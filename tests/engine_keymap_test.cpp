@@ -9,7 +9,7 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/key_names.h"
-#include "engine/keymap.h"
+#include "presentation/keymap.h"
 
 namespace {
 

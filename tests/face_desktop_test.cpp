@@ -22,9 +22,9 @@
 
 #include "dispatch/keyboard.h"
 #include "engine/key_names.h"
-#include "engine/keymap.h"
 #include "face/key_places.h"
 #include "platform/platform.h"
+#include "presentation/keymap.h"
 #include "store/state_file.h"
 #include "tests/state_dir_fixture.h"
 

@@ -8,9 +8,9 @@
 
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
-#include "engine/keymap.h"
 #include "face/face.h"
 #include "face/window.h"
+#include "presentation/keymap.h"
 #include "tests/face_fixture.h"
 
 namespace {
@@ -116,7 +116,6 @@ TEST(FaceDesktopKeyIndex, EveryKeyboardKeyNamesItsFaceKey) {
     calc.rotated180 = 0;
     for (const char* none : {"Q", "ctrl+c", "F1", "ENTER", ""})
         EXPECT_LT(DesktopKeyIndex(none), 0) << none;
-
 }
 
 // A tap beside the keys does nothing at the touch and nothing at the lift.

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "dispatch/keyboard.h"
-#include "engine/annunciators.h"
-#include "engine/info_texts.h"
-#include "engine/keymap.h"
+#include "presentation/annunciators.h"
+#include "presentation/info_texts.h"
+#include "presentation/keymap.h"
 #include "terminal/text_face.h"
 
 #define NCURSES_NOMACROS

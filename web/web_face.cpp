@@ -10,11 +10,9 @@
 #include <string_view>
 
 #include "dispatch/keyboard.h"
-#include "engine/annunciators.h"
 #include "engine/calc_state.h"
 #include "engine/error_meanings.h"
 #include "engine/key_names.h"
-#include "engine/keymap.h"
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/flow_picture.h"
@@ -27,6 +25,8 @@
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "platform/web_window.h"
+#include "presentation/annunciators.h"
+#include "presentation/keymap.h"
 #include "program/background.h"
 #include "store/state_file.h"
 #include "web/web_art.h"

@@ -1,5 +1,5 @@
 // The texts of the information screens shared by the faces.
-#include "engine/info_texts.h"
+#include "presentation/info_texts.h"
 
 #include <iterator>
 

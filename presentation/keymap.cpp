@@ -2,7 +2,7 @@
 // labels where their letters are free (n, i, v for PV, p for PMT, e for EEX, c for CHS, s for STO,
 // l for RCL, d for Δ%, t for %T, x for x≷y, y for yˣ, r for R/S), the numeric keypad, and the keys
 // desktop RPN calculators use (Return for ENTER, Escape for CLx, BackSpace for ←, Down for R↓).
-#include "engine/keymap.h"
+#include "presentation/keymap.h"
 
 #include <cctype>
 

@@ -1,6 +1,6 @@
 // The annunciator strip: the pending prefix in three slots, then the modes (ALG, PEND, BEGIN,
 // D.MY, C, PRGM). Nothing is shown while a program runs.
-#include "engine/annunciators.h"
+#include "presentation/annunciators.h"
 
 #include <iterator>
 
