@@ -624,7 +624,11 @@ constexpr bool RowsAreWhole() {
            KEY_TABLE[19].touchAction == KEY_TABLE[18].touchAction &&
            KEY_TABLE[19].programHandler == KEY_TABLE[18].programHandler;
 }
+// Under -fsanitize=undefined GCC will not take a declared function's address as non-null at
+// compile time; the sanitized builds leave this check to the plain one.
+#ifndef VELLORAN_SANITIZED
 static_assert(RowsAreWhole());
+#endif
 
 void KeyFunctionOf(int index) { KEY_TABLE[index].keyFunction(); }
 

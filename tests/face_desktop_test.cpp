@@ -1051,6 +1051,11 @@ TEST_F(FaceDesktopSaving, AWindowKilledTwoSecondsAfterItsLastKeyComesBackWithIts
     waitpid(calculator_, nullptr, 0);
     calculator_ = -1;
     EXPECT_EQ(SavedX(StatePath()), 15);
+    // The tape was saved with the state, and survives the kill as the state does.
+    std::ifstream tape(StatePath().string() + ".tape");
+    const std::string text((std::istreambuf_iterator<char>(tape)),
+                           std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "velloran tape 1\n7 ENTER\n8 + \u2192 15.00\n");
     const std::string again = StartCalculator(1, true);
     ASSERT_FALSE(again.empty()) << "the calculator did not start again";
     ClickKey(again, "ENTER");
