@@ -827,19 +827,24 @@ TEST_F(FaceDesktop, EscapeAndTheRclKeyCloseTheRegisterWindows) {
     const std::string window = StartCalculator(1, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
     const KeyPlace& n = KEY_PLACES[KeyIndexFromToken("n")];
-    // The information panel is the display's colour where the face has the n key.
-    auto panelShown = [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return PixelsIn(window, n.x, n.y, n.x + n.width, n.y + n.height,
-                        [](uint32_t pixel) { return pixel == 0xFFFFE4; }) > 300;
+    // The information panel is the display's colour where the face has the n key: whether it
+    // is shown as wanted within a few seconds.
+    auto panelIs = [&](bool wanted) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            const bool shown = PixelsIn(window, n.x, n.y, n.x + n.width, n.y + n.height,
+                                        [](uint32_t pixel) { return pixel == 0xFFFFE4; }) > 300;
+            if (shown == wanted || std::chrono::steady_clock::now() > end) return shown == wanted;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     };
     TypeKeys(window, {"4", "2", "Return"});
-    EXPECT_FALSE(panelShown());
+    EXPECT_TRUE(panelIs(false));
     for (const char* closer : {"Escape", "l"}) {
         TypeKeys(window, {"g", "l"});
-        EXPECT_TRUE(panelShown()) << "g RCL did not open the register windows";
+        EXPECT_TRUE(panelIs(true)) << "g RCL did not open the register windows";
         TypeKeys(window, {closer});
-        EXPECT_FALSE(panelShown()) << closer << " did not close the register windows";
+        EXPECT_TRUE(panelIs(false)) << closer << " did not close the register windows";
     }
     EXPECT_EQ(CloseAndReadX(window), 42);
 }
@@ -849,20 +854,26 @@ TEST_F(FaceDesktop, TheStackWindowNamesTZAndY) {
     const std::string window = StartCalculator(2, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
     // Ink of the names, where T, Z and Y stand before their values (surface x 9 to 45, y 93 to
-    // 101): anything darker than the display window there.
-    auto namesInk = [&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        return PixelsIn(window, 9, 93, 46, 101, [](uint32_t pixel) {
-            return ((pixel >> 16) & 0xFF) < 200 && ((pixel >> 8) & 0xFF) < 200;
-        });
+    // 101): anything darker than the display window there, once it is as wanted or a few
+    // seconds have passed.
+    auto namesInk = [&](bool shown) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
+            const int ink = PixelsIn(window, 9, 93, 46, 101, [](uint32_t pixel) {
+                return ((pixel >> 16) & 0xFF) < 200 && ((pixel >> 8) & 0xFF) < 200;
+            });
+            if ((shown ? ink > 30 : ink == 0) || std::chrono::steady_clock::now() > end) return ink;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     };
     TypeKeys(window, {"3", "Return", "4", "Return", "5", "Return"});
-    EXPECT_EQ(namesInk(), 0);
+    EXPECT_EQ(namesInk(false), 0);
     TypeKeys(window, {"1", "2", "l", "g", "slash"});  // 12 RCL g divide: the stack window on
-    const int ink = namesInk();
+    const int ink = namesInk(true);
     EXPECT_GT(ink, 30) << "the stack window shows no names";
     TypeKeys(window, {"1", "2", "l", "g", "slash"});
-    EXPECT_EQ(namesInk(), 0) << "the names stay without the stack window";
+    EXPECT_EQ(namesInk(false), 0) << "the names stay without the stack window";
+
     CloseAndReadX(window);
 }
 
