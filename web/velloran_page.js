@@ -743,6 +743,8 @@
     const width = 20 + groups.length * 8, ns = 'http://www.w3.org/2000/svg';
     const chart = document.createElementNS(ns, 'svg');
     chart.setAttribute('viewBox', `0 0 ${width} 60`);
+    chart.setAttribute('preserveAspectRatio', 'none');
+    chart.setAttribute('class', 'balance-chart');
     chart.setAttribute('role', 'img');
     chart.setAttribute('aria-label', `The balance after each group of 12 payments, from ${
         groups.length ? groups[0][5] : 0} to ${groups.length ? groups[groups.length - 1][5] : 0}`);

@@ -355,7 +355,8 @@ test('the tape, the schedule and the diagrams below the calculator', async () =>
   const first = await page.locator('#panels tbody tr').first().locator('th, td').allTextContents();
   assert.deepEqual(first, ['1-12', '-19401.28', '-3353.12', '296646.88']);
   assert.equal(await page.locator('#panels th[scope="col"]').count(), 4);
-  assert.match(await page.locator('#panels svg').getAttribute('aria-label'), /balance/);
+  assert.match(await page.locator('#panels svg.balance-chart').getAttribute('aria-label'),
+               /balance/);
   await page.click('#show-tvm');
   await page.waitForSelector('#panels svg title', {state: 'attached'});
   assert.equal(await page.locator('#panels svg title').textContent(), 'Time value of money');
@@ -367,6 +368,37 @@ test('the tape, the schedule and the diagrams below the calculator', async () =>
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// Pictures of the panels as the page shows them, against reference pictures in tests/data
+// (VELLORAN_UPDATE_REFERENCES=1 writes this browser's as the new ones).
+const PANEL_PICTURES = [
+  {panel: 'tape', keys: 'f 2 30 g n 6.5 g i 300000 PV 0 FV PMT'},
+  {panel: 'schedule', keys: 'f 2 2 g n 6.5 g i 300000 PV 0 FV PMT'},
+  {panel: 'tvm', keys: 'f 2 30 g n 6.5 g i 300000 PV 0 FV PMT'},
+  {panel: 'cf', keys: '1000 CHS g PV 300 g PMT 4 g FV 500 CHS g PMT 10 i'},
+];
+for (const {panel, keys} of PANEL_PICTURES) {
+  test(`a picture of the ${panel} panel`, async () => {
+    const {context, page, errors} = await openCalculator();
+    await typeKeys(page, keys);
+    await settle(page);
+    await page.click(`#show-${panel}`);
+    const section = page.locator('#panels section');
+    await section.waitFor();
+    await page.evaluate(() => document.activeElement.blur());
+    const shot = await section.screenshot();
+    const reference = new URL(`../data/web_panel_${panel}.png`, import.meta.url).pathname;
+    if (process.env.VELLORAN_UPDATE_REFERENCES === '1') {
+      writeFileSync(reference, shot);
+    } else {
+      const {differ} = await comparePictures(page, shot, readFileSync(reference));
+      if (differ !== 0) writeFileSync(join(work, `web_panel_${panel}_actual.png`), shot);
+      assert.equal(differ, 0, `the ${panel} panel differs from ${reference}`);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
 
 // Two PNG pictures decoded by the browser and compared pixel by pixel: the count of pixels that
 // differ (or the two sizes when they differ), and how many pixels of the first differ from the
