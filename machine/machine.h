@@ -4,15 +4,20 @@
 // for a job that a touch stopped, for a run to end).
 //
 // How a face uses it:
-//   - At its start it installs its hooks once with MachineSetFace: `changed` runs under the
+//   - At its start it installs all its hooks once with MachineSetFace: `changed` runs under the
 //     guard after every key and tick (the window marks its surface to be painted, the terminal
-//     draws); `offFaceTouch` gets a key touched while an information screen is up.
+//     draws); `offFaceTouch` gets a key touched while an information screen is up; the others
+//     are the face's commands and follow-ups (g RCL, after a turn, a brightness step, a reset).
 //   - A key of the face, the keyboard or a script is handed over by index (0 to KEY_COUNT - 1,
 //     as engine/keys.h numbers them): MachineTouch, later MachineRelease; or MachineTap for both
 //     at once. Only real pointer input is hit-tested, by the face, against its own geometry, and
 //     then handed over by index the same way (MachineTouchFound when the face itself handles a
 //     point that is no key).
 //   - The window's timer ticks go to MachineTick.
+//   - A script (batch mode, the tests) waits after a key with MachineWaitForWorker, which does
+//     the key's job or run on the waiting thread when MachineDoWorkWhenWaited is on, and stops
+//     it at its deadline; MachineStop ends a run as a tap would.
+
 //   - To read the state for painting, or to change it outside a key (a command, a load), the
 //     face holds a MachineAccess for the shortest time it can; never across a wait or a call of
 //     this entry. MachineRunning and MachineBusy say whether a run goes on.
