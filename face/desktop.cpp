@@ -86,6 +86,12 @@ bool DesktopCommand(int command) {
         ClearTape();
         WindowInvalidate();
         return true;
+    case CommandSaveTape: {
+        const std::string said = SaveTapeAsText();  // writes without the guard
+        MachineAccess access;
+        ShowWindowNote(Utf8ToUtf16(said));
+        return true;
+    }
     default: return false;  // F1: the help message
     }
 }

@@ -5,6 +5,7 @@
 #include "machine/history.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -251,6 +252,14 @@ std::string TapeText() {
     std::string text;
     for (const std::string& line : TapeLines()) text += line + "\n";
     return text;
+}
+
+std::string SaveTapeAsText() {
+    const std::string path = TapeTextFilePath();
+    if (path.empty()) return "tape not saved: no state file is in use";
+    if (!WriteTapeTextFile(TapeText()))
+        return "tape not saved to " + path + ": " + std::strerror(errno);
+    return "tape saved to " + path;
 }
 
 void ClearTape() {

@@ -54,6 +54,10 @@ std::vector<std::string> TapeLinesOfThisRun();
 // The whole tape as text, a line each, for the clipboard and a file.
 std::string TapeText();
 void ClearTape();
+// Saves the whole tape as text beside the state file (STATE.tape.txt) on a person's request;
+// what a face says of it: "tape saved to PATH", or why it was not. Takes the guard for the lines
+// only, not while writing.
+std::string SaveTapeAsText();
 // Replaces the tape with lines read from its file at the start.
 void SetTapeLines(const std::vector<std::string>& lines);
 // The tape beside the state file (store/tape_file.h): read at a face's start, after the state,

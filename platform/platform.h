@@ -198,13 +198,14 @@ enum WindowCommand : int {
     CommandQuit = 4,
     CommandLarger = 5,
     CommandSmaller = 6,
-    CommandUndo = 7,       // Ctrl+Z
-    CommandRedo = 8,       // Ctrl+Shift+Z, Ctrl+Y
-    CommandTape = 9,       // Ctrl+T: the tape beside the face
-    CommandSchedule = 10,  // Ctrl+A: the amortization schedule beside it
-    CommandDiagram = 11,   // Ctrl+D: the cash-flow diagram beside it
-    CommandCopyTape = 12,  // Ctrl+Shift+C: the tape as text on the clipboard
-    CommandClearTape = 13  // Ctrl+Shift+X: the tape emptied
+    CommandUndo = 7,        // Ctrl+Z
+    CommandRedo = 8,        // Ctrl+Shift+Z, Ctrl+Y
+    CommandTape = 9,        // Ctrl+T: the tape beside the face
+    CommandSchedule = 10,   // Ctrl+A: the amortization schedule beside it
+    CommandDiagram = 11,    // Ctrl+D: the cash-flow diagram beside it
+    CommandCopyTape = 12,   // Ctrl+Shift+C: the tape as text on the clipboard
+    CommandClearTape = 13,  // Ctrl+Shift+X: the tape emptied
+    CommandSaveTape = 14    // Ctrl+Shift+S: the tape as text in a file beside the state file
 };
 // Registers the face's handler of the commands, called on the window thread without the
 // machine's guard.

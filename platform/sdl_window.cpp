@@ -128,9 +128,10 @@ const CommandKey COMMAND_KEYS[] = {
     {SDLK_d,        true,   -1,    CommandDiagram},    // 14
     {SDLK_c,        true,   1,     CommandCopyTape},   // 15
     {SDLK_x,        true,   1,     CommandClearTape},  // 16
+    {SDLK_s,        true,   1,     CommandSaveTape},   // 17
 };
 // clang-format on
-static_assert(std::size(COMMAND_KEYS) == 17);
+static_assert(std::size(COMMAND_KEYS) == 18);
 
 // Holding Alt shows the keyboard map on the face.
 bool IsAlt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }

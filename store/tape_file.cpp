@@ -119,3 +119,17 @@ bool WriteTapeFile(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) text += line + "\n";
     return SaveFile(path, text.data(), text.size());
 }
+
+std::string TapeTextFilePath() {
+    const std::string tape = TapeFilePath();
+    return tape.empty() ? "" : tape + ".txt";
+}
+
+bool WriteTapeTextFile(const std::string& text) {
+    const std::string path = TapeTextFilePath();
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    return SaveFile(path, text.data(), text.size());
+}

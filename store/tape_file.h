@@ -19,3 +19,9 @@ std::string TapeFilePath();
 std::vector<std::string> ReadTapeFile(size_t maxLines);
 // Writes the lines; true when the new file is in place (false, the old file kept, otherwise).
 bool WriteTapeFile(const std::vector<std::string>& lines);
+
+// The tape as a person reads it, saved on request: STATE.tape.txt, the lines alone (no header),
+// through the same atomic save. "" when no state file is in use.
+std::string TapeTextFilePath();
+// Writes the text there; false (errno telling why, the old file kept) when it could not.
+bool WriteTapeTextFile(const std::string& text);

@@ -49,9 +49,15 @@ bool closing = false;  // the close request has been made: no key is read any mo
 // ---------------------------------------------------------------- the terminal put back
 
 // Leaves ncurses' mode: the screen, the cursor, the keypad and the mouse as they were.
+// Asks the terminal to report keys such as Ctrl+Shift+C apart from Ctrl+C (xterm's
+// modifyOtherKeys, which tmux follows too), and to stop again.
+constexpr const char* OTHER_KEYS_ON = "\033[>4;1m";
+constexpr const char* OTHER_KEYS_OFF = "\033[>4m";
+
 void RestoreTerminal() {
     if (!cursesOn) return;
     cursesOn = false;
+    std::fputs(OTHER_KEYS_OFF, stdout);
     endwin();
 }
 
@@ -190,6 +196,29 @@ void Command(int command) {
         Draw();
         break;
     }
+    case TextCopyTape: {
+        const std::string sequence = ClipboardSequence(TapeText());
+        MachineAccess access;
+        std::fputs(sequence.c_str(), stdout);
+        std::fflush(stdout);
+        SetTitleNote("tape copied to the clipboard");
+        Draw();
+        break;
+    }
+    case TextSaveTape: {
+        const std::string said = SaveTapeAsText();  // writes without the guard
+        MachineAccess access;
+        SetTitleNote(said);
+        Draw();
+        break;
+    }
+    case TextClearTape: {
+        ClearTape();
+        MachineAccess access;
+        SetTitleNote("tape cleared");
+        Draw();
+        break;
+    }
     case TextTape:
     case TextSchedule:
     case TextDiagram: {
@@ -203,12 +232,24 @@ void Command(int command) {
 }
 
 void HandleKey(int key) {
-    // Escape followed at once by another key is Alt with that key: a command of no face.
+    // Escape followed at once by another key is Alt with that key, or the start of a sequence
+    // a terminal sends for Ctrl+Shift with a letter: the tape's commands, or no face's.
+    TextKey text;
     if (key == ESCAPE_KEY) {
-        const int next = getch();
-        if (next != ERR) return;
+        int next = getch();
+        if (next != ERR) {
+            std::string sequence(1, static_cast<char>(next));
+            if (next == '[') {
+                while (sequence.size() < 16 && (next = getch()) != ERR) {
+                    sequence += static_cast<char>(next);
+                    if (next >= 0x40 && next <= 0x7E) break;  // the final byte
+                }
+            }
+            text.command = TextCommandAfterEscape(sequence);
+            if (text.command == TextNoCommand) return;
+        }
     }
-    const TextKey text = TextKeyOf(key);
+    if (text.command == TextNoCommand) text = TextKeyOf(key);
     if (TitleNoteShown() && text.command != TextRedraw) {
         MachineAccess access;
         SetTitleNote("");
@@ -338,6 +379,8 @@ bool StartCurses() {
     mouseinterval(0);
     mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
     SetUpDrawing();
+    std::fputs(OTHER_KEYS_ON, stdout);
+    std::fflush(stdout);
     return true;
 }
 

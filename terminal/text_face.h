@@ -10,15 +10,18 @@
 // The terminal's own commands, which press no face key.
 enum TextCommand : int {
     TextNoCommand = 0,
-    TextQuit = 1,      // Ctrl+Q, Ctrl+C: the calculator ends as on closing its window
-    TextRedraw = 2,    // Ctrl+L: the whole screen drawn again
-    TextResize = 3,    // the terminal's size changed
-    TextMouse = 4,     // a mouse event waits to be read
-    TextUndo = 5,      // Ctrl+Z: the last operation taken back
-    TextRedo = 6,      // Ctrl+Y: put back
-    TextTape = 7,      // Ctrl+T: the tape beside the face, or over its keys in 80 columns
-    TextSchedule = 8,  // Ctrl+A: the amortization schedule likewise
-    TextDiagram = 9,   // Ctrl+D: the cash-flow diagram (again: the cash flows, then closed)
+    TextQuit = 1,        // Ctrl+Q, Ctrl+C: the calculator ends as on closing its window
+    TextRedraw = 2,      // Ctrl+L: the whole screen drawn again
+    TextResize = 3,      // the terminal's size changed
+    TextMouse = 4,       // a mouse event waits to be read
+    TextUndo = 5,        // Ctrl+Z: the last operation taken back
+    TextRedo = 6,        // Ctrl+Y: put back
+    TextTape = 7,        // Ctrl+T: the tape beside the face, or over its keys in 80 columns
+    TextSchedule = 8,    // Ctrl+A: the amortization schedule likewise
+    TextDiagram = 9,     // Ctrl+D: the cash-flow diagram (again: the cash flows, then closed)
+    TextCopyTape = 10,   // Ctrl+Shift+C (or Alt+C): the whole tape to the clipboard (OSC 52)
+    TextSaveTape = 11,   // Ctrl+Shift+S (or Alt+S): the tape as text beside the state file
+    TextClearTape = 12,  // Ctrl+Shift+X (or Alt+X): the tape emptied
 };
 
 // What a key read from the terminal stands for: a keysym name as the keyboard map takes them
@@ -29,6 +32,14 @@ struct TextKey {
     int command = TextNoCommand;
 };
 TextKey TextKeyOf(int cursesKey);
+
+// The command of what a terminal sends after an Escape, when it is one: Alt with a letter
+// ("c"), or Ctrl+Shift with a letter as terminals that tell it from Ctrl report it, in xterm's
+// form ("[27;6;67~") or the CSI u form ("[67;6u", "[99;6u"). TextNoCommand for anything else.
+int TextCommandAfterEscape(std::string_view sequence);
+
+// The OSC 52 sequence that asks the terminal to put text on its clipboard.
+std::string ClipboardSequence(std::string_view text);
 
 // The short text that names a keyboard key on a key cap of the legend ("Return" is "Ret",
 // "slash" is "/", "shift+f" is "F"); the keysym itself where it is short already.

@@ -5,6 +5,8 @@
 #include <curses.h>
 
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "engine/text.h"
 #include "platform/platform.h"
@@ -94,6 +96,43 @@ const CommandKey COMMAND_KEYS[] = {
 // clang-format on
 static_assert(std::size(COMMAND_KEYS) == 10);
 
+// The tape's commands, by the letter that goes with Ctrl+Shift (or Alt).
+struct LetterCommand {
+    char letter;
+    int command;
+};
+// clang-format off
+const LetterCommand LETTER_COMMANDS[] = {
+    // letter  command          index
+    {'c',      TextCopyTape},   // 0
+    {'s',      TextSaveTape},   // 1
+    {'x',      TextClearTape},  // 2
+};
+// clang-format on
+static_assert(std::size(LETTER_COMMANDS) == 3);
+
+int CommandOfLetter(int letter) {
+    for (const LetterCommand& row : LETTER_COMMANDS)
+        if (row.letter == letter) return row.command;
+    return TextNoCommand;
+}
+
+// The numbers of a CSI sequence's parameters ("27;6;67"); false for anything but digits
+// between semicolons.
+bool CsiNumbers(std::string_view text, std::vector<int>& numbers) {
+    numbers.assign(1, 0);
+    for (const char c : text) {
+        if (c == ';') {
+            numbers.push_back(0);
+        } else if (c >= '0' && c <= '9' && numbers.back() < 100000) {
+            numbers.back() = numbers.back() * 10 + (c - '0');
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Characters outside ASCII in the labels, the annunciators and the hints, spelled in ASCII.
 struct AsciiSpelling {
     char16_t character;
@@ -166,6 +205,47 @@ TextKey TextKeyOf(int key) {
     // The printable characters of ASCII; the bytes of other characters press no face key.
     if (key >= ' ' && key < 127) return {KeysymNameOfCharacter(static_cast<char32_t>(key)), 0};
     return {};
+}
+
+int TextCommandAfterEscape(std::string_view sequence) {
+    if (sequence.size() == 1) return CommandOfLetter(sequence[0]);
+    if (sequence.size() < 3 || sequence[0] != '[') return TextNoCommand;
+    constexpr int CTRL_SHIFT = 6;  // 1 + Shift (1) + Ctrl (4)
+    std::vector<int> numbers;
+    if (!CsiNumbers(sequence.substr(1, sequence.size() - 2), numbers)) return TextNoCommand;
+    int code = 0;
+    if (sequence.back() == '~' && numbers.size() == 3 && numbers[0] == 27 &&
+        numbers[1] == CTRL_SHIFT) {
+        code = numbers[2];
+    } else if (sequence.back() == 'u' && numbers.size() == 2 && numbers[1] == CTRL_SHIFT) {
+        code = numbers[0];
+    } else {
+        return TextNoCommand;
+    }
+    if (code >= 'A' && code <= 'Z') code += 'a' - 'A';
+    return CommandOfLetter(code);
+}
+
+std::string ClipboardSequence(std::string_view text) {
+    static const char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "\033]52;c;";
+    size_t k = 0;
+    for (; k + 2 < text.size(); k += 3) {
+        const unsigned v = static_cast<unsigned char>(text[k]) << 16 |
+                           static_cast<unsigned char>(text[k + 1]) << 8 |
+                           static_cast<unsigned char>(text[k + 2]);
+        for (int shift = 18; shift >= 0; shift -= 6) out += DIGITS[(v >> shift) & 63];
+    }
+    if (k < text.size()) {
+        unsigned v = static_cast<unsigned char>(text[k]) << 16;
+        if (k + 1 < text.size()) v |= static_cast<unsigned char>(text[k + 1]) << 8;
+        out += DIGITS[(v >> 18) & 63];
+        out += DIGITS[(v >> 12) & 63];
+        out += k + 1 < text.size() ? DIGITS[(v >> 6) & 63] : '=';
+        out += '=';
+    }
+    out += "\a";
+    return out;
 }
 
 std::string KeyCapText(std::string_view keysym) {

@@ -649,6 +649,24 @@ TEST_F(FaceDesktop, CtrlZAndCtrlYUndoAndRedoAndCtrlTShowsTheTape) {
     EXPECT_EQ(SizeBecoming("564x240"), "564x240");  // 294 and the panel's 270
     TypeKeys(window, {"ctrl+t"});
     EXPECT_EQ(SizeBecoming("294x240"), "294x240");
+    // Ctrl+Shift+S saves the tape as text beside the state file and says so in a note.
+    EXPECT_EQ(WhiteInDisplay(window), 0);
+    TypeKeys(window, {"ctrl+shift+s"});
+    int white = 0;
+    for (int tries = 0; tries < 50 && white == 0; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        white = WhiteInDisplay(window);
+    }
+    EXPECT_GT(white, 5000) << "no note that the tape was saved";
+    {
+        std::ifstream saved(StatePath().string() + ".tape.txt");
+        const std::string text((std::istreambuf_iterator<char>(saved)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.rfind("6 ENTER\n7 \u00d7 \u2192 42.00\nundo \u2192 7\n", 0), 0u) << text;
+        EXPECT_EQ(text.find("velloran tape"), std::string::npos) << text;
+        EXPECT_EQ(fs::status(StatePath().string() + ".tape.txt").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write);
+    }
     EXPECT_EQ(CloseAndReadX(window), 7);
     std::ifstream tape(StatePath().string() + ".tape");
     std::string text((std::istreambuf_iterator<char>(tape)), std::istreambuf_iterator<char>());

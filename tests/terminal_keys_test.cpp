@@ -192,4 +192,36 @@ TEST(TerminalLegendTest, TheFacesLabelsFitTheirCells) {
     }
 }
 
+// What follows an Escape: Alt with a letter, and Ctrl+Shift with a letter in xterm's form and
+// the CSI u form (either case of the letter), are the tape's commands; other modifiers, other
+// letters and broken sequences are nothing.
+TEST(TerminalKeysTest, SequencesAfterEscapeGiveTheTapesCommands) {
+    const struct {
+        const char* sequence;
+        int command;
+    } cases[] = {
+        {"c", TextCopyTape},          {"s", TextSaveTape},
+        {"x", TextClearTape},         {"[27;6;67~", TextCopyTape},
+        {"[27;6;83~", TextSaveTape},  {"[27;6;120~", TextClearTape},
+        {"[67;6u", TextCopyTape},     {"[115;6u", TextSaveTape},
+        {"[88;6u", TextClearTape},    {"q", TextNoCommand},
+        {"C", TextNoCommand},         {"[27;5;67~", TextNoCommand},
+        {"[67;5u", TextNoCommand},    {"[27;6;81~", TextNoCommand},
+        {"[6;7;8;9~", TextNoCommand}, {"[1;6A", TextNoCommand},
+        {"[6", TextNoCommand},        {"[;;u", TextNoCommand},
+        {"", TextNoCommand},          {"[99999999999;6u", TextNoCommand},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextCommandAfterEscape(c.sequence), c.command) << c.sequence;
+}
+
+// The clipboard's sequence carries the text in base64, padded, UTF-8 bytes as they are.
+TEST(TerminalKeysTest, ClipboardSequenceIsOsc52WithBase64) {
+    EXPECT_EQ(ClipboardSequence(""), "\033]52;c;\a");
+    EXPECT_EQ(ClipboardSequence("f"), "\033]52;c;Zg==\a");
+    EXPECT_EQ(ClipboardSequence("fo"), "\033]52;c;Zm8=\a");
+    EXPECT_EQ(ClipboardSequence("foo"), "\033]52;c;Zm9v\a");
+    EXPECT_EQ(ClipboardSequence("7 \u00d7 \u2192 42.00\n"), "\033]52;c;NyDDlyDihpIgNDIuMDAK\a");
+}
+
 }  // namespace

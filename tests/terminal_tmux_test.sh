@@ -498,6 +498,41 @@ T send-keys -t calc C-t
 expect_screen "Tape (Ctrl+T closes)" "Ctrl+T shows the tape beside the face"
 expect_screen "7 × → 42.00" "the tape shows the operation and its result"
 expect_screen "undo → 7" "the tape shows the undo"
+# The tape's commands: Ctrl+Shift+C puts the whole tape on the clipboard (OSC 52, which tmux
+# keeps as a buffer), Ctrl+Shift+S saves it as text beside the state file, Ctrl+Shift+X clears
+# it; tmux reports those keys apart from Ctrl+C once the calculator asks for it. Alt+S saves too,
+# for terminals that cannot tell them.
+T set-option -s extended-keys on
+T set-option -s set-clipboard on
+T send-keys -t calc C-S-c
+expect_screen "tape copied to the clipboard" "Ctrl+Shift+C says the tape is copied"
+if T show-buffer 2>/dev/null | grep -q "^7 × → 42.00$"; then
+    pass "Ctrl+Shift+C puts the tape on the clipboard"
+else
+    fail "the clipboard does not hold the tape"
+fi
+T send-keys -t calc C-S-s
+expect_screen "tape saved to $STATE.tape.txt" "Ctrl+Shift+S says where the tape is saved"
+if grep -q "^7 × → 42.00$" "$STATE.tape.txt" && ! grep -q "velloran tape" "$STATE.tape.txt" &&
+    [ "$(stat -c %a "$STATE.tape.txt")" = 600 ]; then
+    pass "the saved tape is its text alone, private to the user"
+else
+    fail "the saved tape is not the tape's text"
+fi
+T send-keys -t calc C-S-x
+expect_screen "tape cleared" "Ctrl+Shift+X says the tape is cleared"
+if screen | grep -q "42.00$"; then fail "the cleared tape still shows its lines"; else
+    pass "Ctrl+Shift+X clears the tape"; fi
+T send-keys -t calc -l "3"
+T send-keys -t calc Enter
+rm -f "$STATE.tape.txt"
+T send-keys -t calc M-s
+expect_screen "tape saved to" "Alt+S saves the tape too"
+if [ "$(cat "$STATE.tape.txt" 2>/dev/null)" = "3 ENTER" ]; then
+    pass "after a clear the saved tape holds only what came after"
+else
+    fail "the tape saved after a clear is wrong: $(cat "$STATE.tape.txt" 2>/dev/null)"
+fi
 T send-keys -t calc C-t
 T send-keys -t calc -l "f230gn6.5gi300000v0Fp"
 expect_display "-1,896.20" "a mortgage's payment"
@@ -507,7 +542,7 @@ T send-keys -t calc C-d
 expect_screen "NPV at i 0.54 %: -0.0001" "Ctrl+D shows the diagram with its NPV"
 T send-keys -t calc C-q
 expect_screen "EXIT=0" "Ctrl+Q ends it with a panel shown"
-if grep -q "7 × → 42.00" "$STATE.tape"; then
+if grep -q "3 ENTER" "$STATE.tape" && ! grep -q "7 × → 42.00" "$STATE.tape"; then
     pass "the tape is kept beside the state file"
 else
     fail "the tape file does not hold the tape"
