@@ -615,6 +615,9 @@ static_assert(std::size(KEY_TABLE) == KEY_COUNT);
 
 namespace {
 
+// Under -fsanitize=undefined GCC will not take a declared function's address as non-null at
+// compile time; the sanitized builds leave this check to the plain one.
+#ifndef VELLORAN_SANITIZED
 // Every key has its function; index 19 repeats ENTER.
 constexpr bool RowsAreWhole() {
     for (const KeyDef& key : KEY_TABLE)
@@ -624,9 +627,6 @@ constexpr bool RowsAreWhole() {
            KEY_TABLE[19].touchAction == KEY_TABLE[18].touchAction &&
            KEY_TABLE[19].programHandler == KEY_TABLE[18].programHandler;
 }
-// Under -fsanitize=undefined GCC will not take a declared function's address as non-null at
-// compile time; the sanitized builds leave this check to the plain one.
-#ifndef VELLORAN_SANITIZED
 static_assert(RowsAreWhole());
 #endif
 
