@@ -46,7 +46,7 @@ struct History {
 
 History history;
 
-bool Running() { return calc.runActive || calc.pauseActive || BackgroundWorkerAlive(); }
+bool Running() { return calc.runActive || calc.pauseActive || BackgroundWorkGiven(); }
 
 // A prefix that waits for the rest of its operation (the exponent of a number being keyed and
 // the full mantissa shown belong to no operation).

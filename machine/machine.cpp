@@ -22,7 +22,8 @@ void Changed() {
     if (face.changed) face.changed();
 }
 
-bool RunningUnderGuard() { return calc.runActive || calc.pauseActive || BackgroundWorkerAlive(); }
+// Work given to the worker and not yet begun counts: a script does it when it waits.
+bool RunningUnderGuard() { return calc.runActive || calc.pauseActive || BackgroundWorkGiven(); }
 
 // The key under the touch on the face screen; on another screen the face gets the touch.
 int FaceKey(int key) {
@@ -127,7 +128,7 @@ void MachineStop() {
 }
 
 bool MachineRunning() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return RunningUnderGuard();
 }
 
@@ -140,7 +141,7 @@ bool MachineWaitForWorker(std::chrono::steady_clock::time_point deadline) {
 void MachineDoWorkWhenWaited(bool on) { DoWorkWhenWaited(on); }
 
 bool MachineBusy() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
+    MachineAccess access;
     return RunningUnderGuard() || calc.keyDown;
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/run_command.h"
 #include "tests/state_dir_fixture.h"
 
 namespace {
@@ -53,11 +54,7 @@ Child StartBatch(const std::vector<std::string>& args, const std::string& runtim
         alarm(60);
         std::vector<std::string> all = {VELLORAN_BINARY, "--batch"};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(121);
+        ExecProgram(std::move(all));
     }
     close(fds[1]);
     child.output = fds[0];

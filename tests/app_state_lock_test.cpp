@@ -16,6 +16,7 @@
 
 #include "platform/backend.h"
 #include "platform/platform.h"
+#include "tests/run_command.h"
 #include "tests/state_dir_fixture.h"
 
 namespace {
@@ -46,11 +47,7 @@ Ran RunVelloran(const std::vector<std::string>& args, const std::string& runtime
         alarm(60);
         std::vector<std::string> all = {VELLORAN_BINARY};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(121);
+        ExecProgram(std::move(all));
     }
     close(fds[1]);
     Ran run;

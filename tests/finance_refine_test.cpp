@@ -12,6 +12,7 @@
 
 #include "engine/calc_state.h"
 #include "finance/refine.h"
+#include "tests/digit_table.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -26,30 +27,9 @@ struct RootCase {
 
 std::vector<RootCase> ReadRootTable() {
     std::vector<RootCase> cases;
-    std::ifstream in(std::string(VELLORAN_TEST_DATA) + "/solve_roots.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> fields;
-        std::istringstream row(line);
-        std::string field;
-        while (std::getline(row, field, '\t')) fields.push_back(field);
-        if (fields.size() != 5) {
-            ADD_FAILURE() << "malformed row: " << line;
-            continue;
-        }
-        cases.push_back({fields[0], fields[1], fields[2], fields[3], fields[4]});
-    }
+    for (const std::vector<std::string>& row : ReadDigitTable("solve_roots.tsv", 5))
+        cases.push_back({row[0], row[1], row[2], row[3], row[4]});
     return cases;
-}
-
-// A unit in the tenth significant digit of v.
-double TenthDigitUnit(double v) { return std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 9); }
-
-std::string TenDigits(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9e", v);
-    return text;
 }
 
 TEST(SolvedRates, EveryRootToItsTenthDigit) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/calc_state.h"
+#include "tests/digit_table.h"
 #include "tests/engine_fixture.h"
 
 namespace {
@@ -28,29 +29,9 @@ struct ValueCase {
 
 std::vector<ValueCase> ReadValueTable() {
     std::vector<ValueCase> cases;
-    std::ifstream in(std::string(VELLORAN_TEST_DATA) + "/reference_values.tsv");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> fields;
-        std::istringstream row(line);
-        std::string field;
-        while (std::getline(row, field, '\t')) fields.push_back(field);
-        if (fields.size() != 6) {
-            ADD_FAILURE() << "malformed row: " << line;
-            continue;
-        }
-        cases.push_back({fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]});
-    }
+    for (const std::vector<std::string>& row : ReadDigitTable("reference_values.tsv", 6))
+        cases.push_back({row[0], row[1], row[2], row[3], row[4], row[5]});
     return cases;
-}
-
-double TenthDigitUnit(double v) { return std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 9); }
-
-std::string TenDigits(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.9e", v == 0 ? 0.0 : v);
-    return text;
 }
 
 TEST(ReferenceValues, EveryResultToItsTenthDigit) {

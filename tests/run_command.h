@@ -2,10 +2,12 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct CommandOutput {
     std::string out;  // standard output
@@ -24,4 +26,13 @@ inline CommandOutput RunShellCommand(const std::string& command) {
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// In a forked child: replaces it with the program and its arguments; 121 when it cannot start.
+[[noreturn]] inline void ExecProgram(std::vector<std::string> all) {
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(121);
 }

@@ -28,6 +28,7 @@
 #include "face/window.h"
 #include "program/program_memory.h"
 #include "store/state_file.h"
+#include "tests/run_command.h"
 #include "tests/state_dir_fixture.h"
 
 namespace {
@@ -186,11 +187,7 @@ pid_t StartBatch(const std::vector<std::string>& args, const std::string& runtim
         alarm(60);
         std::vector<std::string> all = {VELLORAN_BINARY, "--batch"};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(121);
+        ExecProgram(std::move(all));
     }
     return child;
 }

@@ -19,6 +19,7 @@
 #include "engine/calc_state.h"
 #include "program/program_memory.h"
 #include "store/state_file.h"
+#include "tests/run_command.h"
 #include "tests/state_dir_fixture.h"
 
 namespace {
@@ -191,11 +192,7 @@ RunResult RunBatch(const std::vector<std::string>& args, bool asOtherUser = fals
         alarm(60);  // a run that blocks (on a FIFO, say) ends rather than hanging the suite
         std::vector<std::string> all = {VELLORAN_BINARY, "--batch"};
         all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(121);
+        ExecProgram(std::move(all));
     }
     close(fds[1]);
     RunResult result;
