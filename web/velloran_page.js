@@ -8,6 +8,10 @@
   // A kept state that did not load whole, kept as it was so that it can still be exported.
   const BAD_KEY = 'velloran.state.bad';
   const STATE_PATH = '/state/velloran150';
+  // The tape's file beside the state, kept in the browser as its text (the calculator keeps its
+  // last 10,000 lines, as on the desktop, and sets a damaged one aside when it starts).
+  const TAPE_KEY = 'velloran.tape';
+  const TAPE_PATH = STATE_PATH + '.tape';
   const IMPORT_PATH = '/state/import';
   const IMPORT_TAKEN = 1, IMPORT_BUSY = 2;  // what web_import answers (else refused)
   // The calculator's files under their built names (tools/web.sh writes them in).
@@ -604,6 +608,16 @@
     } catch (e) {
       say('The browser refused to keep the state: ' + e.message);
     }
+    let tape = null;
+    try {
+      tape = Module.FS.readFile(TAPE_PATH, {encoding: 'utf8'});
+    } catch (e) { /* no tape written yet, or it was set aside */ }
+    try {
+      if (tape !== null && localStorage.getItem(TAPE_KEY) !== tape)
+        localStorage.setItem(TAPE_KEY, tape);
+    } catch (e) {
+      say('The browser refused to keep the tape: ' + e.message);
+    }
   }
 
   function download(bytes, name) {
@@ -714,17 +728,22 @@
     copy.addEventListener('click', () => navigator.clipboard &&
         navigator.clipboard.writeText(api.tape()).then(() => say('The tape was copied.'),
                                                        () => say('The browser refused the copy.')));
-    const save = element('button', 'Save tape', {type: 'button'});
-    save.addEventListener('click', () => {
+    const saveTape = element('button', 'Save tape', {type: 'button'});
+    saveTape.addEventListener('click', () => {
       const url = URL.createObjectURL(new Blob([api.tape()], {type: 'text/plain'}));
       const a = element('a', undefined, {href: url, download: 'velloran-tape.txt'});
       a.click();
       URL.revokeObjectURL(url);
     });
     const clear = element('button', 'Clear tape', {type: 'button'});
-    clear.addEventListener('click', () => { api.tapeClear(); panelDrawn = null; drawPanel(); });
+    clear.addEventListener('click', () => {
+      api.tapeClear();
+      save();
+      panelDrawn = null;
+      drawPanel();
+    });
     const row = element('div', undefined, {class: 'panel-buttons'});
-    row.append(copy, save, clear);
+    row.append(copy, saveTape, clear);
     s.append(row);
     requestAnimationFrame(() => { list.scrollTop = list.scrollHeight; });
     return s;
@@ -738,22 +757,34 @@
     }
     const rows = csv.trim().split('\n').slice(1).map((line) => line.split(','));
     const groups = rows.filter((r) => r[0] === 'subtotal');
-    // The chart: the balance after each group, as bars, with its text alternative.
-    const largest = Math.max(...groups.map((g) => Math.abs(+g[5])), 1);
+    // The chart, as the window draws it: for each group the balance after it as a bar, and
+    // beside it the interest paid in the group over the principal, with its text alternative.
+    const largest = Math.max(
+        ...groups.map((g) => Math.max(Math.abs(+g[5]), Math.abs(+g[3]) + Math.abs(+g[4]))), 1);
     const width = 20 + groups.length * 8, ns = 'http://www.w3.org/2000/svg';
     const chart = document.createElementNS(ns, 'svg');
     chart.setAttribute('viewBox', `0 0 ${width} 60`);
     chart.setAttribute('preserveAspectRatio', 'none');
     chart.setAttribute('class', 'balance-chart');
     chart.setAttribute('role', 'img');
+    const sum = (column) => groups.reduce((total, g) => total + Math.abs(+g[column]), 0);
     chart.setAttribute('aria-label', `The balance after each group of 12 payments, from ${
-        groups.length ? groups[0][5] : 0} to ${groups.length ? groups[groups.length - 1][5] : 0}`);
+        groups.length ? groups[0][5] : 0} to ${groups.length ? groups[groups.length - 1][5] : 0
+        }, and the interest against the principal paid in each group (in all ${
+        +sum(3).toFixed(2)} interest, ${+sum(4).toFixed(2)} principal)`);
+    const bar = (kind, x, bottom, h) => {
+      const rect = document.createElementNS(ns, 'rect');
+      for (const [a, v] of [['class', kind], ['x', x], ['y', bottom - h], ['width', 3],
+                            ['height', h]])
+        rect.setAttribute(a, v);
+      chart.append(rect);
+    };
+    const height = (value) => Math.round(Math.abs(+value) / largest * 50);
     groups.forEach((g, k) => {
-      const h = Math.round(Math.abs(+g[5]) / largest * 50);
-      const bar = document.createElementNS(ns, 'rect');
-      for (const [a, v] of [['x', 10 + k * 8], ['y', 55 - h], ['width', 6], ['height', h]])
-        bar.setAttribute(a, v);
-      chart.append(bar);
+      const interest = height(g[3]), principal = height(g[4]);
+      bar('balance', 10 + k * 8, 55, height(g[5]));
+      bar('principal', 13 + k * 8, 55, principal);
+      bar('interest', 13 + k * 8, 55 - principal, interest);
     });
     s.append(chart);
     const table = element('table');
@@ -941,6 +972,8 @@
             keepBad(new TextEncoder().encode(kept));
           }
         }
+        const tape = localStorage.getItem(TAPE_KEY);
+        if (tape !== null) Module.FS.writeFile(TAPE_PATH, tape);
       }],
       onRuntimeInitialized: () => {
         const c = Module.cwrap;

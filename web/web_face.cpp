@@ -176,7 +176,9 @@ EMSCRIPTEN_KEEPALIVE int web_closed() { return WebClosed(); }
 // Writes the state file for the page to keep; false when it could not be written.
 EMSCRIPTEN_KEEPALIVE int web_save() {
     MachineAccess access;
-    return WriteStateFile();
+    if (!WriteStateFile()) return 0;
+    SaveTapeNow();  // the tape beside it, which the page then keeps too
+    return 1;
 }
 
 // What web_import answers; the page reads the same numbers.

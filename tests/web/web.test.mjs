@@ -369,6 +369,78 @@ test('the tape, the schedule and the diagrams below the calculator', async () =>
   await context.close();
 });
 
+// The schedule's chart as the window draws it: per group the balance, and the interest over
+// the principal paid in it; its text alternative says both.
+test('the schedule chart shows the balance and interest against principal per group', async () => {
+  const {context, page, errors} = await openCalculator();
+  await typeKeys(page, 'f 2 2 g n 6.5 g i 300000 PV 0 FV PMT');
+  await settle(page);
+  await page.click('#show-schedule');
+  await page.waitForSelector('#panels svg.balance-chart');
+  const bars = await page.locator('#panels svg.balance-chart rect').evaluateAll((rects) =>
+    rects.map((r) => [r.getAttribute('class'), +r.getAttribute('x'), +r.getAttribute('y'),
+                      +r.getAttribute('height')]));
+  // Two years: interest 15,226.63 and principal 145,139.93 leave 154,860.07, then 5,506.37 and
+  // 154,860.19 leave -0.12; the tallest stack (160,366.56) is 50 high.
+  assert.deepEqual(bars, [
+    ['balance', 10, 7, 48], ['principal', 13, 10, 45], ['interest', 13, 5, 5],
+    ['balance', 18, 55, 0], ['principal', 21, 7, 48], ['interest', 21, 5, 2],
+  ]);
+  const fills = await page.locator('#panels svg.balance-chart rect').evaluateAll((rects) =>
+    rects.slice(0, 3).map((r) => getComputedStyle(r).fill));
+  assert.equal(new Set(fills).size, 3, 'three colours');
+  assert.match(await page.locator('#panels svg.balance-chart').getAttribute('aria-label'),
+               /interest against the principal/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// The tape is kept in the browser beside the state and comes back after a reload; a damaged
+// kept tape is set aside (the tape starts empty, the state loads), and a clear is kept too.
+test('the tape is kept over a reload, a damaged one set aside', async () => {
+  const {context, page, errors} = await openCalculator();
+  await typeKeys(page, '6 ENTER 7 *');
+  await settle(page);
+  await page.reload();
+  await ready(page);
+  assert.equal(await displayLine(page), '42.00');
+  await page.click('#show-tape');
+  await page.waitForSelector('#panels ol li');
+  assert.deepEqual(await page.locator('#panels ol li').allTextContents(),
+                   ['6 ENTER', '7 \u00d7 \u2192 42.00']);
+  assert.equal(await page.evaluate(() => localStorage.getItem('velloran.tape')),
+               'velloran tape 1\n6 ENTER\n7 \u00d7 \u2192 42.00\n');
+
+  // Put there before the page's script runs: the page leaving saves its own tape over it.
+  const state = await stored(page);
+  await context.addInitScript(() => {
+    if (!sessionStorage.getItem('damaged')) {
+      sessionStorage.setItem('damaged', '1');
+      localStorage.setItem('velloran.tape', 'not a tape\n1\n');
+    }
+  });
+  await page.reload();
+  await ready(page);
+  assert.equal(await displayLine(page), '42.00', 'the state loads as it was');
+  assert.deepEqual(await stored(page), state);
+  await page.click('#show-tape');
+  await page.waitForSelector('#panels section p');
+  assert.equal(await page.locator('#panels section p').textContent(), 'Nothing keyed yet.');
+
+  await typeKeys(page, '2 +');
+  await settle(page);
+  await page.click('text=Clear tape');
+  await page.waitForFunction(() =>
+    localStorage.getItem('velloran.tape') === 'velloran tape 1\n');
+  await page.reload();
+  await ready(page);
+  await page.click('#show-tape');
+  await page.waitForSelector('#panels section p');
+  assert.equal(await displayLine(page), '44.00');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 // Pictures of the panels as the page shows them, against reference pictures in tests/data
 // (VELLORAN_UPDATE_REFERENCES=1 writes this browser's as the new ones).
 const PANEL_PICTURES = [
