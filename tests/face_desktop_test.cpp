@@ -676,6 +676,93 @@ TEST_F(FaceDesktop, CtrlZAndCtrlYUndoAndRedoAndCtrlTShowsTheTape) {
         << text;
 }
 
+// Each panel as the real window shows it beside the face, pixel for pixel against its
+// reference picture in tests/data (VELLORAN_UPDATE_REFERENCES=1 writes this build's): the tape,
+// the schedule and the TVM diagram of a mortgage, then the diagram of a few cash flows, opened
+// and turned by Ctrl+T, Ctrl+A, Ctrl+D.
+TEST_F(FaceDesktop, ThePanelsInTheWindowAreTheirReferencePictures) {
+    const std::string window = StartCalculator(1, false);
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    TypeKeys(window, {"f", "2", "3", "0", "g", "n", "6", "period", "5",       "g", "i",
+                      "3", "0", "0", "0", "0", "0", "v", "0",      "shift+f", "p"});
+    Xdotool({"mousemove", "799", "599"});  // the pointer away from the window
+    // The window's pixels once two looks a little apart agree.
+    const auto Shown = [&]() {
+        int left = 0, top = 0;
+        ImagePtr last;
+        for (int tries = 0; tries < 30; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            WindowPosition(window, left, top);
+            const Screen screen = ReadScreen();
+            ImagePtr shot(ImageCreateDirect(564, 240));
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 564; ++x) {
+                    const uint32_t rgb = screen.Pixel(left + x, top + y);
+                    const PixelColor color =
+                        ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+                    FillRect(shot.get(), x, y, x + 1, y + 1, color);
+                }
+            bool same = last != nullptr;
+            for (int y = 0; same && y < 240; ++y)
+                for (int x = 0; same && x < 564; ++x)
+                    same = ImagePixel(shot.get(), x, y) == ImagePixel(last.get(), x, y);
+            if (same) return shot;
+            last = std::move(shot);
+        }
+        return last;
+    };
+    // Before the cash flows' diagram: CF0 -1,000, CFj 300 four times, at i 10 %.
+    const std::vector<std::string> flows = {"1", "0", "0",       "0", "underscore", "g",
+                                            "v", "3", "0",       "0", "g",          "p",
+                                            "4", "g", "shift+f", "1", "0",          "i"};
+    const struct {
+        std::vector<std::string> keys;
+        const char* name;
+    } panels[] = {{{"ctrl+t"}, "tape"},
+                  {{"ctrl+a"}, "schedule"},
+                  {{"ctrl+d"}, "tvm"},
+                  {[&] {
+                       std::vector<std::string> keys = flows;
+                       keys.push_back("ctrl+d");
+                       return keys;
+                   }(),
+                   "cf"}};
+    const char* update = std::getenv("VELLORAN_UPDATE_REFERENCES");
+    for (const auto& panel : panels) {
+        TypeKeys(window, panel.keys);
+        std::string size;
+        for (int tries = 0; tries < 60 && size != "564x240"; ++tries) {
+            size = WindowSize(window);
+            if (size != "564x240") std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_EQ(size, "564x240") << panel.name;
+        const ImagePtr shot = Shown();
+        ASSERT_NE(shot, nullptr);
+        const std::string reference =
+            std::string(VELLORAN_TEST_DATA) + "/window_panel_" + panel.name + ".png";
+        if (update && std::string(update) == "1") {
+            ASSERT_TRUE(WritePng(shot.get(), reference));
+            continue;
+        }
+        const ImagePtr expected(ImageFromPng(reference));
+        ASSERT_NE(expected, nullptr) << "no reference " << reference;
+        long differing = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 564; ++x)
+                if (ImagePixel(shot.get(), x, y) != ImagePixel(expected.get(), x, y)) ++differing;
+        if (differing != 0) {
+            const fs::path actual = dir_ / (std::string("window_panel_") + panel.name + ".png");
+            WritePng(shot.get(), actual.string());
+            const fs::path kept = fs::temp_directory_path() / actual.filename();
+            fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
+            ADD_FAILURE() << differing << " pixels of the " << panel.name
+                          << " panel differ; this window's picture is " << kept;
+        }
+    }
+    TypeKeys(window, {"ctrl+d"});
+    EXPECT_EQ(CloseAndReadX(window), 10);
+}
+
 // Where two state files part: the sizes and the first byte that differs.
 std::string Difference(const std::string& a, const std::string& b) {
     size_t at = 0;
