@@ -30,9 +30,11 @@ char16_t GroupingMarkOf(const DisplayFormat& format) {
 
 }  // namespace
 
-DisplayFormat CurrentDisplayFormat() {
-    return {calc.fixFormat, calc.displayDigits, calc.decimalComma};
+DisplayFormat DisplayFormatOf(const CalcState& state) {
+    return {state.fixFormat, state.displayDigits, state.decimalComma};
 }
+
+DisplayFormat CurrentDisplayFormat() { return DisplayFormatOf(calc); }
 
 char16_t DecimalMark() { return DecimalMarkOf(CurrentDisplayFormat()); }
 char16_t GroupingMark() { return GroupingMarkOf(CurrentDisplayFormat()); }

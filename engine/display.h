@@ -21,7 +21,8 @@ struct DisplayFormat {
     int32_t displayDigits;  // decimals in FIX
     Flag decimalComma;      // "," is the decimal mark
 };
-DisplayFormat CurrentDisplayFormat();
+DisplayFormat DisplayFormatOf(const CalcState& state);
+DisplayFormat CurrentDisplayFormat();  // of calc
 
 // Formats v as ShowX formats X, into a mantissa text of MANTISSA_SIZE and an exponent text of
 // EXPONENT_SIZE characters, with the given display settings (the current ones without a format).

@@ -145,9 +145,7 @@ FlowInputs FlowInputsOf(const CalcState& state) {
         in.amounts[j] = state.registers[j];
         in.counts[j] = state.Nj[j];
     }
-    in.format.fixFormat = state.fixFormat;
-    in.format.displayDigits = state.displayDigits;
-    in.format.decimalComma = state.decimalComma;
+    in.format = DisplayFormatOf(state);
     return in;
 }
 

@@ -18,9 +18,7 @@ ScheduleInputs ScheduleInputsOf(const CalcState& state) {
     in.PMT = state.PMT;
     in.FV = state.FV;
     in.endMode = state.endMode;
-    in.format.fixFormat = state.fixFormat;
-    in.format.displayDigits = state.displayDigits;
-    in.format.decimalComma = state.decimalComma;
+    in.format = DisplayFormatOf(state);
     return in;
 }
 
