@@ -1,5 +1,6 @@
 // End-to-end runs of `velloran --batch`: the output forms, the JSON state and the usage errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -23,7 +24,7 @@ RunResult RunCommand(const std::string& command);
 std::string InputFileName() {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     return testing::TempDir() + "velloran_batch_" + test->test_suite_name() + "_" + test->name() +
-           ".txt";
+           "_" + std::to_string(getpid()) + ".txt";
 }
 
 // Runs the batch binary through the shell with the given arguments (test-controlled text).
@@ -38,14 +39,19 @@ RunResult RunVelloran(const std::string& args, const std::string& input = "") {
         command += " < /dev/null";
     }
     command += " 2>&1";
-    return RunCommand(command);
+    RunResult result = RunCommand(command);
+    if (!inputFile.empty()) std::remove(inputFile.c_str());
+    return result;
 }
 
 // The same with the script written to a pipe, not read from a file.
 RunResult RunVelloranPiped(const std::string& args, const std::string& input) {
     std::string inputFile = InputFileName();
     std::ofstream(inputFile, std::ios::binary) << input;
-    return RunCommand("cat " + inputFile + " | " + VELLORAN_BINARY + " " + args + " 2>&1");
+    RunResult result =
+        RunCommand("cat " + inputFile + " | " + VELLORAN_BINARY + " " + args + " 2>&1");
+    std::remove(inputFile.c_str());
+    return result;
 }
 
 RunResult RunCommand(const std::string& command) {
@@ -92,7 +98,8 @@ TEST(Batch, TraceShowsEveryToken) {
 }
 
 TEST(Batch, UnknownKeyIsAUsageErrorAndRunsNothing) {
-    std::string state = testing::TempDir() + "velloran_batch_unknown.state";
+    std::string state =
+        testing::TempDir() + "velloran_batch_unknown_" + std::to_string(getpid()) + ".state";
     std::remove(state.c_str());
     RunResult r = RunVelloran("--batch --state " + state + " 360 n 1 2 3 4 PVV");
     EXPECT_EQ(r.status, 2);
@@ -135,8 +142,10 @@ namespace {
 // The screenshot shows the screen as the window does: turned, display at the top, unless
 // --portrait; the information screens' marks can be tapped with tap:X,Y.
 TEST(Batch, ScreenshotIsTurnedAsTheWindowShowsIt) {
-    std::string turned = testing::TempDir() + "velloran_shot_turned.png";
-    std::string portrait = testing::TempDir() + "velloran_shot_portrait.png";
+    std::string turned =
+        testing::TempDir() + "velloran_shot_turned_" + std::to_string(getpid()) + ".png";
+    std::string portrait =
+        testing::TempDir() + "velloran_shot_portrait_" + std::to_string(getpid()) + ".png";
     ASSERT_EQ(RunVelloran("--batch --screenshot " + turned + " 1").status, 0);
     ASSERT_EQ(RunVelloran("--batch --portrait --scale 2 --screenshot " + portrait + " 1").status,
               0);
@@ -152,6 +161,8 @@ TEST(Batch, ScreenshotIsTurnedAsTheWindowShowsIt) {
         EXPECT_EQ(ImagePixel(shown, 293 - y, x), ImagePixel(upright, 2 * x + 1, 2 * y + 1));
     ImageFree(shown);
     ImageFree(upright);
+    std::remove(turned.c_str());
+    std::remove(portrait.c_str());
 }
 
 TEST(Batch, AScreenshotThatCannotBeWrittenFailsTheScript) {
@@ -407,7 +418,8 @@ TEST(BatchInput, NoStandardInputIsAnEmptyScript) {
 // Every token is checked before the first one runs, from a pipe too: a bad one at the end of a
 // long script leaves the state file unwritten.
 TEST(BatchInput, ABadTokenAtTheEndOfAPipeRunsNothing) {
-    std::string state = testing::TempDir() + "velloran_batch_piped.state";
+    std::string state =
+        testing::TempDir() + "velloran_batch_piped_" + std::to_string(getpid()) + ".state";
     std::remove(state.c_str());
     RunResult r = RunVelloranPiped("--batch --state " + state, Additions(30000) + "PVV\n");
     EXPECT_EQ(r.status, 2);
@@ -420,9 +432,11 @@ TEST(BatchInput, NoFontIsLoadedUnlessSomethingIsDrawn) {
     const std::string watch = std::string("FC_DEBUG=1024 ") + VELLORAN_BINARY;
     RunResult plain = RunCommand(watch + " --batch 2 ENTER 3 + 2>&1");
     EXPECT_EQ(plain.out, "5.00\n");
-    const std::string shot = testing::TempDir() + "velloran_batch_fonts.png";
+    const std::string shot =
+        testing::TempDir() + "velloran_batch_fonts_" + std::to_string(getpid()) + ".png";
     RunResult drawn = RunCommand(watch + " --batch --screenshot " + shot + " 2 ENTER 3 + 2>&1");
     EXPECT_NE(drawn.out.find("config"), std::string::npos) << drawn.out;
+    std::remove(shot.c_str());
 }
 
 }  // namespace
