@@ -40,7 +40,7 @@ bool ExecuteProgramStep() {
     if (calc.programLine == 0 || calc.programLine > calc.programLength ||
         calc.entryState == ErrorShown)
         return false;
-    KeycodeFields line = DecodeKeycode(calc.currentStep->keycode);
+    KeycodeFields line = DecodeKeycode(calc.programSteps[calc.programLine]);
     calc.currentKeyRow = line.row;
     calc.currentKeyColumn = line.column;
     // A line without a prefix keeps the pending one, so digits after an EEX line extend the
@@ -49,10 +49,8 @@ bool ExecuteProgramStep() {
     calc.jumpLine = -1;
     RunKeyFunction(KeyIndex(line.row, line.column));
     if (calc.entryState == ErrorShown) return false;
-    if (calc.jumpLine == -1) {
-        calc.currentStep = calc.currentStep->next;
+    if (calc.jumpLine == -1)
         calc.programLine = calc.programLine >= calc.programLength ? 0 : calc.programLine + 1;
-    }
     return true;
 }
 
