@@ -33,13 +33,19 @@ const KeyProcedure    PERCENT_HANDLERS[2]  = {RpnPercent,   AlgPercent};
 
 namespace {
 
-FaceCommands faceCommands = {};
+// What the keyboard keeps between keys: the face's commands it was lent, and the key held down
+// since its touch, whose release is to come.
+struct Keyboard {
+    FaceCommands faceCommands = {};
+    int heldKey = NO_KEY;
+};
+Keyboard keyboard;
 
 void RunFaceCommand(void (*command)()) {
     if (command) command();
 }
 
-void ToggleRegisterScreen() { RunFaceCommand(faceCommands.toggleRegisterScreen); }
+void ToggleRegisterScreen() { RunFaceCommand(keyboard.faceCommands.toggleRegisterScreen); }
 
 // [E]: complete the entry, in ALG also the pending operation; [e]: the entry only. Either
 // answers false when an error is shown, and the key's function is then not run.
@@ -505,9 +511,9 @@ void ClearRegisterKey() {
     FinishOperation(LiftEnabled);
 }
 
-void SetFaceCommands(const FaceCommands& commands) { faceCommands = commands; }
-void FaceFollowRotation() { RunFaceCommand(faceCommands.followRotation); }
-void FaceFollowBrightness() { RunFaceCommand(faceCommands.followBrightness); }
+void SetFaceCommands(const FaceCommands& commands) { keyboard.faceCommands = commands; }
+void FaceFollowRotation() { RunFaceCommand(keyboard.faceCommands.followRotation); }
+void FaceFollowBrightness() { RunFaceCommand(keyboard.faceCommands.followBrightness); }
 
 void StoreOrSolve(int reg) {
     if (!EntryAndAlgDone()) return;
@@ -530,7 +536,6 @@ void EnterTouch() {
 
 namespace {
 void ShowXAfterMantissa() {
-    calc.display.displayDirty = 1;
     ShowX();
     FinishOperation(LiftKeep);
 }
@@ -552,7 +557,6 @@ void ResetCommand() {
         ShowStatus(StatusPrError, true);
         return;
     }
-    calc.display.displayDirty = 1;
     ShowX();
     FinishOperation(LiftEnabled);
 }
@@ -636,11 +640,12 @@ void KeyFunctionOf(int index) { KEY_TABLE[index].keyFunction(); }
 
 void LendKeyFunctionsToPrograms() { SetProgramKeys({KeyFunctionOf}); }
 
-void KeyTouch(int row, int column) {
+int HeldKey() { return calc.keyDown ? keyboard.heldKey : NO_KEY; }
+
+void KeyTouch(int key) {
     EndDisplayHold();  // the window waited for its time to pass before this touch
-    calc.pressedKeyRow = row;
-    calc.pressedKeyColumn = column;
-    bool hit = IsKeyPlace(row, column);
+    const bool hit = key >= 0 && key < KEY_COUNT;
+    keyboard.heldKey = hit ? key : NO_KEY;
     calc.keyDown = hit ? 1 : 0;
     if (hit) NoteKeyTouch();  // a job in progress stops, however soon the key is lifted
     if (!hit || calc.programMode) return;
@@ -648,21 +653,21 @@ void KeyTouch(int row, int column) {
     // clears the message; the touch must not act either. SST's touch would move the program
     // position under the running worker, or leave singleStep set with no SST release to end it.
     if (calc.runActive || calc.pauseActive || calc.entryState == ErrorShown) return;
-    KEY_TABLE[KeyIndex(row, column)].touchAction();
+    KEY_TABLE[key].touchAction();
 }
 
-void KeyRelease(int row, int column) {
+void KeyRelease(int key) {
     EndDisplayHold();
     calc.lastKeyWasF = 0;
     calc.keyDown = 0;
-    if (!IsKeyPlace(row, column)) return;
-    const KeyDef& key = KEY_TABLE[KeyIndex(row, column)];
+    if (key < 0 || key >= KEY_COUNT) return;
+    const KeyDef& def = KEY_TABLE[key];
     if (calc.entryState == ErrorShown) {
         ClearError();
     } else if (calc.programMode) {
-        calc.currentKeyRow = row;  // the key that a program-mode handler records
-        calc.currentKeyColumn = column;
-        key.programHandler();
+        calc.currentKeyRow = key / KEY_COLUMNS;  // the key that a program-mode handler records
+        calc.currentKeyColumn = key % KEY_COLUMNS;
+        def.programHandler();
 
     } else if (calc.pauseActive) {
         calc.pauseActive = 0;
@@ -671,8 +676,8 @@ void KeyRelease(int row, int column) {
         PlatformKillTimer(BLINK_TIMER);
         calc.runActive = 0;
     } else {
-        calc.currentKeyRow = row;
-        calc.currentKeyColumn = column;
-        key.keyFunction();
+        calc.currentKeyRow = key / KEY_COLUMNS;
+        calc.currentKeyColumn = key % KEY_COLUMNS;
+        def.keyFunction();
     }
 }

@@ -23,12 +23,16 @@ extern const OperatorHandler OPERATOR_HANDLERS[2];
 extern const KeyProcedure ENTER_HANDLERS[2];
 extern const KeyProcedure PERCENT_HANDLERS[2];
 
-// The window's calls into the engine for a key at (row, column) of the table. KeyTouch is the
-// stylus touch (sets keyDown; runs the touch action outside program mode); KeyRelease is the
-// stylus release with its rules: an error shown is only cleared, program mode runs the program
-// handler, a pause or a run is stopped, otherwise the key function runs.
-void KeyTouch(int row, int column);
-void KeyRelease(int row, int column);
+// The machine entry's calls for the key of index `key` (0 to KEY_COUNT - 1; another index is
+// no key). KeyTouch is the touch: the key is held down (keyDown) and its touch action runs
+// outside program mode. KeyRelease is the release with its rules: an error shown is only
+// cleared, program mode runs the program handler, a pause or a run is stopped, otherwise the
+// key function runs.
+void KeyTouch(int key);
+void KeyRelease(int key);
+// The key held down since its touch, NO_KEY when none is: the key its release is for, and the
+// key a face draws pressed. Under the guard.
+int HeldKey();
 
 // The rule of n, i, PV, PMT and FV without a prefix: the first such key stores X, the next one
 // solves for its register.

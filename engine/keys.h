@@ -7,6 +7,7 @@ using KeyProcedure = void (*)();
 constexpr int KEY_ROWS = 10;
 constexpr int KEY_COLUMNS = 4;
 constexpr int KEY_COUNT = KEY_ROWS * KEY_COLUMNS;
+constexpr int NO_KEY = -1;  // no key: a touch beside the keys, or no key held
 
 // The index of the key at (row, column); index 19 is the lower half of ENTER.
 constexpr int KeyIndex(int row, int column) { return KEY_COLUMNS * row + column; }

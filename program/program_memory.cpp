@@ -270,7 +270,6 @@ void ShowProgramLine(int line, int type, const char16_t* label) {
     std::u16string text = LineText(line, type, calc.registerDot, calc.gotoLine, label);
     CopyText(calc.display.mantissaText, MANTISSA_SIZE, text.c_str());
     calc.display.exponentText[0] = 0;
-    calc.display.displayDirty = 1;
 }
 
 void ShowCurrentLine() {
