@@ -9,10 +9,11 @@
 
 // What each key does; where it lies on the face is the face's (face/key_places.h), what it is
 // called the key facts' (engine/key_facts.h).
+// The function and the program handler get the index of the key they act for.
 struct KeyDef {
-    KeyProcedure keyFunction;     // run at the release in run mode
-    KeyProcedure touchAction;     // run at the touch outside program mode
-    KeyProcedure programHandler;  // run at the release in program mode
+    KeyFunction keyFunction;     // run at the release in run mode
+    KeyProcedure touchAction;    // run at the touch outside program mode
+    KeyFunction programHandler;  // run at the release in program mode
 };
 
 extern const KeyDef KEY_TABLE[KEY_COUNT];
@@ -38,7 +39,7 @@ int HeldKey();
 // solves for its register.
 void StoreOrSolve(int reg);
 // The function shared by the digit keys, by prefix: entry, FIX, STO, RCL, exponent, GTO.
-void DigitKey();
+void DigitKey(int key);
 void EnterTouch();           // the touch of ENTER: after f it shows the full mantissa
 void EndMantissaDisplay();   // the release that follows: one second later X is shown again
 void ExchangeCommaPeriod();  // 12 RCL g .

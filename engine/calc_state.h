@@ -146,8 +146,6 @@ struct CalcState {
     Flag registerDot;          // "." keyed after STO or RCL: R.0-R.9
     Flag lastKeyWasF;          // the last key completed was f
     Flag lastKeyWasFinancial;  // the next financial key solves instead of storing
-    int32_t currentKeyRow;     // row 0-9 of the key whose function runs
-    int32_t currentKeyColumn;  // column 0-3
     int32_t algPendingOp;      // AlgOp whose first operand is in Y
     int32_t algKeyedOp;        // AlgOp just keyed, waiting for its operand
     double solverGuess;        // starting guess of the i, IRR and YTM solves

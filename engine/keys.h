@@ -3,6 +3,8 @@
 #pragma once
 
 using KeyProcedure = void (*)();
+// A key's function, given the index of the key it acts for.
+using KeyFunction = void (*)(int key);
 
 constexpr int KEY_ROWS = 10;
 constexpr int KEY_COLUMNS = 4;

@@ -165,7 +165,6 @@ void MachineAccess::ResetToDefaults() {
     calc.overflowFlag = 0;
     calc.display = DisplayLine{};
     calc.sstSaveArea = DisplayLine{};
-    calc.currentKeyRow = calc.currentKeyColumn = 0;
     calc.entryDigitCount = 0;
     calc.entryPointPos = -1;
     calc.gotoLine = 0;

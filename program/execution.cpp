@@ -40,8 +40,6 @@ bool ExecuteProgramStep() {
         calc.entryState == ErrorShown)
         return false;
     KeycodeFields line = DecodeKeycode(calc.currentStep->keycode);
-    calc.currentKeyRow = line.row;
-    calc.currentKeyColumn = line.column;
     // A line without a prefix keeps the pending one, so digits after an EEX line extend the
     // exponent.
     if (line.type != PrefixNone) calc.prefix = line.type;

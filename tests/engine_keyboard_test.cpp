@@ -248,8 +248,6 @@ TEST_F(EngineTest, TouchAndReleaseMarkTheKey) {
     EXPECT_EQ(Display(), "0.00");  // nothing happens before the release
     ScriptLift();
     EXPECT_EQ(calc.keyDown, 0);
-    EXPECT_EQ(calc.currentKeyRow, 3);
-    EXPECT_EQ(calc.currentKeyColumn, 1);
     EXPECT_EQ(Display(), "4");
 
     Keys("f");
