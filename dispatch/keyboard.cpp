@@ -5,6 +5,7 @@
 
 #include <iterator>
 
+#include "dispatch/machine_wiring.h"
 #include "dispatch/service_commands.h"
 #include "engine/alg.h"
 #include "engine/arithmetic.h"
