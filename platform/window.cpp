@@ -21,7 +21,7 @@ struct WindowShared {
     std::string title = "Velloran";  // used on the window thread
     int panelWidth = 0;              // likewise
 };
-constinit WindowShared shared;
+WindowShared shared;
 
 const WindowBackend& Backend() { return *shared.backend.load(); }
 
