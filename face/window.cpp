@@ -209,7 +209,11 @@ bool FaceStartup(const FaceOptions& options) {
     {
         MachineAccess access;
         ResetTransientFlags();
-        LoadState();
+        if (options.writeLoadedState) {
+            LoadState();
+        } else {
+            LoadStateUnwritten();
+        }
         LoadTape();
         SetSurfaceScale(1);  // the desktop window asks for its own scale once it is open
         SetDisplayGeometry();

@@ -157,12 +157,8 @@ void MachineAccess::ResetToDefaults() {
     calc.pauseActive = 0;
     calc.keyDown = 0;
     calc.blinkShown = 0;
-    SetDefaultSettings();
-    ResetTransientFlags();
-    ClearStack();
-    ClearRegisters();
+    ResetMachineState();
     ClearFinancialRegisters();
-    ClearProgram();
     calc.liftState = LiftEnabled;
     calc.overflowFlag = 0;
     calc.display = DisplayLine{};

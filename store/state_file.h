@@ -79,6 +79,12 @@ void SaveStateOnExit();
 bool StateSaveFailed();
 void ResetTransientFlags();
 void SetDefaultSettings();  // every saved setting but programLength
+// The machine as a fresh start has it, the one reset every other is made of: the working flags
+// (ResetTransientFlags), every saved setting at its default, the stack, R0 to CF30 with their
+// counts and last x cleared, and no program, line 000 current. n, i, PV, PMT and FV stay: the
+// calculator's own reset keeps them, and so does a load that found only those in a damaged file.
+// The machine's entry builds the tests' and fuzz targets' starting state on it.
+void ResetMachineState();
 // CALCULATOR RESET: working fields, settings, stack, registers and program to their defaults
 // (n, i, PV, PMT and FV kept), then saved; last the reset follower (store/machine_wiring.h)
 // runs. The caller shows "Pr Error".
