@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "dispatch/keyboard.h"
+#include "dispatch/machine_wiring.h"
 #include "engine/calc_state.h"
 #include "engine/keys.h"
 #include "finance/tvm.h"
@@ -12,6 +13,7 @@
 #include "machine/history.h"
 #include "program/background.h"
 #include "program/program_memory.h"
+#include "store/machine_wiring.h"
 #include "store/state_file.h"
 
 namespace {
