@@ -775,7 +775,9 @@ TEST_F(FaceDesktop, ThePanelsInTheWindowAreTheirReferencePictures) {
         if (differing != 0) {
             const fs::path actual = dir_ / (std::string("window_panel_") + panel.name + ".png");
             WritePng(shot.get(), actual.string());
-            const fs::path kept = fs::temp_directory_path() / actual.filename();
+            const fs::path kept =
+                fs::temp_directory_path() / (std::string("window_panel_") + panel.name + "_" +
+                                             std::to_string(getpid()) + ".png");
             fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
             ADD_FAILURE() << differing << " pixels of the " << panel.name
                           << " panel differ; this window's picture is " << kept;
