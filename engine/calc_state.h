@@ -93,28 +93,14 @@ constexpr CalcNumber SERVICE_CODE = 12;
 
 extern const char16_t STATUS_MESSAGES[STATUS_COUNT][TEXT_SIZE];
 
-struct DisplayRect {
-    int32_t left, top, right, bottom;
-};
-
-// The display line record. SST copies it as a whole into `sstSaveArea` and back.
+// The display line record: what the line says, not where a face draws it. SST copies it as a
+// whole into `sstSaveArea` and back.
 struct DisplayLine {
-    int32_t mantissaX, mantissaY;          // where the mantissa text is drawn
-    int32_t exponentX, exponentY;          // where the exponent text is drawn
-    DisplayRect area;                      // cleared before drawing when displayDirty is set
-    Flag displayDirty;                     // the area must be cleared before the texts are drawn
     char16_t mantissaText[MANTISSA_SIZE];  // the number, a message or a program line
     char16_t exponentText[EXPONENT_SIZE];  // two digits, "-" before negative exponents
     char16_t entryBuffer[ENTRY_SIZE];      // the number being keyed, always with "."
     Flag entryNegative;                    // the mantissa being keyed is negative
     Flag exponentNegative;                 // the exponent being keyed is negative
-};
-
-// One recorded program line; the list is circular with `programHead` as line 000.
-struct ProgramStep {
-    int32_t keycode;
-    ProgramStep* next;
-    ProgramStep* previous;
 };
 
 struct CalcState {
@@ -153,8 +139,6 @@ struct CalcState {
     Flag registerDot;          // "." keyed after STO or RCL: R.0-R.9
     Flag lastKeyWasF;          // the last key completed was f
     Flag lastKeyWasFinancial;  // the next financial key solves instead of storing
-    int32_t currentKeyRow;     // row 0-9 of the key whose function runs
-    int32_t currentKeyColumn;  // column 0-3
     int32_t algPendingOp;      // AlgOp whose first operand is in Y
     int32_t algKeyedOp;        // AlgOp just keyed, waiting for its operand
     double solverGuess;        // starting guess of the i, IRR and YTM solves
@@ -168,19 +152,16 @@ struct CalcState {
     Flag singleStep;                // SST is executing a line
 
     // --- Program memory and execution ---
-    ProgramStep* programHead;  // sentinel, line 000
-    ProgramStep* currentStep;  // step of programLine
-    Flag programMode;          // program mode (recording) is on
-    int32_t gotoLine;          // line number keyed after GTO, or a GTO step's target
-    int32_t jumpLine;          // -1, or the line where execution continues
-    DisplayLine sstSaveArea;   // display line saved by the SST touch
-    Flag sstSaved;             // sstSaveArea holds a record taken by the SST touch
+    // The keycode of every line, line 000 (always 0) first; lines after programLength hold 0.
+    int32_t programSteps[MAX_PROGRAM_LINES + 1];
+    Flag programMode;         // program mode (recording) is on
+    int32_t gotoLine;         // line number keyed after GTO, or a GTO step's target
+    int32_t jumpLine;         // -1, or the line where execution continues
+    DisplayLine sstSaveArea;  // display line saved by the SST touch
+    Flag sstSaved;            // sstSaveArea holds a record taken by the SST touch
 
-    // --- Window ---
-    int32_t screen;            // Screen
-    int32_t pressedKeyRow;     // row under the stylus, -1 on a miss
-    int32_t pressedKeyColumn;  // column under the stylus, -1 on a miss
-    Color displayBackColor;    // background of the display texts, with brightness applied
+    // --- Screen shown ---
+    int32_t screen;  // Screen
 };
 
 extern CalcState calc;

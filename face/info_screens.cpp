@@ -42,13 +42,13 @@ static_assert(HINT_COUNT == sizeof(InfoLayout::hintX) / sizeof(InfoLayout::hintX
 constexpr Color HINTS_BACK_COLOR = DISPLAY_WINDOW_COLOR;  // not adjusted by the brightness
 
 void DrawSmall(int x, int y, const std::u16string& text, Color color, Color back) {
-    DrawCalcText(smallFont.get(), x, y, text.c_str(), text.size(), color, back);
+    DrawCalcText(SmallFont(), x, y, text.c_str(), text.size(), color, back);
 }
 
 // One line of a register window: the label, the colon and the value text in one column.
 void DrawRegister(int x, int column, const std::u16string& label, CalcNumber value) {
     const InfoLayout& l = infoLayout;
-    const Color back = calc.displayBackColor;
+    const Color back = DisplayBackColor();
     DrawSmall(x, l.labelY[column], label, LABEL_COLOR, back);
     DrawSmall(x, l.colonY[column], u":", LABEL_COLOR, back);
     DrawSmall(x, l.valueY[column], ValueText(value), LABEL_COLOR, back);
@@ -65,16 +65,16 @@ void PaintStackWindow() {
     const CalcNumber values[3] = {calc.T, calc.Z, calc.Y};
     const char16_t* const names[3] = {u"T", u"Z", u"Y"};
     for (int k = 0; k < 3; ++k) {
-        DrawSmall(l.stackX[k], l.stackLabelY, names[k], calc.infoTextColor, calc.displayBackColor);
+        DrawSmall(l.stackX[k], l.stackLabelY, names[k], calc.infoTextColor, DisplayBackColor());
         DrawSmall(l.stackX[k], l.stackY, ValueText(values[k]), calc.infoTextColor,
-                  calc.displayBackColor);
+                  DisplayBackColor());
     }
 }
 
 void PaintRegisterWindows() {
     if (calc.screen != RegistersScreen) return;
     const InfoLayout& l = infoLayout;
-    const Color back = calc.displayBackColor;
+    const Color back = DisplayBackColor();
 
     DrawSmall(l.financialTitleX, l.financialTitleY, u"FINANCIAL REGISTERS", HEADING_COLOR, back);
     const int x0 = l.financialLineX;

@@ -10,17 +10,7 @@
 #include "presentation/annunciators.h"
 #include "program/background.h"
 
-AnnunciatorLayout annunciatorLayout = {};
-FontPtr displayFont;
-FontPtr smallFont;
-
 namespace {
-
-struct DisplayGeometry {
-    int mantissaX, mantissaY;
-    int exponentX, exponentY;
-    DisplayRect area;
-};
 
 // Indexed by rotated180.
 // clang-format off
@@ -40,14 +30,25 @@ const AnnunciatorLayout ANNUNCIATOR_GEOMETRY[2] = {
 };
 // clang-format on
 
+// How the display is drawn at present: the geometry of the orientation, the display window's
+// colour at the brightness of the face picture, and the fonts at the surface's scale.
+struct DisplayDrawing {
+    DisplayGeometry geometry = DISPLAY_GEOMETRY[0];
+    AnnunciatorLayout annunciators = ANNUNCIATOR_GEOMETRY[0];
+    Color backColor = DISPLAY_WINDOW_COLOR;
+    FontPtr displayFont;  // the display line: cell height 19
+    FontPtr smallFont;    // annunciators, stack window, information screens: character height 9
+};
+DisplayDrawing drawing;
+
 constexpr int DISPLAY_FONT_HEIGHT = 19;  // cell height
 constexpr int SMALL_FONT_HEIGHT = 9;     // character height
 constexpr int ESCAPEMENT_UNTURNED = 900;
 constexpr int ESCAPEMENT_TURNED = 2700;
 
 void DrawAnnunciator(int y, const char16_t* text, size_t size) {
-    DrawCalcText(smallFont.get(), annunciatorLayout.x, y, text, size, calc.annunciatorColor,
-                 calc.displayBackColor);
+    DrawCalcText(drawing.smallFont.get(), drawing.annunciators.x, y, text, size,
+                 calc.annunciatorColor, drawing.backColor);
 }
 
 template <size_t N>
@@ -59,24 +60,28 @@ void DrawAnnunciator(int y, const char16_t (&text)[N]) {
 
 void SetDisplayGeometry() {
     ShowX();
-    const DisplayGeometry& g = DISPLAY_GEOMETRY[calc.rotated180 ? 1 : 0];
-    calc.display.mantissaX = g.mantissaX;
-    calc.display.mantissaY = g.mantissaY;
-    calc.display.exponentX = g.exponentX;
-    calc.display.exponentY = g.exponentY;
-    calc.display.area = g.area;
+    drawing.geometry = DISPLAY_GEOMETRY[calc.rotated180 ? 1 : 0];
 }
 
-void SetAnnunciatorGeometry() { annunciatorLayout = ANNUNCIATOR_GEOMETRY[calc.rotated180 ? 1 : 0]; }
+const DisplayGeometry& CurrentDisplayGeometry() { return drawing.geometry; }
+const AnnunciatorLayout& CurrentAnnunciatorLayout() { return drawing.annunciators; }
+Font* SmallFont() { return drawing.smallFont.get(); }
+
+Color DisplayBackColor() { return drawing.backColor; }
+void SetDisplayBackColor(Color color) { drawing.backColor = color; }
+
+void SetAnnunciatorGeometry() {
+    drawing.annunciators = ANNUNCIATOR_GEOMETRY[calc.rotated180 ? 1 : 0];
+}
 
 void CreateDisplayFonts() {
     const int escapement = calc.rotated180 ? ESCAPEMENT_TURNED : ESCAPEMENT_UNTURNED;
     const int k = SurfaceScale();
-    displayFont.reset(FontCreate(DISPLAY_FONT_HEIGHT * k, true, escapement));
-    smallFont.reset(FontCreate(SMALL_FONT_HEIGHT * k, false, escapement));
+    drawing.displayFont.reset(FontCreate(DISPLAY_FONT_HEIGHT * k, true, escapement));
+    drawing.smallFont.reset(FontCreate(SMALL_FONT_HEIGHT * k, false, escapement));
 }
 
-void FillDisplayRect(const DisplayRect& rect) { FillFaceRect(rect, calc.displayBackColor); }
+void FillDisplayRect(const DisplayRect& rect) { FillFaceRect(rect, drawing.backColor); }
 
 void FillFaceRect(const DisplayRect& rect, Color color) {
     const int k = SurfaceScale();
@@ -93,29 +98,28 @@ void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, C
     if (length > 0) DrawText(surface, font, k * x, k * y, text, length, textColor, backColor);
 }
 
+// The display window is cleared before every drawing of the line, so that nothing of an earlier
+// text stays where a shorter one is drawn.
 void PaintDisplay() {
-    DisplayLine& d = calc.display;
+    const DisplayGeometry& g = drawing.geometry;
+    FillDisplayRect(g.area);
     if (const char16_t* blink = BlinkText()) {
-        FillDisplayRect(d.area);
-        DrawCalcText(displayFont.get(), d.mantissaX, d.mantissaY, blink, TEXT_SIZE,
-                     calc.displayTextColor, calc.displayBackColor);
+        DrawCalcText(drawing.displayFont.get(), g.mantissaX, g.mantissaY, blink, TEXT_SIZE,
+                     calc.displayTextColor, drawing.backColor);
         return;
     }
-    if (d.displayDirty) {
-        FillDisplayRect(d.area);
-        d.displayDirty = 0;
-    }
+    const DisplayLine& d = calc.display;
     const Color text = calc.entryState == ErrorShown ? ERROR_COLOR : calc.displayTextColor;
-    DrawCalcText(displayFont.get(), d.mantissaX, d.mantissaY, d.mantissaText, MANTISSA_SIZE, text,
-                 calc.displayBackColor);
-    DrawCalcText(displayFont.get(), d.exponentX, d.exponentY, d.exponentText, EXPONENT_SIZE, text,
-                 calc.displayBackColor);
+    DrawCalcText(drawing.displayFont.get(), g.mantissaX, g.mantissaY, d.mantissaText, MANTISSA_SIZE,
+                 text, drawing.backColor);
+    DrawCalcText(drawing.displayFont.get(), g.exponentX, g.exponentY, d.exponentText, EXPONENT_SIZE,
+                 text, drawing.backColor);
 }
 
 void PaintAnnunciators() {
     // During a program run the strip stays as the last clearing of the display left it: blank.
     if (calc.runActive) return;
-    const AnnunciatorLayout& a = annunciatorLayout;
+    const AnnunciatorLayout& a = drawing.annunciators;
     FillDisplayRect(a.strip);
     if (calc.prefix >= 0 && calc.prefix < PREFIX_COUNT) {
         for (int slot = 0; slot < 3; ++slot)

@@ -63,8 +63,6 @@ void KeyOrTickMessage(int code, int x, int y, int timerId) {
             }
             int row = -1, column = -1;
             if (HitTestKey(x, y, row, column)) return KeyIndex(row, column);
-            calc.pressedKeyRow = row;
-            calc.pressedKeyColumn = column;
             calc.keyDown = 0;
             return NO_KEY;
         });
@@ -159,9 +157,9 @@ static_assert(std::size(SCREEN_PAINTERS) == 3);
 
 // The key held down drawn pressed over the face.
 void PaintPressedKey() {
-    const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
-    if (!calc.keyDown || calc.screen != FaceScreen || !IsKeyPlace(row, column)) return;
-    const KeyPlace& key = KEY_PLACES[KeyIndex(row, column)];
+    const int held = HeldKey();
+    if (held == NO_KEY || calc.screen != FaceScreen) return;
+    const KeyPlace& key = KEY_PLACES[held];
     if (ImagePtr pressed = LoadScaledBitmap(key.bitmapId))
         DrawTransparent(pressed.get(), key.x, key.y, 0, 0, key.width, key.height);
 }
@@ -211,7 +209,11 @@ bool FaceStartup(const FaceOptions& options) {
     {
         MachineAccess access;
         ResetTransientFlags();
-        LoadState();
+        if (options.writeLoadedState) {
+            LoadState();
+        } else {
+            LoadStateUnwritten();
+        }
         LoadTape();
         SetSurfaceScale(1);  // the desktop window asks for its own scale once it is open
         SetDisplayGeometry();
@@ -223,18 +225,14 @@ bool FaceStartup(const FaceOptions& options) {
     }
     MachineSetFace({MarkScreenChanged, TouchOffFace, ToggleRegisterScreen, FollowRotation,
                     RebuildCalcFace, FaceAfterReset});
-
-    WindowSetRepaintHook(RepaintFromWorker);
-    WindowSetDrawHook(DrawAndShow);
-    WindowSetKeyHook(DesktopKeyIndex);
-    WindowSetCommandHook(DesktopCommand);
+    WindowSetFace({WindowProc, RepaintFromWorker, DrawAndShow, DesktopKeyIndex, DesktopCommand});
     // Without --scale the desktop window takes the scale chosen last, else the one that fits
     // the screen. The window sends its create message and the first paint.
     int scale = options.scale;
     if (scale == 0 && !options.headless) scale = SavedWindowScale();
     if (scale == 0 && options.headless) scale = 1;
     windowPortrait = options.portrait;
-    return WindowOpen(WindowProc, options.headless, scale, options.portrait);
+    return WindowOpen(options.headless, scale, options.portrait);
 }
 
 void WindowProc(int code, int x, int y, int timerId) {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "dispatch/keyboard.h"
+#include "dispatch/machine_wiring.h"
 #include "engine/calc_state.h"
 #include "engine/keys.h"
 #include "finance/tvm.h"
@@ -12,6 +13,7 @@
 #include "machine/history.h"
 #include "program/background.h"
 #include "program/program_memory.h"
+#include "store/machine_wiring.h"
 #include "store/state_file.h"
 
 namespace {
@@ -53,11 +55,7 @@ bool MachineTouchFound(const std::function<int()>& find) {
     const int key = find();
     if (key >= 0 && key < KEY_COUNT) {
         HistoryKeyTouched(key, busy);
-        calc.pressedKeyRow = key / KEY_COLUMNS;
-        calc.pressedKeyColumn = key % KEY_COLUMNS;
-        calc.keyDown = 1;
-        KeyTouch(key / KEY_COLUMNS,
-                 key % KEY_COLUMNS);  // the touch action runs outside program mode
+        KeyTouch(key);  // the key is held down; the touch action runs outside program mode
     }
     Changed();
     return key >= 0 && key < KEY_COUNT;
@@ -76,9 +74,8 @@ void MachineRelease() {
     std::lock_guard<CalcMutex> guard(CalcLock());
     AutosaveNoteChange();
     // The key pressed is the key released.
-    const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
-    if (calc.keyDown && IsKeyPlace(row, column))
-        KeyRelease(row, column);  // clears keyDown before the key's function runs
+    if (const int key = HeldKey(); key != NO_KEY)
+        KeyRelease(key);  // clears keyDown before the key's function runs
     HistoryKeyReleased(RunningUnderGuard());
     Changed();
 }
@@ -160,18 +157,12 @@ void MachineAccess::ResetToDefaults() {
     calc.pauseActive = 0;
     calc.keyDown = 0;
     calc.blinkShown = 0;
-    SetDefaultSettings();
-    ResetTransientFlags();
-    ClearStack();
-    ClearRegisters();
+    ResetMachineState();
     ClearFinancialRegisters();
-    ClearProgram();
     calc.liftState = LiftEnabled;
     calc.overflowFlag = 0;
     calc.display = DisplayLine{};
     calc.sstSaveArea = DisplayLine{};
-    calc.currentKeyRow = calc.currentKeyColumn = 0;
-    calc.pressedKeyRow = calc.pressedKeyColumn = -1;
     calc.entryDigitCount = 0;
     calc.entryPointPos = -1;
     calc.gotoLine = 0;

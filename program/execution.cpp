@@ -27,7 +27,6 @@ void TestAndSkip(bool fails) {
 // SST released with nothing saved by its touch: no line was shown, so none is executed.
 void DropSst() {
     if (TerminateEntry(false)) {
-        calc.display.displayDirty = 1;
         ShowX();
         FinishOperation(LiftKeep);
     }
@@ -40,19 +39,15 @@ bool ExecuteProgramStep() {
     if (calc.programLine == 0 || calc.programLine > calc.programLength ||
         calc.entryState == ErrorShown)
         return false;
-    KeycodeFields line = DecodeKeycode(calc.currentStep->keycode);
-    calc.currentKeyRow = line.row;
-    calc.currentKeyColumn = line.column;
+    KeycodeFields line = DecodeKeycode(calc.programSteps[calc.programLine]);
     // A line without a prefix keeps the pending one, so digits after an EEX line extend the
     // exponent.
     if (line.type != PrefixNone) calc.prefix = line.type;
     calc.jumpLine = -1;
     RunKeyFunction(KeyIndex(line.row, line.column));
     if (calc.entryState == ErrorShown) return false;
-    if (calc.jumpLine == -1) {
-        calc.currentStep = calc.currentStep->next;
+    if (calc.jumpLine == -1)
         calc.programLine = calc.programLine >= calc.programLength ? 0 : calc.programLine + 1;
-    }
     return true;
 }
 
@@ -65,7 +60,6 @@ void RunStopKey() {
     } else if (calc.programLength > 0) {
         StartProgramRun();
     } else {
-        calc.display.displayDirty = 1;
         ShowX();
         FinishOperation(LiftEnabled);
     }
@@ -95,13 +89,11 @@ void SstTouchAction() {
     if (p == PrefixNone || p == PrefixExponent) {
         if (calc.programLength > 0) GoToLine(calc.programLine < 1 ? 1 : calc.programLine);
         calc.singleStep = 1;
-        calc.display.displayDirty = 1;
         calc.sstSaveArea = calc.display;
         calc.sstSaved = 1;
         ShowCurrentLine();
     } else if (IsGClass(p)) {
         GoToLine(calc.programLine == 0 ? calc.programLength : calc.programLine - 1);
-        calc.display.displayDirty = 1;
         ShowCurrentLine();
     }
 }
@@ -120,7 +112,6 @@ void SstKey() {
         ExecuteProgramStep();
         calc.runActive = 0;
     } else if (TerminateEntry(false)) {
-        calc.display.displayDirty = 1;
         ShowX();
         FinishOperation(LiftEnabled);
     }
@@ -129,7 +120,6 @@ void SstKey() {
 
 void BstKey() {
     if (TerminateEntry(false)) {
-        calc.display.displayDirty = 1;
         ShowX();
     }
     calc.prefix = PrefixNone;

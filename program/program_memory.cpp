@@ -1,11 +1,11 @@
-// Program memory: a circular list of recorded lines behind the sentinel line 000, the keycode
-// of a line, its display text, and the program-mode handlers that record a key as a new line
-// after the current one or edit and list the program.
+// Program memory: the recorded lines as an array of keycodes after line 000, the keycode of a
+// line, its display text, and the program-mode handlers that record a key as a new line after
+// the current one or edit and list the program.
 #include "program/program_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <new>
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
@@ -43,21 +43,6 @@ static_assert(std::size(PREFIX_TEXTS) == PREFIX_COUNT);
 
 namespace {
 
-// Line 000: allocated once with the process and never freed.
-ProgramStep headStep = {0, &headStep, &headStep};
-
-// The step of every line, 0 to programLength, kept in step with the list so that a line is
-// found at once (GTO, the tests' skips) instead of by a walk from line 000.
-ProgramStep* lineSteps[MAX_PROGRAM_LINES + 1] = {&headStep};
-
-// After a line was put in or taken out: the steps in the order of the list. An edit is a key
-// in program mode, so the walk costs nothing a person could notice.
-void IndexTheLines() {
-    ProgramStep* step = calc.programHead;
-    for (int line = 0; line <= calc.programLength; ++line, step = step->next)
-        lineSteps[line] = step;
-}
-
 // Recording kinds beside the prefix types themselves (RecordStep).
 enum RecordKind { RecordPlain = 0, RecordF = 1, RecordG = 2, RecordRclG = 7 };
 
@@ -68,16 +53,11 @@ bool ShowsRegisterDot(int t) {
     return (t >= PrefixRcl && t <= PrefixStoG) || IsArithmeticPrefix(t);
 }
 
-ProgramStep* Head() {
-    if (!calc.programHead) InitProgramMemory();
-    return calc.programHead;
-}
-
-// Line 0..programLength of the list, counted from line 000; beyond the last line the count goes
-// on round the circle from line 000 again.
-ProgramStep* StepAt(int line) {
-    Head();
-    return lineSteps[line % (calc.programLength + 1)];
+// The keycode of line 0..programLength; beyond the last line the count goes on from line 000
+// again, so that no line number reads past the program.
+Keycode KeycodeAt(int line) {
+    if (line < 0) line = 0;
+    return calc.programSteps[line % (calc.programLength + 1)];
 }
 
 ProgramKeys programKeys = {};
@@ -106,48 +86,41 @@ std::u16string LineText(int line, int type, int dot, int target, const char16_t*
     return text + TextOf(label, TEXT_SIZE);
 }
 
-// Links a new line after the current one and makes it current. The caller has already advanced
-// programLine; when memory is full or no block is left it takes programLine back and shows
-// "Error 4", storing nothing.
+// Puts a new line in at programLine, which the caller has already advanced past the current
+// line: the lines from there on move one place down. When memory is full it takes programLine
+// back and shows "Error 4", storing nothing.
 void InsertStep(int type, int row, int column, int selector) {
-    Head();
-    ProgramStep* step = nullptr;
-    if (calc.programLength < MAX_PROGRAM_LINES) step = new (std::nothrow) ProgramStep;
-    if (!step) {
+    const int at = calc.programLine;
+    if (calc.programLength >= MAX_PROGRAM_LINES || at < 1 || at > calc.programLength + 1) {
         calc.programLine -= 1;
         ShowStatus(StatusError4, true);
         return;
     }
-    step->keycode = EncodeKeycode({type, row, column, selector, calc.registerDot, calc.gotoLine});
-    step->previous = calc.currentStep;
-    step->next = calc.currentStep->next;
-    calc.currentStep->next->previous = step;
-    calc.currentStep->next = step;
-    calc.currentStep = step;
+    Keycode* steps = calc.programSteps;
+    std::copy_backward(steps + at, steps + calc.programLength + 1, steps + calc.programLength + 2);
+    steps[at] = EncodeKeycode({type, row, column, selector, calc.registerDot, calc.gotoLine});
     calc.programLength += 1;
-    IndexTheLines();
     calc.registerDot = 0;
 }
 
-// Removes the current line; the line before it becomes current. Nothing happens at line 000.
+// Takes the current line out: the lines after it move one place up and the line before it
+// becomes current. Nothing happens at line 000.
 void DeleteStep() {
-    ProgramStep* step = calc.currentStep;
-    if (step == Head()) return;
-    step->previous->next = step->next;
-    step->next->previous = step->previous;
-    calc.currentStep = step->previous;
+    const int at = calc.programLine;
+    if (at < 1 || at > calc.programLength) return;
+    Keycode* steps = calc.programSteps;
+    std::copy(steps + at + 1, steps + calc.programLength + 1, steps + at);
+    steps[calc.programLength] = 0;
     calc.programLength -= 1;
     calc.programLine -= 1;
-    delete step;
-    IndexTheLines();
 }
 
 // The common end of most handlers: records the key released as a new line after the current
 // one, shows that line and clears the prefix. kind is a RecordKind or the pending prefix type
 // itself (3, 4, 10, 12 to 19).
-void RecordStep(int kind) {
-    int row = calc.currentKeyRow;
-    int column = calc.currentKeyColumn;
+void RecordStep(int kind, int key) {
+    int row = key / KEY_COLUMNS;
+    int column = key % KEY_COLUMNS;
     if (row == 4 && column == 3) column = 2;  // ENTER is recorded by its first slot
     int type = calc.prefix;
     int selector = 0;
@@ -164,12 +137,9 @@ void RecordStep(int kind) {
     calc.prefix = PrefixNone;
 }
 
-void RecordPlainStep() { RecordStep(RecordPlain); }
+void RecordPlainStep(int key) { RecordStep(RecordPlain, key); }
 
-int PressedDigit() {
-    if (!IsKeyPlace(calc.currentKeyRow, calc.currentKeyColumn)) return 0;
-    return KEY_FACTS[KeyIndex(calc.currentKeyRow, calc.currentKeyColumn)].digit;
-}
+int DigitOf(int key) { return key >= 0 && key < KEY_COUNT ? KEY_FACTS[key].digit : 0; }
 
 void ClearPrefixAndShowLine() {
     ShowCurrentLine();
@@ -219,50 +189,30 @@ bool IsValidKeycode(Keycode k) {
     }
 }
 
-// ------------------------------------------------------------------ the list and its position
-
-void InitProgramMemory() {
-    if (calc.programHead) {
-        ClearProgram();
-        return;
-    }
-    headStep = {0, &headStep, &headStep};
-    lineSteps[0] = &headStep;
-    calc.programHead = &headStep;
-    calc.currentStep = &headStep;
-    calc.programLine = 0;
-    calc.programLength = 0;
-}
+// ------------------------------------------------------------------ the lines and the position
 
 void ClearProgram() {
-    ProgramStep* head = Head();
-    for (ProgramStep* step = head->next; step != head;) {
-        ProgramStep* next = step->next;
-        delete step;
-        step = next;
-    }
-    head->next = head->previous = head;
-    lineSteps[0] = head;
-    calc.currentStep = head;
+    std::fill(std::begin(calc.programSteps), std::end(calc.programSteps), 0);
     calc.programLine = 0;
     calc.programLength = 0;
 }
 
-void GoToLine(int line) {
-    if (line < 0) line = 0;
-    calc.currentStep = StepAt(line);
-    calc.programLine = line;
+bool SetProgramKeycodes(const Keycode* keycodes, int count) {
+    if (count < 0 || count > MAX_PROGRAM_LINES) return false;
+    if (!std::all_of(keycodes, keycodes + count, IsValidKeycode)) return false;
+    ClearProgram();
+    std::copy(keycodes, keycodes + count, calc.programSteps + 1);
+    calc.programLength = count;
+    return true;
 }
 
+void GoToLine(int line) { calc.programLine = line < 0 ? 0 : line; }
+
 void StepForward() {
-    if (!calc.currentStep) calc.currentStep = Head();
-    calc.currentStep = calc.currentStep->next;
     calc.programLine = calc.programLine >= calc.programLength ? 0 : calc.programLine + 1;
 }
 
 void StepBackward() {
-    if (!calc.currentStep) calc.currentStep = Head();
-    calc.currentStep = calc.currentStep->previous;
     calc.programLine = calc.programLine <= 0 ? calc.programLength : calc.programLine - 1;
 }
 
@@ -270,12 +220,10 @@ void ShowProgramLine(int line, int type, const char16_t* label) {
     std::u16string text = LineText(line, type, calc.registerDot, calc.gotoLine, label);
     CopyText(calc.display.mantissaText, MANTISSA_SIZE, text.c_str());
     calc.display.exponentText[0] = 0;
-    calc.display.displayDirty = 1;
 }
 
 void ShowCurrentLine() {
-    if (!calc.currentStep) calc.currentStep = Head();
-    KeycodeFields f = DecodeKeycode(calc.currentStep->keycode);
+    KeycodeFields f = DecodeKeycode(KeycodeAt(calc.programLine));
     ShowProgramLine(calc.programLine, f.type, KeyLabel(f.row, f.column, f.selector));
 }
 
@@ -288,13 +236,13 @@ void EnterProgramMode() {
 
 std::u16string ProgramLineText(int line) {
     if (line < 0 || line > calc.programLength) return {};
-    KeycodeFields f = SplitKeycode(StepAt(line)->keycode);
+    KeycodeFields f = SplitKeycode(KeycodeAt(line));
     return LineText(line, f.type, f.dot, f.gotoLine, KeyLabel(f.row, f.column, f.selector));
 }
 
 Keycode ProgramKeycode(int line) {
     if (line < 1 || line > calc.programLength) return 0;
-    return StepAt(line)->keycode;
+    return calc.programSteps[line];
 }
 
 void StartGotoNumber(int prefix) {
@@ -311,55 +259,47 @@ bool AddGotoDigit(int digit) {
 
 bool AppendProgramKeycode(Keycode keycode) {
     if (calc.programLength >= MAX_PROGRAM_LINES || !IsValidKeycode(keycode)) return false;
-    ProgramStep* step = new (std::nothrow) ProgramStep;
-    if (!step) return false;
-    ProgramStep* head = Head();
-    step->keycode = keycode;
-    step->next = head;
-    step->previous = head->previous;
-    head->previous->next = step;
-    head->previous = step;
-    lineSteps[calc.programLength + 1] = step;
     calc.programLength += 1;
+    calc.programSteps[calc.programLength] = keycode;
     return true;
 }
 
 // ------------------------------------------------------------------ program-mode handlers
 
-void PrgmFinancialKey() {
+void PrgmFinancialKey(int key) {
     int p = calc.prefix;
     if (IsFClass(p)) {
-        RecordStep(RecordF);
+        RecordStep(RecordF, key);
     } else if (p == PrefixG || p == PrefixStoG) {
-        RecordStep(RecordG);
+        RecordStep(RecordG, key);
     } else if (p == PrefixRclG) {
-        RecordStep(RecordRclG);
+        RecordStep(RecordRclG, key);
     } else if (p == PrefixRcl || p == PrefixSto) {
-        RecordStep(p);
+        RecordStep(p, key);
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmFunctionKey() {
+void PrgmFunctionKey(int key) {
     int p = calc.prefix;
-    RecordStep(IsFClass(p) ? RecordF : IsGClass(p) ? RecordG : RecordPlain);
+    RecordStep(IsFClass(p) ? RecordF : IsGClass(p) ? RecordG : RecordPlain, key);
 }
 
 // The digit rule: f-class records FIX d, a register prefix records the register, three digits
 // after GTO record a GTO step and after GTO . move to that line.
-void PrgmDigitKey() {
+void PrgmDigitKey(int key) {
     int p = calc.prefix;
     if (IsGClass(p)) {
-        RecordStep(RecordG);
+        RecordStep(RecordG, key);
     } else if (IsFClass(p)) {
-        RecordStep(RecordF);
+        RecordStep(RecordF, key);
     } else if (IsRegisterPrefix(p)) {
-        RecordStep(p);
+        RecordStep(p, key);
     } else if (p == PrefixGto || p == PrefixGtoDot) {
-        if (!AddGotoDigit(PressedDigit())) return;
+        if (!AddGotoDigit(DigitOf(key))) return;
         if (p == PrefixGto) {
-            RecordStep(PrefixGto);
+            RecordStep(PrefixGto, key);
         } else if (calc.gotoLine > calc.programLength) {
             ShowStatus(StatusError4, true);
         } else {
@@ -367,72 +307,72 @@ void PrgmDigitKey() {
             ClearPrefixAndShowLine();
         }
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmOperatorKey() {
+void PrgmOperatorKey(int key) {
     int p = calc.prefix;
-    int column = calc.currentKeyColumn;  // ÷ 0, × 1, + 3
+    int column = key % KEY_COLUMNS;  // ÷ 0, × 1, + 3
 
     int offset = column == 0 ? 3 : column == 1 ? 2 : 0;
     if (IsGClass(p)) {
-        RecordStep(RecordG);
+        RecordStep(RecordG, key);
     } else if (p == PrefixRcl) {
         calc.prefix = PrefixRclAdd + offset;
     } else if (p == PrefixSto) {
         calc.prefix = PrefixStoAdd + offset;
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmMinusKey() {
+void PrgmMinusKey(int key) {
     if (calc.prefix == PrefixRcl) {
         calc.prefix = PrefixRclSub;
     } else if (calc.prefix == PrefixSto) {
         calc.prefix = PrefixStoSub;
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmEexKey() {
+void PrgmEexKey(int key) {
     int p = calc.prefix;
     if (p == PrefixSto) return;  // STO stays pending
-    RecordStep(IsFClass(p) ? RecordF : IsGClass(p) ? RecordG : RecordPlain);
+    RecordStep(IsFClass(p) ? RecordF : IsGClass(p) ? RecordG : RecordPlain, key);
 }
 
-void PrgmSigmaKey() {
+void PrgmSigmaKey(int key) {
     int p = calc.prefix;
     if (IsGClass(p)) {
-        RecordStep(RecordG);  // Σ-
+        RecordStep(RecordG, key);  // Σ-
     } else if (p == PrefixRcl) {
-        RecordStep(PrefixRcl);  // RCL Σ+ recalls the sums
+        RecordStep(PrefixRcl, key);  // RCL Σ+ recalls the sums
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmPointKey() {
+void PrgmPointKey(int key) {
     int p = calc.prefix;
     if (IsFClass(p)) {
-        RecordStep(RecordF);
+        RecordStep(RecordF, key);
     } else if (IsGClass(p)) {
-        RecordStep(RecordG);
+        RecordStep(RecordG, key);
     } else if (IsRegisterPrefix(p)) {
         calc.registerDot = 1;
     } else if (p == PrefixGto) {
         StartGotoNumber(PrefixGtoDot);
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmRunStopKey() {
+void PrgmRunStopKey(int key) {
     int p = calc.prefix;
     if (IsGClass(p)) {
-        RecordStep(RecordG);  // PSE
+        RecordStep(RecordG, key);  // PSE
     } else if (IsFClass(p)) {
         // Leaves program mode at line 000 and shows X again.
         calc.programMode = 0;
@@ -441,14 +381,14 @@ void PrgmRunStopKey() {
         ShowX();
         FinishOperation(LiftKeep);
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmSstKey() {
+void PrgmSstKey(int key) {
     int p = calc.prefix;
     if (IsFClass(p)) {
-        RecordStep(RecordF);  // CLEAR Σ
+        RecordStep(RecordF, key);  // CLEAR Σ
         return;
     }
     if (IsGClass(p)) {
@@ -459,7 +399,7 @@ void PrgmSstKey() {
     ClearPrefixAndShowLine();
 }
 
-void PrgmRollDownKey() {
+void PrgmRollDownKey(int key) {
     int p = calc.prefix;
     if (IsFClass(p)) {
         ClearProgram();  // CLEAR PRGM
@@ -467,14 +407,14 @@ void PrgmRollDownKey() {
     } else if (IsGClass(p)) {
         StartGotoNumber(PrefixGto);
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmBackspaceKey() {
+void PrgmBackspaceKey(int key) {
     int p = calc.prefix;
     if (IsGClass(p)) {
-        RecordStep(RecordG);  // x=0
+        RecordStep(RecordG, key);  // x=0
     } else if (p == PrefixNone) {
         DeleteStep();
         ShowCurrentLine();
@@ -483,7 +423,7 @@ void PrgmBackspaceKey() {
     }
 }
 
-void PrgmEnterKey() {
+void PrgmEnterKey(int key) {
     int p = calc.prefix;
     if (IsFClass(p)) {
         calc.prefix = PrefixNone;
@@ -491,19 +431,19 @@ void PrgmEnterKey() {
         calc.entryDigitCount = 0;
         calc.registerDot = 0;
     } else {
-        RecordStep(IsGClass(p) ? RecordG : RecordPlain);  // g ENTER is =
+        RecordStep(IsGClass(p) ? RecordG : RecordPlain, key);  // g ENTER is =
     }
 }
 
-void PrgmClxKey() {
+void PrgmClxKey(int key) {
     if (IsFClass(calc.prefix)) {
         calc.prefix = PrefixNone;
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmFKey() {
+void PrgmFKey(int) {
     int p = calc.prefix;
     calc.prefix = p == PrefixF     ? PrefixNone
                   : p == PrefixRcl ? PrefixRclF
@@ -511,7 +451,7 @@ void PrgmFKey() {
                                    : PrefixF;
 }
 
-void PrgmGKey() {
+void PrgmGKey(int) {
     int p = calc.prefix;
     calc.prefix = p == PrefixG     ? PrefixNone
                   : p == PrefixRcl ? PrefixRclG
@@ -519,12 +459,12 @@ void PrgmGKey() {
                                    : PrefixG;
 }
 
-void PrgmStoKey() {
+void PrgmStoKey(int) {
     calc.prefix = calc.prefix == PrefixSto ? PrefixNone : PrefixSto;
     calc.registerDot = 0;
 }
 
-void PrgmRclKey() {
+void PrgmRclKey(int) {
     calc.prefix = calc.prefix == PrefixRcl ? PrefixNone : PrefixRcl;
     calc.registerDot = 0;
 }
