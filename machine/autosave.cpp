@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "engine/calc_state.h"
+#include "machine/guard.h"
 #include "machine/history.h"
 #include "platform/platform.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/state_file.h"
 #include "store/tape_file.h"
 
@@ -62,15 +63,13 @@ void SaveAtExit() {
     if (started) SaveStateIfChanged();
 }
 
-// A key starts a run or a job (CalcLock held): what was keyed up to now is saved at the next
-// tick, whatever the run does meanwhile.
-void KeepStateAtWorkStart() {
+}  // namespace
+
+void AutosaveWorkStarts() {
     if (!started) return;
     startImage = StateImage();
     ArmTimer();
 }
-
-}  // namespace
 
 void StartAutosave() {
     static bool registered = false;
@@ -80,7 +79,6 @@ void StartAutosave() {
     }
     started = true;
     timerArmed = false;
-    SetWorkStartWatcher(KeepStateAtWorkStart);
     lastSeen.clear();
     startImage.clear();
     unsavedTicks = 0;
