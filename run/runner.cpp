@@ -31,7 +31,9 @@ constexpr RunnerMachine NO_MACHINE = {NoJobTaken, NoRun,   ComputeHere, NoLineSl
                                       Nothing,    Nothing, NoWorker};
 
 struct Runner {
-    RunnerMachine machine = NO_MACHINE;
+    // Lent once by the machine; read with acquire, so that a thread that never took the guard
+    // still sees the machine's side whole.
+    std::atomic<const RunnerMachine*> machine{&NO_MACHINE};
     // A run owns the display: blink ticks may write "Running" and the blank. Cleared by the
     // worker's last locked block, so a tick that comes after the result leaves it alone.
     bool runShown = false;
@@ -51,7 +53,9 @@ struct Runner {
     void (*holdEnd)() = nullptr;
 };
 // Guard held, but for the atomics, which a job's Compute and the machine's waits read without it.
-Runner runner;
+constinit Runner runner;
+
+const RunnerMachine& Machine() { return *runner.machine.load(std::memory_order_acquire); }
 
 void BeginJob() {
     runner.jobStop = false;
@@ -65,7 +69,7 @@ void EndJob() {
 
 }  // namespace
 
-void LendRunnerTheMachine(const RunnerMachine& machine) { runner.machine = machine; }
+void LendRunnerTheMachine(const RunnerMachine& machine) { runner.machine = &machine; }
 
 void ComputeOffGuard(BackgroundJob& job) {
     OffLockComputation offGuard;
@@ -82,16 +86,16 @@ void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
     if (calc.runActive && !calc.singleStep) {
         // A program line: on the program worker the window may take the guard meanwhile, as it
         // may between two lines.
-        runner.machine.computeInLine(*job);
+        Machine().computeInLine(*job);
         CommitJob(*job);
         return;
     }
     // A key, or a line that SST executes on the window thread: the job computes on a worker
     // while "Running" blinks, so that a touch stops it. Computed at once under SST, an AMORT of
     // 10^9 payments held the window for minutes with nothing able to stop it.
-    runner.machine.workStarts();
+    Machine().workStarts();
     StartBlink();
-    if (runner.machine.giveJob(job.get())) {
+    if (Machine().giveJob(job.get())) {
         job.release();  // the worker's now
         return;
     }
@@ -105,8 +109,8 @@ void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
 
 void StartProgramRun() {
     if (calc.runActive.load() != 0) return;
-    runner.machine.workStarts();
-    runner.machine.beginRun();
+    Machine().workStarts();
+    Machine().beginRun();
 }
 
 void BackgroundTimerTick(int id) {
@@ -127,14 +131,14 @@ void BackgroundTimerTick(int id) {
         if (calc.pauseActive.load() == 0) return;
         calc.pauseActive = 0;
         // The run goes on: no new beginning for the continuous save.
-        if (calc.programLength > 0) runner.machine.beginRun();
+        if (calc.programLength > 0) Machine().beginRun();
         return;
     case HOLD_TIMER: EndDisplayHold(); return;
     default: PlatformKillTimer(id); return;
     }
 }
 
-bool BackgroundWorkerAlive() { return runner.machine.workerAlive(); }
+bool BackgroundWorkerAlive() { return Machine().workerAlive(); }
 
 bool BlinkOwnsDisplay() { return runner.runShown; }
 
@@ -162,7 +166,7 @@ bool JobStopRequested() {
 void NoteKeyTouch() {
     if (!runner.jobInProgress.load()) return;
     runner.jobStop = true;
-    runner.machine.wake();  // a job still in the slot begins, and stops at once
+    Machine().wake();  // a job still in the slot begins, and stops at once
 }
 
 void AskJobToStop() { runner.jobStop = true; }
@@ -223,7 +227,7 @@ bool DisplayHoldDeadline(std::chrono::steady_clock::time_point& deadline) {
 }
 
 void WorkerSleep(int ms) {
-    if (!runner.machine.sleepInLine(ms)) HoldDisplay(ms, nullptr);
+    if (!Machine().sleepInLine(ms)) HoldDisplay(ms, nullptr);
 }
 
 void SetLineHeld(bool held) { runner.lineHeld = held; }

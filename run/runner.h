@@ -110,4 +110,5 @@ struct RunnerMachine {
     void (*wake)();         // work still waiting in the worker's slot begins now
     bool (*workerAlive)();  // as BackgroundWorkerAlive
 };
+// The machine's side is kept by reference: it lives as long as the process.
 void LendRunnerTheMachine(const RunnerMachine& machine);
