@@ -215,7 +215,6 @@ void PasteX() {
         calc.entryState = Entering;
         calc.display.entryNegative = p.mantissa < 0;
         calc.display.exponentNegative = 0;
-        calc.display.displayDirty = 1;
         char buffer[ENTRY_SIZE + 8] = {};
         PrintFixed(std::fabs(p.mantissa), p.decimals, buffer, sizeof buffer);
         CopyAscii(calc.display.entryBuffer, ENTRY_SIZE, buffer);
@@ -224,7 +223,6 @@ void PasteX() {
             calc.prefix = PrefixExponent;
             calc.entryDigitCount = std::abs(p.exponent) < 10 ? 1 : 2;
             calc.display.exponentNegative = 0;
-            calc.display.displayDirty = 1;
             SetExponentText(p.exponent);
         }
         return;

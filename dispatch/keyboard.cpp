@@ -4,6 +4,7 @@
 #include "dispatch/keyboard.h"
 
 #include <iterator>
+#include <type_traits>
 
 #include "dispatch/service_commands.h"
 #include "engine/alg.h"
@@ -33,13 +34,19 @@ const KeyProcedure    PERCENT_HANDLERS[2]  = {RpnPercent,   AlgPercent};
 
 namespace {
 
-FaceCommands faceCommands = {};
+// What the keyboard keeps between keys: the face's commands it was lent, and the key held down
+// since its touch, whose release is to come.
+struct Keyboard {
+    FaceCommands faceCommands = {};
+    int heldKey = NO_KEY;
+};
+Keyboard keyboard;
 
 void RunFaceCommand(void (*command)()) {
     if (command) command();
 }
 
-void ToggleRegisterScreen() { RunFaceCommand(faceCommands.toggleRegisterScreen); }
+void ToggleRegisterScreen() { RunFaceCommand(keyboard.faceCommands.toggleRegisterScreen); }
 
 // [E]: complete the entry, in ALG also the pending operation; [e]: the entry only. Either
 // answers false when an error is shown, and the key's function is then not run.
@@ -52,14 +59,9 @@ bool IsGOrStoG(int p) { return p == PrefixG || p == PrefixStoG; }
 bool IsStoGroup(int p) { return p == PrefixSto || (p >= PrefixStoAdd && p <= PrefixStoDiv); }
 bool IsRclGroup(int p) { return p == PrefixRcl || (p >= PrefixRclAdd && p <= PrefixRclDiv); }
 
-int CurrentKeyIndex() {
-    int index = KeyIndex(calc.currentKeyRow, calc.currentKeyColumn);
-    return index >= 0 && index < KEY_COUNT ? index : 0;
-}
-
 // The digit of a digit key, from the key facts.
-int CurrentDigit() {
-    const int digit = KEY_FACTS[CurrentKeyIndex()].digit;
+int DigitOf(int key) {
+    const int digit = key >= 0 && key < KEY_COUNT ? KEY_FACTS[key].digit : -1;
     return digit >= 0 ? digit : 0;
 }
 
@@ -76,7 +78,7 @@ void ShowXAgain() {
 
 // ------------------------------------------------------------------ prefix keys
 
-void KeyF() {
+void KeyF(int) {
     calc.lastKeyWasF = 1;
     switch (Prefix()) {
     case PrefixF:
@@ -97,7 +99,7 @@ void KeyF() {
     }
 }
 
-void KeyG() {
+void KeyG(int) {
     switch (Prefix()) {
     case PrefixG: calc.prefix = PrefixNone; break;
     case PrefixRcl: calc.prefix = PrefixRclG; break;
@@ -106,12 +108,12 @@ void KeyG() {
     }
 }
 
-void KeySto() {
+void KeySto(int) {
     calc.prefix = Prefix() == PrefixSto ? PrefixNone : PrefixSto;
     calc.registerDot = 0;
 }
 
-void KeyRcl() {
+void KeyRcl(int) {
     if (IsGClass(Prefix())) {
         ToggleRegisterScreen();
         calc.prefix = PrefixNone;
@@ -154,10 +156,28 @@ enum EntryRule : uint8_t {
     AlgDone,  // the entry is completed, in ALG with the pending operation
 };
 
+// A rule's procedure: most act alike for every key of their table; the digit keys' ones take the
+// key, whose digit they use.
+struct RuleProcedure {
+    constexpr RuleProcedure(KeyProcedure procedure) : plain(procedure) {}
+    constexpr RuleProcedure(KeyFunction procedure) : forKey(procedure) {}
+    // A lambda, as either.
+    template <typename F>
+    requires std::is_class_v<F>
+    constexpr RuleProcedure(F f) {
+        if constexpr (std::is_convertible_v<F, KeyFunction>)
+            forKey = f;
+        else
+            plain = f;
+    }
+    KeyProcedure plain = nullptr;
+    KeyFunction forKey = nullptr;
+};
+
 struct PrefixRule {
     When when;
     EntryRule entry;
-    KeyProcedure run;
+    RuleProcedure run;
 };
 
 constexpr bool Holds(When when, int p) {
@@ -185,13 +205,16 @@ constexpr bool Holds(When when, int p) {
 }
 
 template <size_t N>
-void Apply(const PrefixRule (&rules)[N]) {
+void Apply(const PrefixRule (&rules)[N], int key) {
     const int p = Prefix();
     for (const PrefixRule& rule : rules) {
         if (!Holds(rule.when, p)) continue;
         if (rule.entry == Done && !EntryDone()) return;
         if (rule.entry == AlgDone && !EntryAndAlgDone()) return;
-        rule.run();
+        if (rule.run.forKey)
+            rule.run.forKey(key);
+        else
+            rule.run.plain();
         return;
     }
 }
@@ -208,12 +231,12 @@ void Nothing() {}
 // The function shared by the digit keys, their digit from the key facts. RCL f, STO f and the
 // full-mantissa display ignore digits and keep their prefix.
 constexpr PrefixRule DIGIT_RULES[] = {
-    {NoPrefix,      Open,    [] { DigitEntry(CurrentDigit()); }},
-    {OnlyF,         Done,    [] { SetFix(CurrentDigit()); }},
-    {StoGroup,      Done,    [] { StoreRegister(CurrentDigit()); }},
-    {RclGroup,      Done,    [] { RecallRegister(CurrentDigit()); }},
-    {InExponent,    Open,    [] { ExponentDigit(CurrentDigit()); }},
-    {InGotoLine,    Open,    [] { GotoDigit(CurrentDigit()); }},
+    {NoPrefix,      Open,    [](int key) { DigitEntry(DigitOf(key)); }},
+    {OnlyF,         Done,    [](int key) { SetFix(DigitOf(key)); }},
+    {StoGroup,      Done,    [](int key) { StoreRegister(DigitOf(key)); }},
+    {RclGroup,      Done,    [](int key) { RecallRegister(DigitOf(key)); }},
+    {InExponent,    Open,    [](int key) { ExponentDigit(DigitOf(key)); }},
+    {InGotoLine,    Open,    [](int key) { GotoDigit(DigitOf(key)); }},
     {Always,        Open,    Nothing},
 };
 constexpr PrefixRule ZERO_RULES[] = {
@@ -443,41 +466,41 @@ static_assert(EndsAlways(DIGIT_RULES) && EndsAlways(ZERO_RULES) && EndsAlways(ON
               EndsAlways(SST_RULES) && EndsAlways(ROLL_DOWN_RULES));
 
 // The key functions of the key table.
-void KeyZero() { Apply(ZERO_RULES); }
-void KeyOne() { Apply(ONE_RULES); }
-void KeyTwo() { Apply(TWO_RULES); }
-void KeyThree() { Apply(THREE_RULES); }
-void KeyFour() { Apply(FOUR_RULES); }
-void KeyFive() { Apply(FIVE_RULES); }
-void KeySix() { Apply(SIX_RULES); }
-void KeySeven() { Apply(SEVEN_RULES); }
-void KeyEight() { Apply(EIGHT_RULES); }
-void KeyNine() { Apply(NINE_RULES); }
-void KeyPoint() { Apply(POINT_RULES); }
-void KeyDivide() { Apply(DIVIDE_RULES); }
-void KeyMultiply() { Apply(MULTIPLY_RULES); }
-void KeyMinus() { Apply(MINUS_RULES); }
-void KeyPlus() { Apply(PLUS_RULES); }
-void KeyPower() { Apply(POWER_RULES); }
-void KeyN() { Apply(N_RULES); }
-void KeyI() { Apply(I_RULES); }
-void KeyPv() { Apply(PV_RULES); }
-void KeyPmt() { Apply(PMT_RULES); }
-void KeyFv() { Apply(FV_RULES); }
-void KeyChs() { Apply(CHS_RULES); }
-void KeyEex() { Apply(EEX_RULES); }
-void KeyEnter() { Apply(ENTER_RULES); }
-void KeyReciprocal() { Apply(RECIPROCAL_RULES); }
-void KeyPercentTotal() { Apply(PERCENT_TOTAL_RULES); }
-void KeyDeltaPercent() { Apply(DELTA_PERCENT_RULES); }
-void KeyPercent() { Apply(PERCENT_RULES); }
-void KeySigmaPlus() { Apply(SIGMA_PLUS_RULES); }
-void KeySwap() { Apply(SWAP_RULES); }
-void KeyBackspace() { Apply(BACKSPACE_RULES); }
-void KeyClx() { Apply(CLX_RULES); }
-void KeyRunStop() { Apply(RUN_STOP_RULES); }
-void KeySst() { Apply(SST_RULES); }
-void KeyRollDown() { Apply(ROLL_DOWN_RULES); }
+void KeyZero(int key) { Apply(ZERO_RULES, key); }
+void KeyOne(int key) { Apply(ONE_RULES, key); }
+void KeyTwo(int key) { Apply(TWO_RULES, key); }
+void KeyThree(int key) { Apply(THREE_RULES, key); }
+void KeyFour(int key) { Apply(FOUR_RULES, key); }
+void KeyFive(int key) { Apply(FIVE_RULES, key); }
+void KeySix(int key) { Apply(SIX_RULES, key); }
+void KeySeven(int key) { Apply(SEVEN_RULES, key); }
+void KeyEight(int key) { Apply(EIGHT_RULES, key); }
+void KeyNine(int key) { Apply(NINE_RULES, key); }
+void KeyPoint(int key) { Apply(POINT_RULES, key); }
+void KeyDivide(int key) { Apply(DIVIDE_RULES, key); }
+void KeyMultiply(int key) { Apply(MULTIPLY_RULES, key); }
+void KeyMinus(int key) { Apply(MINUS_RULES, key); }
+void KeyPlus(int key) { Apply(PLUS_RULES, key); }
+void KeyPower(int key) { Apply(POWER_RULES, key); }
+void KeyN(int key) { Apply(N_RULES, key); }
+void KeyI(int key) { Apply(I_RULES, key); }
+void KeyPv(int key) { Apply(PV_RULES, key); }
+void KeyPmt(int key) { Apply(PMT_RULES, key); }
+void KeyFv(int key) { Apply(FV_RULES, key); }
+void KeyChs(int key) { Apply(CHS_RULES, key); }
+void KeyEex(int key) { Apply(EEX_RULES, key); }
+void KeyEnter(int key) { Apply(ENTER_RULES, key); }
+void KeyReciprocal(int key) { Apply(RECIPROCAL_RULES, key); }
+void KeyPercentTotal(int key) { Apply(PERCENT_TOTAL_RULES, key); }
+void KeyDeltaPercent(int key) { Apply(DELTA_PERCENT_RULES, key); }
+void KeyPercent(int key) { Apply(PERCENT_RULES, key); }
+void KeySigmaPlus(int key) { Apply(SIGMA_PLUS_RULES, key); }
+void KeySwap(int key) { Apply(SWAP_RULES, key); }
+void KeyBackspace(int key) { Apply(BACKSPACE_RULES, key); }
+void KeyClx(int key) { Apply(CLX_RULES, key); }
+void KeyRunStop(int key) { Apply(RUN_STOP_RULES, key); }
+void KeySst(int key) { Apply(SST_RULES, key); }
+void KeyRollDown(int key) { Apply(ROLL_DOWN_RULES, key); }
 
 void NoTouch() {}
 
@@ -505,9 +528,9 @@ void ClearRegisterKey() {
     FinishOperation(LiftEnabled);
 }
 
-void SetFaceCommands(const FaceCommands& commands) { faceCommands = commands; }
-void FaceFollowRotation() { RunFaceCommand(faceCommands.followRotation); }
-void FaceFollowBrightness() { RunFaceCommand(faceCommands.followBrightness); }
+void SetFaceCommands(const FaceCommands& commands) { keyboard.faceCommands = commands; }
+void FaceFollowRotation() { RunFaceCommand(keyboard.faceCommands.followRotation); }
+void FaceFollowBrightness() { RunFaceCommand(keyboard.faceCommands.followBrightness); }
 
 void StoreOrSolve(int reg) {
     if (!EntryAndAlgDone()) return;
@@ -518,7 +541,7 @@ void StoreOrSolve(int reg) {
     calc.lastKeyWasFinancial = 1;
 }
 
-void DigitKey() { Apply(DIGIT_RULES); }
+void DigitKey(int key) { Apply(DIGIT_RULES, key); }
 
 void EnterTouch() {
     if (!calc.lastKeyWasF) return;
@@ -530,7 +553,6 @@ void EnterTouch() {
 
 namespace {
 void ShowXAfterMantissa() {
-    calc.display.displayDirty = 1;
     ShowX();
     FinishOperation(LiftKeep);
 }
@@ -552,7 +574,6 @@ void ResetCommand() {
         ShowStatus(StatusPrError, true);
         return;
     }
-    calc.display.displayDirty = 1;
     ShowX();
     FinishOperation(LiftEnabled);
 }
@@ -630,17 +651,18 @@ constexpr bool RowsAreWhole() {
 static_assert(RowsAreWhole());
 #endif
 
-void KeyFunctionOf(int index) { KEY_TABLE[index].keyFunction(); }
+void KeyFunctionOf(int index) { KEY_TABLE[index].keyFunction(index); }
 
 }  // namespace
 
 void LendKeyFunctionsToPrograms() { SetProgramKeys({KeyFunctionOf}); }
 
-void KeyTouch(int row, int column) {
+int HeldKey() { return calc.keyDown ? keyboard.heldKey : NO_KEY; }
+
+void KeyTouch(int key) {
     EndDisplayHold();  // the window waited for its time to pass before this touch
-    calc.pressedKeyRow = row;
-    calc.pressedKeyColumn = column;
-    bool hit = IsKeyPlace(row, column);
+    const bool hit = key >= 0 && key < KEY_COUNT;
+    keyboard.heldKey = hit ? key : NO_KEY;
     calc.keyDown = hit ? 1 : 0;
     if (hit) NoteKeyTouch();  // a job in progress stops, however soon the key is lifted
     if (!hit || calc.programMode) return;
@@ -648,21 +670,19 @@ void KeyTouch(int row, int column) {
     // clears the message; the touch must not act either. SST's touch would move the program
     // position under the running worker, or leave singleStep set with no SST release to end it.
     if (calc.runActive || calc.pauseActive || calc.entryState == ErrorShown) return;
-    KEY_TABLE[KeyIndex(row, column)].touchAction();
+    KEY_TABLE[key].touchAction();
 }
 
-void KeyRelease(int row, int column) {
+void KeyRelease(int key) {
     EndDisplayHold();
     calc.lastKeyWasF = 0;
     calc.keyDown = 0;
-    if (!IsKeyPlace(row, column)) return;
-    const KeyDef& key = KEY_TABLE[KeyIndex(row, column)];
+    if (key < 0 || key >= KEY_COUNT) return;
+    const KeyDef& def = KEY_TABLE[key];
     if (calc.entryState == ErrorShown) {
         ClearError();
     } else if (calc.programMode) {
-        calc.currentKeyRow = row;  // the key that a program-mode handler records
-        calc.currentKeyColumn = column;
-        key.programHandler();
+        def.programHandler(key);  // records the key
 
     } else if (calc.pauseActive) {
         calc.pauseActive = 0;
@@ -671,8 +691,6 @@ void KeyRelease(int row, int column) {
         PlatformKillTimer(BLINK_TIMER);
         calc.runActive = 0;
     } else {
-        calc.currentKeyRow = row;
-        calc.currentKeyColumn = column;
-        key.keyFunction();
+        def.keyFunction(key);
     }
 }

@@ -129,7 +129,6 @@ void ShowStatus(int code, bool asError) {
     if (code < 0 || code >= STATUS_COUNT) code = StatusError0;
     CopyText(calc.display.mantissaText, MANTISSA_SIZE, STATUS_MESSAGES[code]);
     CopyText(calc.display.exponentText, EXPONENT_SIZE, u"");
-    calc.display.displayDirty = 1;
     if (asError) {
         calc.entryState = ErrorShown;
         calc.prefix = PrefixNone;
@@ -143,7 +142,6 @@ void FinishOperation(int lift) {
     calc.startNewEntry = 1;
     calc.entryDigitCount = 0;
     calc.entryPointPos = -1;
-    calc.display.displayDirty = 1;
     calc.prefix = PrefixNone;
     calc.lastKeyWasFinancial = 0;
     if (lift != LiftKeep) calc.liftState = lift;
@@ -233,6 +231,5 @@ void ShowFullMantissa() {
     digits[n] = 0;
     CopyAscii(calc.display.mantissaText, MANTISSA_SIZE, digits);
     CopyText(calc.display.exponentText, EXPONENT_SIZE, u"");
-    calc.display.displayDirty = 1;
     calc.entryState = Complete;
 }

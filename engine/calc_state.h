@@ -93,16 +93,9 @@ constexpr CalcNumber SERVICE_CODE = 12;
 
 extern const char16_t STATUS_MESSAGES[STATUS_COUNT][TEXT_SIZE];
 
-struct DisplayRect {
-    int32_t left, top, right, bottom;
-};
-
-// The display line record. SST copies it as a whole into `sstSaveArea` and back.
+// The display line record: what the line says, not where a face draws it. SST copies it as a
+// whole into `sstSaveArea` and back.
 struct DisplayLine {
-    int32_t mantissaX, mantissaY;          // where the mantissa text is drawn
-    int32_t exponentX, exponentY;          // where the exponent text is drawn
-    DisplayRect area;                      // cleared before drawing when displayDirty is set
-    Flag displayDirty;                     // the area must be cleared before the texts are drawn
     char16_t mantissaText[MANTISSA_SIZE];  // the number, a message or a program line
     char16_t exponentText[EXPONENT_SIZE];  // two digits, "-" before negative exponents
     char16_t entryBuffer[ENTRY_SIZE];      // the number being keyed, always with "."
@@ -153,8 +146,6 @@ struct CalcState {
     Flag registerDot;          // "." keyed after STO or RCL: R.0-R.9
     Flag lastKeyWasF;          // the last key completed was f
     Flag lastKeyWasFinancial;  // the next financial key solves instead of storing
-    int32_t currentKeyRow;     // row 0-9 of the key whose function runs
-    int32_t currentKeyColumn;  // column 0-3
     int32_t algPendingOp;      // AlgOp whose first operand is in Y
     int32_t algKeyedOp;        // AlgOp just keyed, waiting for its operand
     double solverGuess;        // starting guess of the i, IRR and YTM solves
@@ -176,11 +167,8 @@ struct CalcState {
     DisplayLine sstSaveArea;   // display line saved by the SST touch
     Flag sstSaved;             // sstSaveArea holds a record taken by the SST touch
 
-    // --- Window ---
-    int32_t screen;            // Screen
-    int32_t pressedKeyRow;     // row under the stylus, -1 on a miss
-    int32_t pressedKeyColumn;  // column under the stylus, -1 on a miss
-    Color displayBackColor;    // background of the display texts, with brightness applied
+    // --- Screen shown ---
+    int32_t screen;  // Screen
 };
 
 extern CalcState calc;

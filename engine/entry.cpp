@@ -68,7 +68,6 @@ void StartEntry(const char* buffer) {
     Line().entryNegative = 0;
     Line().exponentNegative = 0;
     calc.entryState = Entering;
-    Line().displayDirty = 1;
     CopyAscii(Line().entryBuffer, ENTRY_SIZE, buffer);
 }
 
@@ -153,7 +152,6 @@ void ChangeSign() {
         ShowEntry(calc.entryPointPos);
     }
     calc.prefix = PrefixNone;
-    Line().displayDirty = 1;
 }
 
 // EEX with no number keyed starts the mantissa 1.
@@ -167,7 +165,6 @@ void StartExponent() {
     calc.prefix = PrefixExponent;
     calc.entryDigitCount = 0;
     Line().exponentNegative = 0;
-    Line().displayDirty = 1;
     SetExponentText(0);
 }
 
@@ -183,7 +180,6 @@ void ExponentDigit(int digit) {
         c = 10 * (a % 10) - digit;  // a % 10 keeps the sign of a
     else
         c = Line().exponentNegative ? -digit : digit;
-    Line().displayDirty = 1;
     SetExponentText(c);
     TestEntryRange(m / std::pow(10.0, -c));
 }
@@ -193,7 +189,6 @@ void ExponentSign() {
     double m = BufferValue();
     double u = m / std::pow(10.0, a);
     Line().exponentNegative = !Line().exponentNegative;
-    Line().displayDirty = 1;
     SetExponentText(-a);
     TestEntryRange(u);
 }
@@ -203,16 +198,13 @@ void ExponentBackspace() {
     int a = ExponentValue();
     if (a != 0) {
         --calc.entryDigitCount;
-        Line().displayDirty = 1;
         SetExponentText(a / 10);
     } else if (Line().exponentNegative) {
         Line().exponentNegative = 0;
-        Line().displayDirty = 1;
         SetExponentText(0);
     } else {
         calc.entryDigitCount = BufferLength() - (BufferHasPoint() ? 1 : 0);
         calc.prefix = PrefixNone;
-        Line().displayDirty = 1;
         ShowEntry(calc.entryPointPos);
     }
 }
@@ -244,7 +236,6 @@ void Backspace() {
         calc.entryPointPos = p - 1;
         calc.entryDigitCount = n - 1;
     }
-    Line().displayDirty = 1;
     ShowEntry(calc.entryPointPos);
 }
 

@@ -3,10 +3,13 @@
 #pragma once
 
 using KeyProcedure = void (*)();
+// A key's function, given the index of the key it acts for.
+using KeyFunction = void (*)(int key);
 
 constexpr int KEY_ROWS = 10;
 constexpr int KEY_COLUMNS = 4;
 constexpr int KEY_COUNT = KEY_ROWS * KEY_COLUMNS;
+constexpr int NO_KEY = -1;  // no key: a touch beside the keys, or no key held
 
 // The index of the key at (row, column); index 19 is the lower half of ENTER.
 constexpr int KeyIndex(int row, int column) { return KEY_COLUMNS * row + column; }

@@ -10,6 +10,11 @@
 #include "platform/platform.h"
 #include "presentation/info_texts.h"  // ValueText
 
+// A rectangle of the face, in face pixels: left and top inside, right and bottom outside.
+struct DisplayRect {
+    int32_t left, top, right, bottom;
+};
+
 // ---------------------------------------------------------------- face images (face_images.cpp)
 constexpr int FACE_BITMAP = 200;  // the calculator face
 constexpr int INFO_BITMAP = 201;  // the information panel
@@ -22,8 +27,8 @@ constexpr PixelColor TRANSPARENT_RED = Rgb(255, 0, 0);  // the corners of the pr
 // Null when the bitmap cannot be read.
 const Image* CalcFace();
 const Image* InfoFace();
-// At start-up: both pictures are to be made anew at the brightness in force, and
-// `displayBackColor` becomes the display window's colour at that brightness.
+// At start-up: both pictures are to be made anew at the brightness in force, and the display's
+// background (DisplayBackColor) becomes the display window's colour at that brightness.
 void StartFaceImages();
 // A key's pressed image (or another bitmap) as stored, without brightness.
 ImagePtr LoadBitmap(int bitmapId);
@@ -65,6 +70,19 @@ struct AnnunciatorLayout {
     int prgmAlgY;
     DisplayRect strip;
 };
+
+// Where the display line is drawn in an orientation: the places of its two texts and the display
+// window they lie in.
+struct DisplayGeometry {
+    int mantissaX, mantissaY;
+    int exponentX, exponentY;
+    DisplayRect area;
+};
+// The display line's geometry for the orientation in force (SetDisplayGeometry, window.h).
+const DisplayGeometry& CurrentDisplayGeometry();
+// The display window's background: its colour at the brightness of the face picture.
+Color DisplayBackColor();
+void SetDisplayBackColor(Color color);
 
 extern AnnunciatorLayout annunciatorLayout;
 extern FontPtr displayFont;  // the display line: cell height 19

@@ -71,7 +71,7 @@ void UnmakeCalcFace() {
     calcPicture.brightness = calc.brightness;
     const double p = 1 / calc.brightness;
     const uint32_t redGreen = Channel(std::pow(1.0, p));
-    calc.displayBackColor = Rgb(redGreen, redGreen, Channel(std::pow(DISPLAY_BLUE_FRACTION, p)));
+    SetDisplayBackColor(Rgb(redGreen, redGreen, Channel(std::pow(DISPLAY_BLUE_FRACTION, p))));
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ void DrawSmall(int x, int y, const std::u16string& text, Color color, Color back
 // One line of a register window: the label, the colon and the value text in one column.
 void DrawRegister(int x, int column, const std::u16string& label, CalcNumber value) {
     const InfoLayout& l = infoLayout;
-    const Color back = calc.displayBackColor;
+    const Color back = DisplayBackColor();
     DrawSmall(x, l.labelY[column], label, LABEL_COLOR, back);
     DrawSmall(x, l.colonY[column], u":", LABEL_COLOR, back);
     DrawSmall(x, l.valueY[column], ValueText(value), LABEL_COLOR, back);
@@ -65,16 +65,16 @@ void PaintStackWindow() {
     const CalcNumber values[3] = {calc.T, calc.Z, calc.Y};
     const char16_t* const names[3] = {u"T", u"Z", u"Y"};
     for (int k = 0; k < 3; ++k) {
-        DrawSmall(l.stackX[k], l.stackLabelY, names[k], calc.infoTextColor, calc.displayBackColor);
+        DrawSmall(l.stackX[k], l.stackLabelY, names[k], calc.infoTextColor, DisplayBackColor());
         DrawSmall(l.stackX[k], l.stackY, ValueText(values[k]), calc.infoTextColor,
-                  calc.displayBackColor);
+                  DisplayBackColor());
     }
 }
 
 void PaintRegisterWindows() {
     if (calc.screen != RegistersScreen) return;
     const InfoLayout& l = infoLayout;
-    const Color back = calc.displayBackColor;
+    const Color back = DisplayBackColor();
 
     DrawSmall(l.financialTitleX, l.financialTitleY, u"FINANCIAL REGISTERS", HEADING_COLOR, back);
     const int x0 = l.financialLineX;

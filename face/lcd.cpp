@@ -16,12 +16,6 @@ FontPtr smallFont;
 
 namespace {
 
-struct DisplayGeometry {
-    int mantissaX, mantissaY;
-    int exponentX, exponentY;
-    DisplayRect area;
-};
-
 // Indexed by rotated180.
 // clang-format off
 const DisplayGeometry DISPLAY_GEOMETRY[2] = {
@@ -40,6 +34,14 @@ const AnnunciatorLayout ANNUNCIATOR_GEOMETRY[2] = {
 };
 // clang-format on
 
+// How the display line is drawn at present: the geometry of the orientation and the display
+// window's colour at the brightness of the face picture.
+struct DisplayDrawing {
+    DisplayGeometry geometry;
+    Color backColor;
+};
+DisplayDrawing drawing = {DISPLAY_GEOMETRY[0], DISPLAY_WINDOW_COLOR};
+
 constexpr int DISPLAY_FONT_HEIGHT = 19;  // cell height
 constexpr int SMALL_FONT_HEIGHT = 9;     // character height
 constexpr int ESCAPEMENT_UNTURNED = 900;
@@ -47,7 +49,7 @@ constexpr int ESCAPEMENT_TURNED = 2700;
 
 void DrawAnnunciator(int y, const char16_t* text, size_t size) {
     DrawCalcText(smallFont.get(), annunciatorLayout.x, y, text, size, calc.annunciatorColor,
-                 calc.displayBackColor);
+                 drawing.backColor);
 }
 
 template <size_t N>
@@ -59,13 +61,13 @@ void DrawAnnunciator(int y, const char16_t (&text)[N]) {
 
 void SetDisplayGeometry() {
     ShowX();
-    const DisplayGeometry& g = DISPLAY_GEOMETRY[calc.rotated180 ? 1 : 0];
-    calc.display.mantissaX = g.mantissaX;
-    calc.display.mantissaY = g.mantissaY;
-    calc.display.exponentX = g.exponentX;
-    calc.display.exponentY = g.exponentY;
-    calc.display.area = g.area;
+    drawing.geometry = DISPLAY_GEOMETRY[calc.rotated180 ? 1 : 0];
 }
+
+const DisplayGeometry& CurrentDisplayGeometry() { return drawing.geometry; }
+
+Color DisplayBackColor() { return drawing.backColor; }
+void SetDisplayBackColor(Color color) { drawing.backColor = color; }
 
 void SetAnnunciatorGeometry() { annunciatorLayout = ANNUNCIATOR_GEOMETRY[calc.rotated180 ? 1 : 0]; }
 
@@ -76,7 +78,7 @@ void CreateDisplayFonts() {
     smallFont.reset(FontCreate(SMALL_FONT_HEIGHT * k, false, escapement));
 }
 
-void FillDisplayRect(const DisplayRect& rect) { FillFaceRect(rect, calc.displayBackColor); }
+void FillDisplayRect(const DisplayRect& rect) { FillFaceRect(rect, drawing.backColor); }
 
 void FillFaceRect(const DisplayRect& rect, Color color) {
     const int k = SurfaceScale();
@@ -93,23 +95,22 @@ void DrawCalcText(Font* font, int x, int y, const char16_t* text, size_t size, C
     if (length > 0) DrawText(surface, font, k * x, k * y, text, length, textColor, backColor);
 }
 
+// The display window is cleared before every drawing of the line, so that nothing of an earlier
+// text stays where a shorter one is drawn.
 void PaintDisplay() {
-    DisplayLine& d = calc.display;
+    const DisplayGeometry& g = drawing.geometry;
+    FillDisplayRect(g.area);
     if (const char16_t* blink = BlinkText()) {
-        FillDisplayRect(d.area);
-        DrawCalcText(displayFont.get(), d.mantissaX, d.mantissaY, blink, TEXT_SIZE,
-                     calc.displayTextColor, calc.displayBackColor);
+        DrawCalcText(displayFont.get(), g.mantissaX, g.mantissaY, blink, TEXT_SIZE,
+                     calc.displayTextColor, drawing.backColor);
         return;
     }
-    if (d.displayDirty) {
-        FillDisplayRect(d.area);
-        d.displayDirty = 0;
-    }
+    const DisplayLine& d = calc.display;
     const Color text = calc.entryState == ErrorShown ? ERROR_COLOR : calc.displayTextColor;
-    DrawCalcText(displayFont.get(), d.mantissaX, d.mantissaY, d.mantissaText, MANTISSA_SIZE, text,
-                 calc.displayBackColor);
-    DrawCalcText(displayFont.get(), d.exponentX, d.exponentY, d.exponentText, EXPONENT_SIZE, text,
-                 calc.displayBackColor);
+    DrawCalcText(displayFont.get(), g.mantissaX, g.mantissaY, d.mantissaText, MANTISSA_SIZE, text,
+                 drawing.backColor);
+    DrawCalcText(displayFont.get(), g.exponentX, g.exponentY, d.exponentText, EXPONENT_SIZE, text,
+                 drawing.backColor);
 }
 
 void PaintAnnunciators() {

@@ -63,8 +63,6 @@ void KeyOrTickMessage(int code, int x, int y, int timerId) {
             }
             int row = -1, column = -1;
             if (HitTestKey(x, y, row, column)) return KeyIndex(row, column);
-            calc.pressedKeyRow = row;
-            calc.pressedKeyColumn = column;
             calc.keyDown = 0;
             return NO_KEY;
         });
@@ -159,9 +157,9 @@ static_assert(std::size(SCREEN_PAINTERS) == 3);
 
 // The key held down drawn pressed over the face.
 void PaintPressedKey() {
-    const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
-    if (!calc.keyDown || calc.screen != FaceScreen || !IsKeyPlace(row, column)) return;
-    const KeyPlace& key = KEY_PLACES[KeyIndex(row, column)];
+    const int held = HeldKey();
+    if (held == NO_KEY || calc.screen != FaceScreen) return;
+    const KeyPlace& key = KEY_PLACES[held];
     if (ImagePtr pressed = LoadScaledBitmap(key.bitmapId))
         DrawTransparent(pressed.get(), key.x, key.y, 0, 0, key.width, key.height);
 }

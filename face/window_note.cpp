@@ -70,7 +70,8 @@ bool ClearWindowNote() {
 // turned with it.
 void PaintWindowNote() {
     if (note.empty()) return;
-    const DisplayRect area = calc.display.area;  // the display window, of the current orientation
+    const DisplayRect area =
+        CurrentDisplayGeometry().area;  // the display window, of the current orientation
     FillFaceRect(area, NOTE_BACK);
     const int k = SurfaceScale();
     const int cell = (FontCellHeight(smallFont.get()) + k / 2) / k;

@@ -130,7 +130,6 @@ void ShowDate(int day, int month, int year) {
                   DayOfWeek(day, month, year));
     CopyAscii(calc.display.mantissaText, MANTISSA_SIZE, text);
     CopyAscii(calc.display.exponentText, EXPONENT_SIZE, "");
-    calc.display.displayDirty = 1;
 }
 
 // DATE: the date in Y plus the whole days in X. The result replaces both (the stack drops) and

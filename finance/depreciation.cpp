@@ -156,7 +156,6 @@ public:
             ShowYear(year_, result_);
             return;
         }
-        calc.display.displayDirty = 1;
         ShowX();
         FinishOperation(LiftKeep);
     }

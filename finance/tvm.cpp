@@ -227,7 +227,6 @@ public:
         if (!result_.firstInterrupted) calc.solverGuess = 0;
         calc.i = RoundTo10Digits(result_.x);
         calc.X = calc.i;
-        calc.display.displayDirty = 1;
         ShowXAndFinish(LiftEnabled);
         calc.lastKeyWasFinancial = 1;
         if (status_ != Converged && status_ != Interrupted) ShowStatus(StatusError5, true);

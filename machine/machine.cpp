@@ -55,11 +55,7 @@ bool MachineTouchFound(const std::function<int()>& find) {
     const int key = find();
     if (key >= 0 && key < KEY_COUNT) {
         HistoryKeyTouched(key, busy);
-        calc.pressedKeyRow = key / KEY_COLUMNS;
-        calc.pressedKeyColumn = key % KEY_COLUMNS;
-        calc.keyDown = 1;
-        KeyTouch(key / KEY_COLUMNS,
-                 key % KEY_COLUMNS);  // the touch action runs outside program mode
+        KeyTouch(key);  // the key is held down; the touch action runs outside program mode
     }
     Changed();
     return key >= 0 && key < KEY_COUNT;
@@ -78,9 +74,8 @@ void MachineRelease() {
     std::lock_guard<CalcMutex> guard(CalcLock());
     AutosaveNoteChange();
     // The key pressed is the key released.
-    const int row = calc.pressedKeyRow, column = calc.pressedKeyColumn;
-    if (calc.keyDown && IsKeyPlace(row, column))
-        KeyRelease(row, column);  // clears keyDown before the key's function runs
+    if (const int key = HeldKey(); key != NO_KEY)
+        KeyRelease(key);  // clears keyDown before the key's function runs
     HistoryKeyReleased(RunningUnderGuard());
     Changed();
 }
@@ -172,8 +167,6 @@ void MachineAccess::ResetToDefaults() {
     calc.overflowFlag = 0;
     calc.display = DisplayLine{};
     calc.sstSaveArea = DisplayLine{};
-    calc.currentKeyRow = calc.currentKeyColumn = 0;
-    calc.pressedKeyRow = calc.pressedKeyColumn = -1;
     calc.entryDigitCount = 0;
     calc.entryPointPos = -1;
     calc.gotoLine = 0;

@@ -26,7 +26,7 @@
 #include <chrono>
 #include <functional>
 
-constexpr int NO_KEY = -1;
+#include "engine/keys.h"  // NO_KEY
 
 // What a face lends the machine, installed once at the face's start (a later call replaces it):
 // every hook of a face in one place. All run under the guard; any may be null.

@@ -27,7 +27,6 @@ void TestAndSkip(bool fails) {
 // SST released with nothing saved by its touch: no line was shown, so none is executed.
 void DropSst() {
     if (TerminateEntry(false)) {
-        calc.display.displayDirty = 1;
         ShowX();
         FinishOperation(LiftKeep);
     }
@@ -41,8 +40,6 @@ bool ExecuteProgramStep() {
         calc.entryState == ErrorShown)
         return false;
     KeycodeFields line = DecodeKeycode(calc.currentStep->keycode);
-    calc.currentKeyRow = line.row;
-    calc.currentKeyColumn = line.column;
     // A line without a prefix keeps the pending one, so digits after an EEX line extend the
     // exponent.
     if (line.type != PrefixNone) calc.prefix = line.type;
@@ -65,7 +62,6 @@ void RunStopKey() {
     } else if (calc.programLength > 0) {
         StartProgramRun();
     } else {
-        calc.display.displayDirty = 1;
         ShowX();
         FinishOperation(LiftEnabled);
     }
@@ -95,13 +91,11 @@ void SstTouchAction() {
     if (p == PrefixNone || p == PrefixExponent) {
         if (calc.programLength > 0) GoToLine(calc.programLine < 1 ? 1 : calc.programLine);
         calc.singleStep = 1;
-        calc.display.displayDirty = 1;
         calc.sstSaveArea = calc.display;
         calc.sstSaved = 1;
         ShowCurrentLine();
     } else if (IsGClass(p)) {
         GoToLine(calc.programLine == 0 ? calc.programLength : calc.programLine - 1);
-        calc.display.displayDirty = 1;
         ShowCurrentLine();
     }
 }
@@ -120,7 +114,6 @@ void SstKey() {
         ExecuteProgramStep();
         calc.runActive = 0;
     } else if (TerminateEntry(false)) {
-        calc.display.displayDirty = 1;
         ShowX();
         FinishOperation(LiftEnabled);
     }
@@ -129,7 +122,6 @@ void SstKey() {
 
 void BstKey() {
     if (TerminateEntry(false)) {
-        calc.display.displayDirty = 1;
         ShowX();
     }
     calc.prefix = PrefixNone;

@@ -145,9 +145,9 @@ void DeleteStep() {
 // The common end of most handlers: records the key released as a new line after the current
 // one, shows that line and clears the prefix. kind is a RecordKind or the pending prefix type
 // itself (3, 4, 10, 12 to 19).
-void RecordStep(int kind) {
-    int row = calc.currentKeyRow;
-    int column = calc.currentKeyColumn;
+void RecordStep(int kind, int key) {
+    int row = key / KEY_COLUMNS;
+    int column = key % KEY_COLUMNS;
     if (row == 4 && column == 3) column = 2;  // ENTER is recorded by its first slot
     int type = calc.prefix;
     int selector = 0;
@@ -164,12 +164,9 @@ void RecordStep(int kind) {
     calc.prefix = PrefixNone;
 }
 
-void RecordPlainStep() { RecordStep(RecordPlain); }
+void RecordPlainStep(int key) { RecordStep(RecordPlain, key); }
 
-int PressedDigit() {
-    if (!IsKeyPlace(calc.currentKeyRow, calc.currentKeyColumn)) return 0;
-    return KEY_FACTS[KeyIndex(calc.currentKeyRow, calc.currentKeyColumn)].digit;
-}
+int DigitOf(int key) { return key >= 0 && key < KEY_COUNT ? KEY_FACTS[key].digit : 0; }
 
 void ClearPrefixAndShowLine() {
     ShowCurrentLine();
@@ -270,7 +267,6 @@ void ShowProgramLine(int line, int type, const char16_t* label) {
     std::u16string text = LineText(line, type, calc.registerDot, calc.gotoLine, label);
     CopyText(calc.display.mantissaText, MANTISSA_SIZE, text.c_str());
     calc.display.exponentText[0] = 0;
-    calc.display.displayDirty = 1;
 }
 
 void ShowCurrentLine() {
@@ -326,40 +322,40 @@ bool AppendProgramKeycode(Keycode keycode) {
 
 // ------------------------------------------------------------------ program-mode handlers
 
-void PrgmFinancialKey() {
+void PrgmFinancialKey(int key) {
     int p = calc.prefix;
     if (IsFClass(p)) {
-        RecordStep(RecordF);
+        RecordStep(RecordF, key);
     } else if (p == PrefixG || p == PrefixStoG) {
-        RecordStep(RecordG);
+        RecordStep(RecordG, key);
     } else if (p == PrefixRclG) {
-        RecordStep(RecordRclG);
+        RecordStep(RecordRclG, key);
     } else if (p == PrefixRcl || p == PrefixSto) {
-        RecordStep(p);
+        RecordStep(p, key);
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmFunctionKey() {
+void PrgmFunctionKey(int key) {
     int p = calc.prefix;
-    RecordStep(IsFClass(p) ? RecordF : IsGClass(p) ? RecordG : RecordPlain);
+    RecordStep(IsFClass(p) ? RecordF : IsGClass(p) ? RecordG : RecordPlain, key);
 }
 
 // The digit rule: f-class records FIX d, a register prefix records the register, three digits
 // after GTO record a GTO step and after GTO . move to that line.
-void PrgmDigitKey() {
+void PrgmDigitKey(int key) {
     int p = calc.prefix;
     if (IsGClass(p)) {
-        RecordStep(RecordG);
+        RecordStep(RecordG, key);
     } else if (IsFClass(p)) {
-        RecordStep(RecordF);
+        RecordStep(RecordF, key);
     } else if (IsRegisterPrefix(p)) {
-        RecordStep(p);
+        RecordStep(p, key);
     } else if (p == PrefixGto || p == PrefixGtoDot) {
-        if (!AddGotoDigit(PressedDigit())) return;
+        if (!AddGotoDigit(DigitOf(key))) return;
         if (p == PrefixGto) {
-            RecordStep(PrefixGto);
+            RecordStep(PrefixGto, key);
         } else if (calc.gotoLine > calc.programLength) {
             ShowStatus(StatusError4, true);
         } else {
@@ -367,72 +363,72 @@ void PrgmDigitKey() {
             ClearPrefixAndShowLine();
         }
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmOperatorKey() {
+void PrgmOperatorKey(int key) {
     int p = calc.prefix;
-    int column = calc.currentKeyColumn;  // ÷ 0, × 1, + 3
+    int column = key % KEY_COLUMNS;  // ÷ 0, × 1, + 3
 
     int offset = column == 0 ? 3 : column == 1 ? 2 : 0;
     if (IsGClass(p)) {
-        RecordStep(RecordG);
+        RecordStep(RecordG, key);
     } else if (p == PrefixRcl) {
         calc.prefix = PrefixRclAdd + offset;
     } else if (p == PrefixSto) {
         calc.prefix = PrefixStoAdd + offset;
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmMinusKey() {
+void PrgmMinusKey(int key) {
     if (calc.prefix == PrefixRcl) {
         calc.prefix = PrefixRclSub;
     } else if (calc.prefix == PrefixSto) {
         calc.prefix = PrefixStoSub;
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmEexKey() {
+void PrgmEexKey(int key) {
     int p = calc.prefix;
     if (p == PrefixSto) return;  // STO stays pending
-    RecordStep(IsFClass(p) ? RecordF : IsGClass(p) ? RecordG : RecordPlain);
+    RecordStep(IsFClass(p) ? RecordF : IsGClass(p) ? RecordG : RecordPlain, key);
 }
 
-void PrgmSigmaKey() {
+void PrgmSigmaKey(int key) {
     int p = calc.prefix;
     if (IsGClass(p)) {
-        RecordStep(RecordG);  // Σ-
+        RecordStep(RecordG, key);  // Σ-
     } else if (p == PrefixRcl) {
-        RecordStep(PrefixRcl);  // RCL Σ+ recalls the sums
+        RecordStep(PrefixRcl, key);  // RCL Σ+ recalls the sums
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmPointKey() {
+void PrgmPointKey(int key) {
     int p = calc.prefix;
     if (IsFClass(p)) {
-        RecordStep(RecordF);
+        RecordStep(RecordF, key);
     } else if (IsGClass(p)) {
-        RecordStep(RecordG);
+        RecordStep(RecordG, key);
     } else if (IsRegisterPrefix(p)) {
         calc.registerDot = 1;
     } else if (p == PrefixGto) {
         StartGotoNumber(PrefixGtoDot);
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmRunStopKey() {
+void PrgmRunStopKey(int key) {
     int p = calc.prefix;
     if (IsGClass(p)) {
-        RecordStep(RecordG);  // PSE
+        RecordStep(RecordG, key);  // PSE
     } else if (IsFClass(p)) {
         // Leaves program mode at line 000 and shows X again.
         calc.programMode = 0;
@@ -441,14 +437,14 @@ void PrgmRunStopKey() {
         ShowX();
         FinishOperation(LiftKeep);
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmSstKey() {
+void PrgmSstKey(int key) {
     int p = calc.prefix;
     if (IsFClass(p)) {
-        RecordStep(RecordF);  // CLEAR Σ
+        RecordStep(RecordF, key);  // CLEAR Σ
         return;
     }
     if (IsGClass(p)) {
@@ -459,7 +455,7 @@ void PrgmSstKey() {
     ClearPrefixAndShowLine();
 }
 
-void PrgmRollDownKey() {
+void PrgmRollDownKey(int key) {
     int p = calc.prefix;
     if (IsFClass(p)) {
         ClearProgram();  // CLEAR PRGM
@@ -467,14 +463,14 @@ void PrgmRollDownKey() {
     } else if (IsGClass(p)) {
         StartGotoNumber(PrefixGto);
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmBackspaceKey() {
+void PrgmBackspaceKey(int key) {
     int p = calc.prefix;
     if (IsGClass(p)) {
-        RecordStep(RecordG);  // x=0
+        RecordStep(RecordG, key);  // x=0
     } else if (p == PrefixNone) {
         DeleteStep();
         ShowCurrentLine();
@@ -483,7 +479,7 @@ void PrgmBackspaceKey() {
     }
 }
 
-void PrgmEnterKey() {
+void PrgmEnterKey(int key) {
     int p = calc.prefix;
     if (IsFClass(p)) {
         calc.prefix = PrefixNone;
@@ -491,19 +487,19 @@ void PrgmEnterKey() {
         calc.entryDigitCount = 0;
         calc.registerDot = 0;
     } else {
-        RecordStep(IsGClass(p) ? RecordG : RecordPlain);  // g ENTER is =
+        RecordStep(IsGClass(p) ? RecordG : RecordPlain, key);  // g ENTER is =
     }
 }
 
-void PrgmClxKey() {
+void PrgmClxKey(int key) {
     if (IsFClass(calc.prefix)) {
         calc.prefix = PrefixNone;
     } else {
-        RecordPlainStep();
+        RecordPlainStep(key);
     }
 }
 
-void PrgmFKey() {
+void PrgmFKey(int) {
     int p = calc.prefix;
     calc.prefix = p == PrefixF     ? PrefixNone
                   : p == PrefixRcl ? PrefixRclF
@@ -511,7 +507,7 @@ void PrgmFKey() {
                                    : PrefixF;
 }
 
-void PrgmGKey() {
+void PrgmGKey(int) {
     int p = calc.prefix;
     calc.prefix = p == PrefixG     ? PrefixNone
                   : p == PrefixRcl ? PrefixRclG
@@ -519,12 +515,12 @@ void PrgmGKey() {
                                    : PrefixG;
 }
 
-void PrgmStoKey() {
+void PrgmStoKey(int) {
     calc.prefix = calc.prefix == PrefixSto ? PrefixNone : PrefixSto;
     calc.registerDot = 0;
 }
 
-void PrgmRclKey() {
+void PrgmRclKey(int) {
     calc.prefix = calc.prefix == PrefixRcl ? PrefixNone : PrefixRcl;
     calc.registerDot = 0;
 }

@@ -68,24 +68,24 @@ bool AddGotoDigit(int digit);
 // memory is full or the keycode names no key.
 bool AppendProgramKeycode(Keycode keycode);
 
-// Program-mode handlers, one per kind of key; each finds the key released through
-// currentKeyRow and currentKeyColumn, as the key functions do.
+// Program-mode handlers, one per kind of key; each gets the index of the key released, which it
+// records.
 
-void PrgmFinancialKey();  // n i PV PMT FV
-void PrgmFunctionKey();   // CHS y^x 1/x %T Δ% % x<>y
-void PrgmDigitKey();
-void PrgmOperatorKey();  // ÷ × +
-void PrgmMinusKey();
-void PrgmEexKey();
-void PrgmSigmaKey();
-void PrgmPointKey();
-void PrgmRunStopKey();
-void PrgmSstKey();
-void PrgmRollDownKey();
-void PrgmBackspaceKey();
-void PrgmEnterKey();
-void PrgmClxKey();
-void PrgmFKey();
-void PrgmGKey();
-void PrgmStoKey();
-void PrgmRclKey();
+void PrgmFinancialKey(int key);  // n i PV PMT FV
+void PrgmFunctionKey(int key);   // CHS y^x 1/x %T Δ% % x<>y
+void PrgmDigitKey(int key);
+void PrgmOperatorKey(int key);  // ÷ × +
+void PrgmMinusKey(int key);
+void PrgmEexKey(int key);
+void PrgmSigmaKey(int key);
+void PrgmPointKey(int key);
+void PrgmRunStopKey(int key);
+void PrgmSstKey(int key);
+void PrgmRollDownKey(int key);
+void PrgmBackspaceKey(int key);
+void PrgmEnterKey(int key);
+void PrgmClxKey(int key);
+void PrgmFKey(int key);
+void PrgmGKey(int key);
+void PrgmStoKey(int key);
+void PrgmRclKey(int key);

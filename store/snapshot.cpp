@@ -52,20 +52,6 @@ SNAPSHOT_FIELDS(CHECK_FIELD)
 #define FIELD_SIZE(name) +sizeof(CalcState::name)
 constexpr size_t FIXED_SIZE = 0 SNAPSHOT_FIELDS(FIELD_SIZE);
 
-// A field as the snapshot keeps it: a display line without its mark that the area must be
-// cleared when next painted, which says only whether a face has painted since (a state put back
-// is always painted whole).
-template <typename T>
-const T& Kept(const T& field) {
-    return field;
-}
-const DisplayLine& Kept(const DisplayLine& line) {
-    static thread_local DisplayLine kept;
-    kept = line;
-    kept.displayDirty = 0;
-    return kept;
-}
-
 void Append(MachineSnapshot& bytes, const void* field, size_t size) {
     const uint8_t* p = static_cast<const uint8_t*>(field);
     bytes.insert(bytes.end(), p, p + size);
@@ -76,7 +62,7 @@ void Append(MachineSnapshot& bytes, const void* field, size_t size) {
 MachineSnapshot TakeSnapshot() {
     MachineSnapshot bytes;
     bytes.reserve(FIXED_SIZE + 4 * static_cast<size_t>(calc.programLength));
-#define APPEND_FIELD(name) Append(bytes, &Kept(calc.name), sizeof calc.name);
+#define APPEND_FIELD(name) Append(bytes, &calc.name, sizeof calc.name);
     SNAPSHOT_FIELDS(APPEND_FIELD)
     for (int line = 1; line <= calc.programLength; ++line) {
         const Keycode keycode = ProgramKeycode(line);
@@ -110,7 +96,6 @@ bool RestoreSnapshot(const MachineSnapshot& bytes, bool& faceLookChanged) {
     std::memcpy(&calc.name, bytes.data() + at, sizeof calc.name);                           \
     at += sizeof calc.name;
     SNAPSHOT_FIELDS(READ_FIELD)
-    calc.display.displayDirty = 1;
     GoToLine(calc.programLine);
     return true;
 }

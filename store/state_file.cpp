@@ -531,7 +531,6 @@ void ResetTransientFlags() {
     calc.runActive = 0;
     calc.lastKeyWasFinancial = 0;
     calc.screen = FaceScreen;
-    calc.displayBackColor = Rgb(255, 255, 228);
     calc.solverGuess = 0.0;
     calc.algPendingOp = AlgNone;
     calc.algKeyedOp = AlgNone;

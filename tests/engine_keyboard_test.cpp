@@ -244,13 +244,10 @@ TEST_F(EngineTest, BothEnterRowsAreEnter) {
 TEST_F(EngineTest, TouchAndReleaseMarkTheKey) {
     ScriptTouch(13);  // the 4 key, row 3, column 1
     EXPECT_EQ(calc.keyDown, 1);
-    EXPECT_EQ(calc.pressedKeyRow, 3);
-    EXPECT_EQ(calc.pressedKeyColumn, 1);
+    EXPECT_EQ(HeldKey(), KeyIndex(3, 1));
     EXPECT_EQ(Display(), "0.00");  // nothing happens before the release
     ScriptLift();
     EXPECT_EQ(calc.keyDown, 0);
-    EXPECT_EQ(calc.currentKeyRow, 3);
-    EXPECT_EQ(calc.currentKeyColumn, 1);
     EXPECT_EQ(Display(), "4");
 
     Keys("f");

@@ -26,7 +26,7 @@ int InkIn(int left, int top, int right, int bottom) {
     int ink = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
-            if (SurfacePixel(x, y) != calc.displayBackColor) ++ink;
+            if (SurfacePixel(x, y) != DisplayBackColor()) ++ink;
     return ink;
 }
 
@@ -40,7 +40,7 @@ void TapPoint(int x, int y) {
 TEST(FaceBrightness, NormalBrightnessKeepsThePalette) {
     for (uint32_t c = 0; c < 256; ++c) EXPECT_EQ(BrightChannel(c, 1.0), c) << c;
     FreshFace();
-    EXPECT_EQ(calc.displayBackColor, Rgb(255, 255, 228));
+    EXPECT_EQ(DisplayBackColor(), Rgb(255, 255, 228));
 }
 
 TEST(FaceBrightness, BlackAndWhiteStayAtEveryLevel) {
@@ -97,8 +97,8 @@ TEST(FaceBrightness, OnlyTheCalculatorFaceChanges) {
     PressKeys("12 RCL g -");
     EXPECT_EQ(ImagePixel(InfoFace(), 120, 150), infoBefore);
     EXPECT_NE(ImagePixel(CalcFace(), 20, 150), faceBefore);
-    EXPECT_EQ(calc.displayBackColor, Rgb(255, 255, 222));
-    EXPECT_EQ(ImagePixel(CalcFace(), 20, 150), calc.displayBackColor);
+    EXPECT_EQ(DisplayBackColor(), Rgb(255, 255, 222));
+    EXPECT_EQ(ImagePixel(CalcFace(), 20, 150), DisplayBackColor());
 }
 
 TEST(FaceBrightness, APressedKeyIsDrawnAtFullColour) {
@@ -165,9 +165,9 @@ TEST(FaceReset, TheResetTurnsTheFaceBackAtNormalBrightness) {
     PressKeys("12 RCL g - RCL g f RCL g CLx");
     EXPECT_EQ(calc.rotated180, 0);
     EXPECT_EQ(calc.brightness, 1.0);
-    EXPECT_EQ(calc.displayBackColor, Rgb(255, 255, 228));
+    EXPECT_EQ(DisplayBackColor(), Rgb(255, 255, 228));
     EXPECT_EQ(ImagePixel(CalcFace(), 20, 150), Rgb(255, 255, 228));
-    EXPECT_EQ(calc.display.mantissaX, 10);
+    EXPECT_EQ(CurrentDisplayGeometry().mantissaX, 10);
     EXPECT_EQ(annunciatorLayout.x, 34);
     EXPECT_EQ(infoLayout.financialLineX, 25);
     ASSERT_EQ(calc.entryState, ErrorShown);  // "Pr Error"
@@ -243,7 +243,7 @@ TEST(FaceColors, AnErrorIsRedWhateverTheDisplayColour) {
     FreshFace();
     PressKeys("3 STO 0 12 RCL g CHS 1 ENTER 0 /");
     ASSERT_EQ(calc.entryState, ErrorShown);
-    const DisplayRect& area = calc.display.area;
+    const DisplayRect& area = CurrentDisplayGeometry().area;
     int red = 0, blue = 0;
     for (int y = area.top; y < area.bottom; ++y) {
         for (int x = area.left; x < 30; ++x) {
@@ -268,11 +268,10 @@ TEST(FaceStackWindow, ShowsTheStackOutsideAlgAndProgramMode) {
     PressKeys("f CHS");  // RPN
     EXPECT_GT(InkIn(8, 14, 32, 93), 0);
     {
-        // Program mode shows a program line instead; the display is cleared on the way in.
+        // Program mode shows a program line instead.
         {
             MachineAccess access;
             calc.programMode = 1;
-            calc.display.displayDirty = 1;
             PaintWholeWindow();
         }
         EXPECT_EQ(InkIn(8, 14, 32, 93), 0);  // the picture takes the guard itself

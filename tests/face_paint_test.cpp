@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "engine/calc_state.h"
 #include "face/face.h"
@@ -64,6 +66,37 @@ TEST(FacePaint, ThePictureIsTheWholeRepaint) {
         for (int y = 0; y < SURFACE_HEIGHT; ++y)
             for (int x = 0; x < SURFACE_WIDTH; ++x)
                 differing += ImagePixel(picture.get(), x, y) != ImagePixel(repainted, x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// The display line drawn over an earlier one without the face under it (as the program clipboard
+// commands draw) leaves nothing of the earlier text: a short number over a long one, in both
+// orientations.
+TEST(FacePaint, TheDisplayLineLeavesNothingOfTheLastText) {
+    for (const char* turn : {"", "12 RCL g f CLx "}) {
+        SCOPED_TRACE(turn);
+        FreshFace();
+        PressKeys(std::string(turn) + "1234567 ENTER");
+        FacePicture();
+        std::vector<PixelColor> drawnOver;
+        const DisplayRect area = CurrentDisplayGeometry().area;
+        {
+            MachineAccess access;
+            calc.X = 5;
+            ShowX();
+            PaintDisplay();
+            for (int y = area.top; y < area.bottom; ++y)
+                for (int x = area.left; x < area.right; ++x)
+                    drawnOver.push_back(ImagePixel(WindowSurface(), x, y));
+            MarkScreenChanged();
+        }
+        const Image* whole = FacePicture();
+        size_t k = 0;
+        int differing = 0;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                differing += drawnOver[k++] != ImagePixel(whole, x, y);
         EXPECT_EQ(differing, 0);
     }
 }
