@@ -1,8 +1,8 @@
-// Batch mode in four steps: the options are read (options.cpp), the script's tokens are read
-// and checked, every one of them before anything runs, then run one after the other as taps on
-// the headless window, and the outcome is reported. Tokens are read as they come: the arguments
-// in place, standard input in blocks, a second time for the run (a file from its start again, a
-// pipe from an unnamed temporary copy), so memory does not grow with the script's length.
+// Batch mode in three steps: the options are read (options.cpp), the script's tokens are read,
+// checked and run one after the other as taps on the headless window, and the outcome is
+// reported. Tokens are read once, as they come: the arguments in place, standard input in
+// blocks, so memory does not grow with the script's length. An unknown token ends the script
+// before it would run, and the script then keeps nothing: no state saved, no result printed.
 #include "app/batch.h"
 
 #include <sys/stat.h>
@@ -44,69 +44,15 @@ namespace {
 
 // ---------------------------------------------------------------- reading the tokens
 
-// The script's bytes for the run, once they have all been checked.
-struct Script {
-    ScriptSource source;
-    std::FILE* spool = nullptr;  // the copy of a pipe
-    std::string held;            // the whole script, when no temporary file can be made
-    ~Script() {
-        if (spool) std::fclose(spool);
-    }
-};
-
-// Reads every token of the source and checks it. Answers 0, or the exit code 2 after the
-// message for the first bad token or a script that cannot be read.
-int CheckTokens(ScriptSource source) {
-    std::string token;
-    ScriptStep step;
-    while (NextScriptToken(source, token)) {
-        if (!ReadScriptToken(token, step))
-            return UsageError(UnknownTokenMessage(token, source.tokens));
-    }
-    if (source.failed)
-        return UsageError(std::string("cannot read the script: ") + std::strerror(errno));
-    return 0;
-}
-
-// The tokens of the arguments, or of standard input when there are none, checked and made
-// ready to be read again for the run.
-int ReadScript(const CommandLine& line, Script& script) {
-    ScriptSource& source = script.source;
+// The tokens of the arguments, or of standard input when there are none, read once as they run.
+void OpenScript(const CommandLine& line, ScriptSource& source) {
     if (!line.tokens.empty()) {
         source.arguments.assign(line.tokens.begin(), line.tokens.end());
-        return CheckTokens(source);
+        return;
     }
     struct stat input {};
-    if (fstat(STDIN_FILENO, &input) != 0) return 0;  // no standard input: an empty script
-    const off_t start = lseek(STDIN_FILENO, 0, SEEK_CUR);
-    if (S_ISREG(input.st_mode) && start >= 0) {
-        source.fd = STDIN_FILENO;
-        if (int code = CheckTokens(source)) return code;
-        if (lseek(STDIN_FILENO, start, SEEK_SET) == start) return 0;
-        return UsageError("cannot read the script again from its start");
-    }
-    script.spool = std::tmpfile();
-    if (script.spool) {
-        ScriptSource copying = source;
-        copying.fd = STDIN_FILENO;
-        copying.copyFd = fileno(script.spool);
-        if (int code = CheckTokens(copying)) return code;
-        source.fd = fileno(script.spool);
-        if (lseek(source.fd, 0, SEEK_SET) == 0) return 0;
-        return UsageError("cannot read the script again from its copy");
-    }
-    // No temporary file: the script is held whole.
-    char block[65536];
-    for (;;) {
-        ssize_t count = read(STDIN_FILENO, block, sizeof block);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0)
-            return UsageError(std::string("cannot read the script: ") + std::strerror(errno));
-        if (count == 0) break;
-        script.held.append(block, static_cast<size_t>(count));
-    }
-    source.arguments = {script.held};
-    return CheckTokens(source);
+    if (fstat(STDIN_FILENO, &input) != 0) return;  // no standard input: an empty script
+    source.fd = STDIN_FILENO;
 }
 
 // ---------------------------------------------------------------- running them
@@ -118,7 +64,9 @@ struct Outcome {
     const ErrorMeaning* error = nullptr;
     std::string errorToken;
     size_t errorNumber = 0;
-    bool unreadable = false;  // the script could not be read again
+    // A token that is no token, or a script that could not be read to its end: the usage
+    // error that ends the script, which then keeps nothing it did.
+    std::string usageError;
     // OFF turned the calculator off at this token with this many tokens still to come.
     size_t offNumber = 0;
     size_t tokensLeft = 0;
@@ -182,16 +130,23 @@ void PlayToken(const std::string& token, const ScriptStep& step, bool touchNext,
     }
 }
 
-// Plays the tokens one after the other, looking one token ahead for a touch that follows.
+// Plays the tokens one after the other as they are read, looking one token ahead for a touch
+// that follows. Each token is checked as it is read: an unknown one ends the script before it
+// would run. Tokens that would not run (after OFF, or after --strict stopped) are not checked.
 Outcome RunTokens(const CommandLine& line, ScriptSource& source, int maxRunMs) {
     Outcome outcome;
     std::string token, next;
     ScriptStep step, nextStep;
-    bool have = NextScriptToken(source, token) && ReadScriptToken(token, step);
+    bool have = NextScriptToken(source, token);
+    if (have && !ReadScriptToken(token, step)) {
+        outcome.usageError = UnknownTokenMessage(token, source.tokens);
+        return outcome;
+    }
     while (have && !HeadlessCloseRequested() && !CaughtSignal()) {
         const size_t number = source.tokens;
-        const bool haveNext = NextScriptToken(source, next) && ReadScriptToken(next, nextStep);
-        PlayToken(token, step, haveNext && nextStep.action == ScriptAction::Touch, line, maxRunMs,
+        const bool haveNext = NextScriptToken(source, next);
+        const bool nextKnown = haveNext && ReadScriptToken(next, nextStep);
+        PlayToken(token, step, nextKnown && nextStep.action == ScriptAction::Touch, line, maxRunMs,
                   outcome);
         if (line.trace) std::printf("%s\n", ScriptDisplayText().c_str());
         // The token after which an error came is remembered until the error is cleared.
@@ -205,17 +160,26 @@ Outcome RunTokens(const CommandLine& line, ScriptSource& source, int maxRunMs) {
             outcome.strictStop = true;
             break;
         }
+        if (haveNext && HeadlessCloseRequested()) {
+            outcome.offNumber = number;
+            break;
+        }
+        if (haveNext && !nextKnown) {
+            outcome.usageError = UnknownTokenMessage(next, source.tokens);
+            return outcome;
+        }
         have = haveNext;
         token.swap(next);
         step = nextStep;
-        if (have && HeadlessCloseRequested()) outcome.offNumber = number;
     }
     // The tokens that OFF kept from running are counted for the message.
     if (outcome.offNumber > 0) {
         outcome.tokensLeft = 1;
         while (NextScriptToken(source, next)) ++outcome.tokensLeft;
     }
-    outcome.unreadable = source.failed;
+    if (source.failed)
+        outcome.usageError =
+            std::string("cannot read the script: ") + std::strerror(source.readError);
     return outcome;
 }
 
@@ -473,12 +437,8 @@ int LockStateFile(const std::string& path) {
 // The run itself, once the options are known to go together and the program is read.
 int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgram) {
     // With "--load-program -" standard input held the program: the keys are the arguments'.
-    Script script;
-    if (line.tokens.empty() && line.programFile == "-") {
-        script.source.arguments.clear();
-    } else if (int code = ReadScript(line, script)) {
-        return code;
-    }
+    ScriptSource source;
+    if (!(line.tokens.empty() && line.programFile == "-")) OpenScript(line, source);
 
     if (!line.statePath.empty()) {
         if (int code = LockStateFile(line.statePath)) return code;
@@ -489,7 +449,8 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
     SetStateFilePath(line.statePath);
     // The tape is kept when it is printed, or kept beside a state file; undo is for the faces.
     MachineKeepHistory(false, line.tape || line.panel == TapePanel || !line.statePath.empty());
-    if (!ScriptOpen()) return UsageError("cannot open the headless window");
+    // The state is written at the end only: a script that fails on an unknown token leaves it.
+    if (!ScriptOpen(false)) return UsageError("cannot open the headless window");
     if (line.setClipboard) ClipboardSetText(Utf8ToUtf16(line.clipboard));
     if (!line.programFile.empty() && !LoadProgram(loadedProgram)) {
         HeadlessSend(MsgDestroy, 0, 0, 0);
@@ -498,7 +459,21 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
 
     // A limit too long for the milliseconds of an int is as good as none (about 24 days).
     const int maxRunMs = line.maxRunSeconds > INT_MAX / 1000 ? INT_MAX : line.maxRunSeconds * 1000;
-    Outcome outcome = RunTokens(line, script.source, maxRunMs);
+    Outcome outcome = RunTokens(line, source, maxRunMs);
+    if (!outcome.usageError.empty()) {
+        // A script with an unknown token, or one that could not be read to its end, keeps
+        // nothing of what ran before: the state file is not written (the tape beside it
+        // neither), no picture, no result.
+        SetStateFilePath("");
+        ScriptWaitIdle(maxRunMs);
+        if (!HeadlessCloseRequested()) HeadlessSend(MsgDestroy, 0, 0, 0);
+        if (const int signal = CaughtSignal()) {
+            ReleaseSingleInstance();
+            EndBySignal(signal);
+        }
+        std::fflush(stdout);  // the lines of --trace before the message
+        return UsageError(outcome.usageError);
+    }
     if (outcome.runStopped) {
         std::fprintf(stderr,
                      "velloran: a program run or a job went on longer than the limit of %d s "
@@ -523,7 +498,6 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
         std::fprintf(stderr, "velloran: %s%s\n", ErrorExplained(*outcome.error).c_str(),
                      after.c_str());
     }
-    if (outcome.unreadable) std::fputs("velloran: the script could not be read again\n", stderr);
     if (outcome.offNumber > 0) {
         std::fprintf(stderr,
                      "velloran: OFF (f CLx, token %zu) turned the calculator off; the %zu "
@@ -566,7 +540,7 @@ int RunChecked(const CommandLine& line, const std::vector<Keycode>& loadedProgra
     if (outcome.runStopped) return 3;
     if (outcome.error) return 4;
     if (outcome.offNumber > 0) return 5;
-    return screenshotFailed || scheduleFailed || outcome.unreadable || StateSaveFailed() ? 1 : 0;
+    return screenshotFailed || scheduleFailed || StateSaveFailed() ? 1 : 0;
 }
 
 }  // namespace

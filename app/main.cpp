@@ -33,7 +33,7 @@ int ListSavedProgram() {
     bool loaded;
     {
         MachineAccess access;
-        InitProgramMemory();
+        ClearProgram();
         loaded = ReadStateFile();
     }
     std::error_code error;

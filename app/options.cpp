@@ -258,7 +258,8 @@ std::string HelpText() {
     text +=
         "\n"
         "Exit codes of batch mode: 0 done, 1 a screenshot, the state or the schedule could not\n"
-        "be written, 2 a usage error (nothing ran), 3 a run or job went on past --max-run,\n"
+        "be written, 2 a usage error (an unknown token ends the script, which then keeps\n"
+        "nothing: no state saved, no result), 3 a run or job went on past --max-run,\n"
         "4 the display ended on an error message (its meaning on standard error) or --strict\n"
         "stopped at one, 5 OFF (f CLx) turned the calculator off before the last token.\n";
     return text;

@@ -1,4 +1,4 @@
-// GTO in a full program memory: the line is found in the index, at the same cost for line 1 as
+// GTO in a full program memory: the line is a place in the array, at the same cost for line 1 as
 // for line 900.
 #include <benchmark/benchmark.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 void FullProgram() {
-    InitProgramMemory();
+    ClearProgram();
     for (int line = 1; line <= MAX_PROGRAM_LINES; ++line)
         AppendProgramKeycode(2300);  // the 1 key, row 3 column 2
 }
@@ -22,9 +22,9 @@ void BM_GotoLine(benchmark::State& state) {
     const int line = static_cast<int>(state.range(0));
     for (auto _ : state) {
         GoToLine(line);
-        benchmark::DoNotOptimize(calc.currentStep);
+        benchmark::DoNotOptimize(calc.programLine);
     }
-    InitProgramMemory();
+    ClearProgram();
 }
 BENCHMARK(BM_GotoLine)->Arg(1)->Arg(500)->Arg(900);
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "dispatch/machine_wiring.h"
 #include "dispatch/service_commands.h"
 #include "engine/alg.h"
 #include "engine/arithmetic.h"

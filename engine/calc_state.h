@@ -103,13 +103,6 @@ struct DisplayLine {
     Flag exponentNegative;                 // the exponent being keyed is negative
 };
 
-// One recorded program line; the list is circular with `programHead` as line 000.
-struct ProgramStep {
-    int32_t keycode;
-    ProgramStep* next;
-    ProgramStep* previous;
-};
-
 struct CalcState {
     // --- Saved settings, in their stored order ---
     int32_t prefix;          // PrefixState
@@ -159,13 +152,13 @@ struct CalcState {
     Flag singleStep;                // SST is executing a line
 
     // --- Program memory and execution ---
-    ProgramStep* programHead;  // sentinel, line 000
-    ProgramStep* currentStep;  // step of programLine
-    Flag programMode;          // program mode (recording) is on
-    int32_t gotoLine;          // line number keyed after GTO, or a GTO step's target
-    int32_t jumpLine;          // -1, or the line where execution continues
-    DisplayLine sstSaveArea;   // display line saved by the SST touch
-    Flag sstSaved;             // sstSaveArea holds a record taken by the SST touch
+    // The keycode of every line, line 000 (always 0) first; lines after programLength hold 0.
+    int32_t programSteps[MAX_PROGRAM_LINES + 1];
+    Flag programMode;         // program mode (recording) is on
+    int32_t gotoLine;         // line number keyed after GTO, or a GTO step's target
+    int32_t jumpLine;         // -1, or the line where execution continues
+    DisplayLine sstSaveArea;  // display line saved by the SST touch
+    Flag sstSaved;            // sstSaveArea holds a record taken by the SST touch
 
     // --- Screen shown ---
     int32_t screen;  // Screen

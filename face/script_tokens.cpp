@@ -55,18 +55,6 @@ bool StartsFolded(std::string_view text, std::string_view prefix) {
     return true;
 }
 
-// Writes all of a block, through interruptions and short writes.
-bool WriteAll(int fd, const char* bytes, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Makes the next bytes available in source.block; false at the end. An argument ends with a
 // line break of its own, so that a comment ends with its argument.
 bool Fill(ScriptSource& source) {
@@ -83,13 +71,11 @@ bool Fill(ScriptSource& source) {
     for (;;) {
         ssize_t count = read(source.fd, source.block.data(), BLOCK_SIZE);
         if (count < 0 && errno == EINTR) continue;
-        if (count < 0) source.failed = true;
-        if (count <= 0) return false;
-        if (source.copyFd >= 0 &&
-            !WriteAll(source.copyFd, source.block.data(), static_cast<size_t>(count))) {
+        if (count < 0) {
             source.failed = true;
-            return false;
+            source.readError = errno;
         }
+        if (count <= 0) return false;
         source.end = static_cast<size_t>(count);
         return true;
     }

@@ -9,19 +9,18 @@
 #include <vector>
 
 // Where the bytes of a script come from: the arguments (each one ends as a line does) or, when
-// fd is not negative, the file descriptor read block by block. Every block read from fd is also
-// written to copyFd when that is not negative, so that a pipe can be read a second time.
+// fd is not negative, the file descriptor read block by block, once.
 struct ScriptSource {
     std::vector<std::string_view> arguments;
     int fd = -1;
-    int copyFd = -1;
     // Where the reading stands.
     size_t argument = 0;
     std::vector<char> block;
     size_t at = 0, end = 0;
     bool inComment = false;
     bool ended = false;
-    bool failed = false;  // reading fd or writing copyFd failed; the script ends there
+    bool failed = false;  // reading fd failed; the script ends there
+    int readError = 0;    // and the errno of that failure
     size_t tokens = 0;    // tokens read so far: the number of the last one
 };
 

@@ -15,7 +15,7 @@
 #include "platform/platform.h"
 #include "run/runner.h"
 
-bool ScriptOpen() {
+bool ScriptOpen(bool writeLoadedState) {
     {
         // The financial registers survive a failed load on purpose; a script starts from zero.
         MachineAccess access;
@@ -24,6 +24,7 @@ bool ScriptOpen() {
     MachineDoWorkWhenWaited(true);  // a script waits for every key's work (ScriptWaitIdle)
     FaceOptions options;
     options.headless = true;
+    options.writeLoadedState = writeLoadedState;
     return FaceStartup(options);
 }
 

@@ -8,8 +8,9 @@
 #include "engine/error_meanings.h"
 
 // Opens the headless window on the default machine state (no state file is read unless a path
-// was set with SetStateFilePath before).
-bool ScriptOpen();
+// was set with SetStateFilePath before). The loaded state is written back at once, as a window
+// writes it, or else only when the window closes.
+bool ScriptOpen(bool writeLoadedState = true);
 void ScriptTouch(int keyIndex);
 void ScriptLift();
 // Waits until no background run is going on: a financial job or a program run has ended and no

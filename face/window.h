@@ -10,11 +10,15 @@ struct FaceOptions {
     bool headless = false;  // the headless surface of tests and batch mode
     int scale = 0;          // desktop window: whole-number zoom; 0: the last chosen, else to fit
     bool portrait = false;  // desktop window: the surface unturned, display at the left edge
+    // The loaded state written back at once; batch mode writes it only at its end, so that a
+    // script that fails on an unknown token leaves the state file as it was.
+    bool writeLoadedState = true;
 };
 
-// Resets the working fields, loads the state (which writes it back at once), makes the layout,
-// the fonts and the face images and opens the window with one full paint. Answers false when
-// no window can be opened; the state was loaded and written all the same. May be called again
+// Resets the working fields, loads the state (and writes it back at once unless the options say
+// not to), makes the layout, the fonts and the face images and opens the window with one full
+// paint. Answers false when no window can be opened; the state was loaded (and written) all the
+// same. May be called again
 // in the same process: images and fonts are made anew.
 bool FaceStartup(const FaceOptions& options);
 // The window procedure: the touches, lifts and timer ticks go to the machine's entry (a stylus

@@ -75,30 +75,22 @@ void CheckMachineInvariants(const char* where) {
     if (calc.screen < FaceScreen || calc.screen > HintsScreen)
         FuzzFailure("%s: screen %d", where, calc.screen);
 
-    // The program: lines 1 to programLength after line 000, linked both ways, valid keycodes.
+    // The program: line 000 holds nothing, lines 1 to programLength valid keycodes, the lines
+    // after them nothing, and the current line one of the program's.
     if (calc.programLength < 0 || calc.programLength > MAX_PROGRAM_LINES)
         FuzzFailure("%s: program length %d", where, calc.programLength);
     if (calc.programLine < 0 || calc.programLine > calc.programLength)
         FuzzFailure("%s: line %d of %d", where, calc.programLine, calc.programLength);
-    const ProgramStep* head = calc.programHead;
-    if (!head) FuzzFailure("%s: no line 000", where);
-    const ProgramStep* step = head;
-    int lines = 0;
-    bool currentFound = calc.programLine == 0 && calc.currentStep == head;
-    do {
-        if (!step->next || step->next->previous != step)
-            FuzzFailure("%s: the links after line %d do not match", where, lines);
-        step = step->next;
-        if (step == head) break;
-        ++lines;
-        if (lines > MAX_PROGRAM_LINES) FuzzFailure("%s: more than 999 lines", where);
-        if (!IsValidKeycode(step->keycode))
-            FuzzFailure("%s: line %d holds keycode %d", where, lines, step->keycode);
-        if (lines == calc.programLine && step == calc.currentStep) currentFound = true;
-    } while (true);
-    if (lines != calc.programLength)
-        FuzzFailure("%s: %d lines in the list, programLength %d", where, lines, calc.programLength);
-    if (!currentFound) FuzzFailure("%s: the current step is not line %d", where, calc.programLine);
+    if (calc.programSteps[0] != 0)
+        FuzzFailure("%s: line 000 holds keycode %d", where, calc.programSteps[0]);
+    for (int line = 1; line <= MAX_PROGRAM_LINES; ++line) {
+        const Keycode keycode = calc.programSteps[line];
+        if (line <= calc.programLength && !IsValidKeycode(keycode))
+            FuzzFailure("%s: line %d holds keycode %d", where, line, keycode);
+        if (line > calc.programLength && keycode != 0)
+            FuzzFailure("%s: line %d after the last (%d) holds keycode %d", where, line,
+                        calc.programLength, keycode);
+    }
 
     CheckLine(where, "display", calc.display);
     CheckLine(where, "SST copy", calc.sstSaveArea);

@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!mkdtemp(pattern.data())) FuzzFailure("no temporary directory");
     directory = pattern;
     std::atexit(RemoveDirectory);
-    InitProgramMemory();
     return 0;
 }
 

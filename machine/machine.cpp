@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "dispatch/keyboard.h"
+#include "dispatch/machine_wiring.h"
 #include "engine/calc_state.h"
 #include "engine/keys.h"
 #include "finance/tvm.h"
@@ -14,6 +15,7 @@
 #include "machine/worker.h"
 #include "program/program_memory.h"
 #include "run/runner.h"
+#include "store/machine_wiring.h"
 #include "store/state_file.h"
 
 namespace {
@@ -157,12 +159,8 @@ void MachineAccess::ResetToDefaults() {
     calc.pauseActive = 0;
     calc.keyDown = 0;
     calc.blinkShown = 0;
-    SetDefaultSettings();
-    ResetTransientFlags();
-    ClearStack();
-    ClearRegisters();
+    ResetMachineState();
     ClearFinancialRegisters();
-    ClearProgram();
     calc.liftState = LiftEnabled;
     calc.overflowFlag = 0;
     calc.display = DisplayLine{};

@@ -39,17 +39,15 @@ bool ExecuteProgramStep() {
     if (calc.programLine == 0 || calc.programLine > calc.programLength ||
         calc.entryState == ErrorShown)
         return false;
-    KeycodeFields line = DecodeKeycode(calc.currentStep->keycode);
+    KeycodeFields line = DecodeKeycode(calc.programSteps[calc.programLine]);
     // A line without a prefix keeps the pending one, so digits after an EEX line extend the
     // exponent.
     if (line.type != PrefixNone) calc.prefix = line.type;
     calc.jumpLine = -1;
     RunKeyFunction(KeyIndex(line.row, line.column));
     if (calc.entryState == ErrorShown) return false;
-    if (calc.jumpLine == -1) {
-        calc.currentStep = calc.currentStep->next;
+    if (calc.jumpLine == -1)
         calc.programLine = calc.programLine >= calc.programLength ? 0 : calc.programLine + 1;
-    }
     return true;
 }
 

@@ -414,29 +414,15 @@ std::string WriteListing(const std::vector<Keycode>& keycodes) {
 }
 
 std::vector<Keycode> ProgramKeycodes() {
-    std::vector<Keycode> keycodes;
-    const ProgramStep* head = calc.programHead;
-    if (!head) return keycodes;
-    for (const ProgramStep* step = head->next; step != head; step = step->next)
-        keycodes.push_back(step->keycode);
-    return keycodes;
+    const Keycode* lines = calc.programSteps + 1;
+    return {lines, lines + calc.programLength};
 }
 
 std::string ProgramListing() { return WriteListing(ProgramKeycodes()); }
 
 bool ReplaceProgram(const std::vector<Keycode>& keycodes) {
     if (keycodes.size() > static_cast<size_t>(MAX_PROGRAM_LINES)) return false;
-    for (Keycode keycode : keycodes)
-        if (!IsValidKeycode(keycode)) return false;
-    const std::vector<Keycode> previous = ProgramKeycodes();
-    auto fill = [](const std::vector<Keycode>& lines) {
-        ClearProgram();
-        for (Keycode keycode : lines)
-            if (!AppendProgramKeycode(keycode)) return false;
-        return true;
-    };
-    bool replaced = fill(keycodes);
-    if (!replaced) fill(previous);  // memory ran out: the old program comes back
+    if (!SetProgramKeycodes(keycodes.data(), static_cast<int>(keycodes.size()))) return false;
     GoToLine(0);
-    return replaced;
+    return true;
 }

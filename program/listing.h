@@ -37,6 +37,5 @@ std::string WriteListing(const std::vector<Keycode>& keycodes);
 std::vector<Keycode> ProgramKeycodes();  // lines 1 to programLength
 std::string ProgramListing();
 // Replaces the program with keycodes as ReadListing gives them and goes to line 000. False, with
-// the program as it was, when a keycode is not one a line can hold, there are too many or memory
-// runs out.
+// the program as it was, when a keycode is not one a line can hold or there are too many.
 bool ReplaceProgram(const std::vector<Keycode>& keycodes);

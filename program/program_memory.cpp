@@ -1,11 +1,11 @@
-// Program memory: a circular list of recorded lines behind the sentinel line 000, the keycode
-// of a line, its display text, and the program-mode handlers that record a key as a new line
-// after the current one or edit and list the program.
+// Program memory: the recorded lines as an array of keycodes after line 000, the keycode of a
+// line, its display text, and the program-mode handlers that record a key as a new line after
+// the current one or edit and list the program.
 #include "program/program_memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <new>
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
@@ -43,21 +43,6 @@ static_assert(std::size(PREFIX_TEXTS) == PREFIX_COUNT);
 
 namespace {
 
-// Line 000: allocated once with the process and never freed.
-ProgramStep headStep = {0, &headStep, &headStep};
-
-// The step of every line, 0 to programLength, kept in step with the list so that a line is
-// found at once (GTO, the tests' skips) instead of by a walk from line 000.
-ProgramStep* lineSteps[MAX_PROGRAM_LINES + 1] = {&headStep};
-
-// After a line was put in or taken out: the steps in the order of the list. An edit is a key
-// in program mode, so the walk costs nothing a person could notice.
-void IndexTheLines() {
-    ProgramStep* step = calc.programHead;
-    for (int line = 0; line <= calc.programLength; ++line, step = step->next)
-        lineSteps[line] = step;
-}
-
 // Recording kinds beside the prefix types themselves (RecordStep).
 enum RecordKind { RecordPlain = 0, RecordF = 1, RecordG = 2, RecordRclG = 7 };
 
@@ -68,16 +53,11 @@ bool ShowsRegisterDot(int t) {
     return (t >= PrefixRcl && t <= PrefixStoG) || IsArithmeticPrefix(t);
 }
 
-ProgramStep* Head() {
-    if (!calc.programHead) InitProgramMemory();
-    return calc.programHead;
-}
-
-// Line 0..programLength of the list, counted from line 000; beyond the last line the count goes
-// on round the circle from line 000 again.
-ProgramStep* StepAt(int line) {
-    Head();
-    return lineSteps[line % (calc.programLength + 1)];
+// The keycode of line 0..programLength; beyond the last line the count goes on from line 000
+// again, so that no line number reads past the program.
+Keycode KeycodeAt(int line) {
+    if (line < 0) line = 0;
+    return calc.programSteps[line % (calc.programLength + 1)];
 }
 
 ProgramKeys programKeys = {};
@@ -106,40 +86,33 @@ std::u16string LineText(int line, int type, int dot, int target, const char16_t*
     return text + TextOf(label, TEXT_SIZE);
 }
 
-// Links a new line after the current one and makes it current. The caller has already advanced
-// programLine; when memory is full or no block is left it takes programLine back and shows
-// "Error 4", storing nothing.
+// Puts a new line in at programLine, which the caller has already advanced past the current
+// line: the lines from there on move one place down. When memory is full it takes programLine
+// back and shows "Error 4", storing nothing.
 void InsertStep(int type, int row, int column, int selector) {
-    Head();
-    ProgramStep* step = nullptr;
-    if (calc.programLength < MAX_PROGRAM_LINES) step = new (std::nothrow) ProgramStep;
-    if (!step) {
+    const int at = calc.programLine;
+    if (calc.programLength >= MAX_PROGRAM_LINES || at < 1 || at > calc.programLength + 1) {
         calc.programLine -= 1;
         ShowStatus(StatusError4, true);
         return;
     }
-    step->keycode = EncodeKeycode({type, row, column, selector, calc.registerDot, calc.gotoLine});
-    step->previous = calc.currentStep;
-    step->next = calc.currentStep->next;
-    calc.currentStep->next->previous = step;
-    calc.currentStep->next = step;
-    calc.currentStep = step;
+    Keycode* steps = calc.programSteps;
+    std::copy_backward(steps + at, steps + calc.programLength + 1, steps + calc.programLength + 2);
+    steps[at] = EncodeKeycode({type, row, column, selector, calc.registerDot, calc.gotoLine});
     calc.programLength += 1;
-    IndexTheLines();
     calc.registerDot = 0;
 }
 
-// Removes the current line; the line before it becomes current. Nothing happens at line 000.
+// Takes the current line out: the lines after it move one place up and the line before it
+// becomes current. Nothing happens at line 000.
 void DeleteStep() {
-    ProgramStep* step = calc.currentStep;
-    if (step == Head()) return;
-    step->previous->next = step->next;
-    step->next->previous = step->previous;
-    calc.currentStep = step->previous;
+    const int at = calc.programLine;
+    if (at < 1 || at > calc.programLength) return;
+    Keycode* steps = calc.programSteps;
+    std::copy(steps + at + 1, steps + calc.programLength + 1, steps + at);
+    steps[calc.programLength] = 0;
     calc.programLength -= 1;
     calc.programLine -= 1;
-    delete step;
-    IndexTheLines();
 }
 
 // The common end of most handlers: records the key released as a new line after the current
@@ -216,50 +189,30 @@ bool IsValidKeycode(Keycode k) {
     }
 }
 
-// ------------------------------------------------------------------ the list and its position
-
-void InitProgramMemory() {
-    if (calc.programHead) {
-        ClearProgram();
-        return;
-    }
-    headStep = {0, &headStep, &headStep};
-    lineSteps[0] = &headStep;
-    calc.programHead = &headStep;
-    calc.currentStep = &headStep;
-    calc.programLine = 0;
-    calc.programLength = 0;
-}
+// ------------------------------------------------------------------ the lines and the position
 
 void ClearProgram() {
-    ProgramStep* head = Head();
-    for (ProgramStep* step = head->next; step != head;) {
-        ProgramStep* next = step->next;
-        delete step;
-        step = next;
-    }
-    head->next = head->previous = head;
-    lineSteps[0] = head;
-    calc.currentStep = head;
+    std::fill(std::begin(calc.programSteps), std::end(calc.programSteps), 0);
     calc.programLine = 0;
     calc.programLength = 0;
 }
 
-void GoToLine(int line) {
-    if (line < 0) line = 0;
-    calc.currentStep = StepAt(line);
-    calc.programLine = line;
+bool SetProgramKeycodes(const Keycode* keycodes, int count) {
+    if (count < 0 || count > MAX_PROGRAM_LINES) return false;
+    if (!std::all_of(keycodes, keycodes + count, IsValidKeycode)) return false;
+    ClearProgram();
+    std::copy(keycodes, keycodes + count, calc.programSteps + 1);
+    calc.programLength = count;
+    return true;
 }
 
+void GoToLine(int line) { calc.programLine = line < 0 ? 0 : line; }
+
 void StepForward() {
-    if (!calc.currentStep) calc.currentStep = Head();
-    calc.currentStep = calc.currentStep->next;
     calc.programLine = calc.programLine >= calc.programLength ? 0 : calc.programLine + 1;
 }
 
 void StepBackward() {
-    if (!calc.currentStep) calc.currentStep = Head();
-    calc.currentStep = calc.currentStep->previous;
     calc.programLine = calc.programLine <= 0 ? calc.programLength : calc.programLine - 1;
 }
 
@@ -270,8 +223,7 @@ void ShowProgramLine(int line, int type, const char16_t* label) {
 }
 
 void ShowCurrentLine() {
-    if (!calc.currentStep) calc.currentStep = Head();
-    KeycodeFields f = DecodeKeycode(calc.currentStep->keycode);
+    KeycodeFields f = DecodeKeycode(KeycodeAt(calc.programLine));
     ShowProgramLine(calc.programLine, f.type, KeyLabel(f.row, f.column, f.selector));
 }
 
@@ -284,13 +236,13 @@ void EnterProgramMode() {
 
 std::u16string ProgramLineText(int line) {
     if (line < 0 || line > calc.programLength) return {};
-    KeycodeFields f = SplitKeycode(StepAt(line)->keycode);
+    KeycodeFields f = SplitKeycode(KeycodeAt(line));
     return LineText(line, f.type, f.dot, f.gotoLine, KeyLabel(f.row, f.column, f.selector));
 }
 
 Keycode ProgramKeycode(int line) {
     if (line < 1 || line > calc.programLength) return 0;
-    return StepAt(line)->keycode;
+    return calc.programSteps[line];
 }
 
 void StartGotoNumber(int prefix) {
@@ -307,16 +259,8 @@ bool AddGotoDigit(int digit) {
 
 bool AppendProgramKeycode(Keycode keycode) {
     if (calc.programLength >= MAX_PROGRAM_LINES || !IsValidKeycode(keycode)) return false;
-    ProgramStep* step = new (std::nothrow) ProgramStep;
-    if (!step) return false;
-    ProgramStep* head = Head();
-    step->keycode = keycode;
-    step->next = head;
-    step->previous = head->previous;
-    head->previous->next = step;
-    head->previous = step;
-    lineSteps[calc.programLength + 1] = step;
     calc.programLength += 1;
+    calc.programSteps[calc.programLength] = keycode;
     return true;
 }
 

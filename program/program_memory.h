@@ -1,7 +1,8 @@
 // Program memory: the recorded lines, their keycodes and texts, and the program-mode handlers
-// that record and edit them. The lines form a circular list through `calc.programHead`, the
-// sentinel that stands for line 000; every procedure here expects the caller to hold the machine's
-// guard.
+// that record and edit them. The lines are plain data in the machine state: `calc.programSteps`
+// holds the keycode of line 000 (always 0) and of lines 1 to `calc.programLength` after it, and
+// `calc.programLine` is the current line. Putting a line in or taking one out moves the lines
+// after it. Every procedure here expects the caller to hold the machine's guard.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +48,10 @@ void RunKeyFunction(int keyIndex);
 constexpr int PREFIX_TEXT_SIZE = 12;
 extern const char16_t PREFIX_TEXTS[21][PREFIX_TEXT_SIZE];
 
-void InitProgramMemory();  // the empty list; a second call empties it (tests start again)
-void ClearProgram();
+void ClearProgram();  // no lines, line 000 current
+// Replaces the program with count lines; false, changing nothing, when a keycode is not valid or
+// there are more lines than memory holds. Line 000 becomes current.
+bool SetProgramKeycodes(const Keycode* keycodes, int count);
 void GoToLine(int line);  // no range check: the caller makes sure line <= programLength
 void StepForward();
 void StepBackward();

@@ -64,10 +64,12 @@ MachineSnapshot TakeSnapshot() {
     bytes.reserve(FIXED_SIZE + 4 * static_cast<size_t>(calc.programLength));
 #define APPEND_FIELD(name) Append(bytes, &calc.name, sizeof calc.name);
     SNAPSHOT_FIELDS(APPEND_FIELD)
-    for (int line = 1; line <= calc.programLength; ++line) {
-        const Keycode keycode = ProgramKeycode(line);
-        Append(bytes, &keycode, sizeof keycode);
-    }
+    // The keycodes of lines 1 to programLength as they lie (resized, not inserted: GCC 12 at -O3
+    // warns of an overflow that an empty insert cannot make).
+    const size_t programBytes = sizeof(Keycode) * static_cast<size_t>(calc.programLength);
+    const size_t at = bytes.size();
+    bytes.resize(at + programBytes);
+    if (programBytes) std::memcpy(bytes.data() + at, calc.programSteps + 1, programBytes);
     return bytes;
 }
 
@@ -77,17 +79,10 @@ bool RestoreSnapshot(const MachineSnapshot& bytes, bool& faceLookChanged) {
         return false;
     const size_t lines = (bytes.size() - FIXED_SIZE) / sizeof(Keycode);
     if (lines > static_cast<size_t>(MAX_PROGRAM_LINES)) return false;
-    std::vector<Keycode> program(lines);
-    if (lines) std::memcpy(program.data(), bytes.data() + FIXED_SIZE, lines * sizeof(Keycode));
-
-    // The program is built anew only when its lines differ.
-    bool sameProgram = static_cast<size_t>(calc.programLength) == lines;
-    for (size_t k = 0; sameProgram && k < lines; ++k)
-        sameProgram = ProgramKeycode(static_cast<int>(k) + 1) == program[k];
-    if (!sameProgram) {
-        ClearProgram();
-        for (Keycode keycode : program) AppendProgramKeycode(keycode);
-    }
+    // The lines go back as they were kept; the lines after them hold nothing.
+    ClearProgram();
+    if (lines)
+        std::memcpy(calc.programSteps + 1, bytes.data() + FIXED_SIZE, lines * sizeof(Keycode));
 
     size_t at = 0;
 #define READ_FIELD(name)                                                                    \
@@ -96,6 +91,7 @@ bool RestoreSnapshot(const MachineSnapshot& bytes, bool& faceLookChanged) {
     std::memcpy(&calc.name, bytes.data() + at, sizeof calc.name);                           \
     at += sizeof calc.name;
     SNAPSHOT_FIELDS(READ_FIELD)
+    calc.programLength = static_cast<int32_t>(lines);  // what the kept lines say
     GoToLine(calc.programLine);
     return true;
 }

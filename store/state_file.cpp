@@ -22,6 +22,7 @@
 #include "engine/entry.h"
 #include "platform/utf.h"
 #include "program/program_memory.h"
+#include "store/machine_wiring.h"
 #include "store/saved_file.h"
 
 namespace {
@@ -30,12 +31,19 @@ constexpr size_t FINANCIAL_OFFSET = 120;                         // n, i, PV, PM
 constexpr size_t FIVE_REGISTERS_END = FINANCIAL_OFFSET + 5 * 8;  // n, i, PV, PMT, FV
 constexpr size_t MAX_STATE_SIZE = STATE_FIXED_SIZE + 4 * MAX_PROGRAM_LINES;
 
-std::string statePath;            // "" : no state file
-bool makeDirectory = false;       // the default location: its directory is made when missing
-bool fileProtected = false;       // a file that did not load stays as it is: nothing is written
-std::string saveProblem;          // why the state is not saved at present, "" when it is
-std::string reportedProblem;      // the last problem written to standard error
-std::vector<uint8_t> savedImage;  // the bytes the file was last given by this process
+// The state file in use and what this process knows of it.
+struct StateFileUse {
+    std::string path;                 // "" : no state file
+    bool makeDirectory = false;       // the default location: its directory is made when missing
+    bool isProtected = false;         // a file that did not load stays as it is: nothing written
+    std::string saveProblem;          // why the state is not saved at present, "" when it is
+    std::string reportedProblem;      // the last problem written to standard error
+    std::vector<uint8_t> savedImage;  // the bytes the file was last given by this process
+    bool saveFailed = false;          // the last save at exit did not write the file
+    StateLoad lastLoad = StateLoad::NoFile;  // what the last load found
+};
+StateFileUse stateFile;
+
 ResetFollower resetFollower = nullptr;  // the face's part of a reset
 
 // ------------------------------------------------------------------ the byte image
@@ -197,14 +205,8 @@ static_assert(OffsetOf(19) == 80 && OffsetOf(24) == FINANCIAL_OFFSET && OffsetOf
 std::vector<uint8_t> EncodeState() {
     ByteWriter w;
     for (const StateField& field : STATE_FIELDS) field.write(w);
-    // Program lines 1 to programLength, offset 656, in one walk along the list from line 000.
-    // The walk stops where the list does: the step checked is the one read.
-    const ProgramStep* step = calc.programHead;
-    for (int line = 1; line <= calc.programLength; ++line) {
-        step = step ? step->next : nullptr;
-        if (!step) break;
-        w.I32(step->keycode);
-    }
+    // Program lines 1 to programLength, offset 656.
+    for (int line = 1; line <= calc.programLength; ++line) w.I32(calc.programSteps[line]);
 
     return w.bytes;
 }
@@ -248,9 +250,9 @@ bool IsValidState(const StoredState& s) {
 void CommitState(const StoredState& s) {
     for (const StateField& field : STATE_FIELDS)
         if (field.commit) field.commit(s);
-    // The program comes back whole, at line 000 (programLine is not restored).
-    ClearProgram();
-    for (Keycode k : s.program) AppendProgramKeycode(k);
+    // The program comes back whole, at line 000 (programLine is not restored); its keycodes
+    // were checked with the rest.
+    SetProgramKeycodes(s.program.data(), static_cast<int>(s.program.size()));
 }
 
 // ------------------------------------------------------------------ files
@@ -347,35 +349,30 @@ bool KeepAside(const std::string& path, const char* why) {
 // Records why the state is not saved ("" once it is again) and tells standard error each new
 // reason once, so that a save retried after every change does not repeat it.
 void SetSaveProblem(const std::string& problem) {
-    saveProblem = problem;
-    if (problem.empty() || problem == reportedProblem) return;
-    reportedProblem = problem;
+    stateFile.saveProblem = problem;
+    if (problem.empty() || problem == stateFile.reportedProblem) return;
+    stateFile.reportedProblem = problem;
     std::fprintf(stderr, "velloran: %s\n", problem.c_str());
 }
 
 // The path stays as it is for the rest of the run: nothing is written there.
 void Protect(const std::string& problem) {
-    fileProtected = true;
+    stateFile.isProtected = true;
     SetSaveProblem(problem + "; no state is saved there");
 }
 
 }  // namespace
 
-namespace {
-bool saveFailed = false;  // the last save at exit did not write the file
-StateLoad lastLoad = StateLoad::NoFile;
-}  // namespace
-
-StateLoad LastStateLoad() { return lastLoad; }
+StateLoad LastStateLoad() { return stateFile.lastLoad; }
 
 void SetStateFilePath(const std::string& path) {
-    statePath = path;
-    makeDirectory = false;
-    fileProtected = false;
-    saveFailed = false;
-    saveProblem.clear();
-    reportedProblem.clear();
-    savedImage.clear();
+    stateFile.path = path;
+    stateFile.makeDirectory = false;
+    stateFile.isProtected = false;
+    stateFile.saveFailed = false;
+    stateFile.saveProblem.clear();
+    stateFile.reportedProblem.clear();
+    stateFile.savedImage.clear();
 }
 
 void UseDefaultStateFile() {
@@ -401,16 +398,16 @@ void UseDefaultStateFile() {
         base = std::string(home) + "/.local/state";
     }
     SetStateFilePath(base + "/velloran/" + STATE_FILE_NAME);
-    makeDirectory = true;
+    stateFile.makeDirectory = true;
 }
 
-std::string StateFilePath() { return statePath; }
+std::string StateFilePath() { return stateFile.path; }
 
 void SetStateWriteLimit(long bytes) { SetSaveWriteLimit(bytes); }
 
 bool ReadStateFile() {
-    if (statePath.empty()) return false;
-    const ResolvedTarget target = ResolveOwnLinks(statePath);
+    if (stateFile.path.empty()) return false;
+    const ResolvedTarget target = ResolveOwnLinks(stateFile.path);
     if (!target.refused.empty() || target.tooManyLinks) return false;
     ReadResult result = ReadState(target.path);
     return result == ReadResult::Loaded || result == ReadResult::Oversized;
@@ -433,18 +430,18 @@ std::vector<uint8_t> StateImage() {
 }
 
 bool WriteStateImage(const std::vector<uint8_t>& image) {
-    if (statePath.empty() || fileProtected) return false;
-    const ResolvedTarget target = ResolveOwnLinks(statePath);
-    const std::string& path = target.tooManyLinks ? statePath : target.path;
+    if (stateFile.path.empty() || stateFile.isProtected) return false;
+    const ResolvedTarget target = ResolveOwnLinks(stateFile.path);
+    const std::string& path = target.tooManyLinks ? stateFile.path : target.path;
     if (!target.refused.empty()) {
         Protect("the state file " + Shown(target.refused) + " has become a link of another user");
         return false;
     }
-    if (!SaveFile(statePath, image, makeDirectory)) {
+    if (!SaveFile(stateFile.path, image, stateFile.makeDirectory)) {
         SetSaveProblem("the state cannot be saved as " + Shown(path) + ": " + std::strerror(errno));
         return false;
     }
-    savedImage = image;
+    stateFile.savedImage = image;
     SetSaveProblem("");
     return true;
 }
@@ -452,32 +449,32 @@ bool WriteStateImage(const std::vector<uint8_t>& image) {
 bool WriteStateFile() { return WriteStateImage(EncodeState()); }
 
 bool IsSavedStateImage(const std::vector<uint8_t>& image) {
-    return !savedImage.empty() && image == savedImage;
+    return !stateFile.savedImage.empty() && image == stateFile.savedImage;
 }
 
-bool StateSavesPossible() { return !statePath.empty() && !fileProtected; }
+bool StateSavesPossible() { return !stateFile.path.empty() && !stateFile.isProtected; }
 
-std::string StateSaveProblem() { return saveProblem; }
+std::string StateSaveProblem() { return stateFile.saveProblem; }
 
 void LoadState() { WriteStateImage(LoadStateUnwritten()); }
 
 std::vector<uint8_t> LoadStateUnwritten() {
-    InitProgramMemory();
+    ClearProgram();
     bool loaded = false;
-    lastLoad = StateLoad::NoFile;
-    if (!statePath.empty()) {
-        const ResolvedTarget target = ResolveOwnLinks(statePath);
-        const std::string& path = target.tooManyLinks ? statePath : target.path;
+    stateFile.lastLoad = StateLoad::NoFile;
+    if (!stateFile.path.empty()) {
+        const ResolvedTarget target = ResolveOwnLinks(stateFile.path);
+        const std::string& path = target.tooManyLinks ? stateFile.path : target.path;
         const std::string& refused = target.refused;
         ReadResult result = !refused.empty()      ? ReadResult::NotAFile
                             : target.tooManyLinks ? ReadResult::Unusable
                                                   : ReadState(path);
         const int why = target.tooManyLinks ? ELOOP : errno;
         loaded = result == ReadResult::Loaded || result == ReadResult::Oversized;
-        lastLoad = result == ReadResult::Loaded      ? StateLoad::Loaded
-                   : result == ReadResult::Oversized ? StateLoad::LoadedOversized
-                   : result == ReadResult::Missing   ? StateLoad::NoFile
-                                                     : StateLoad::NotLoaded;
+        stateFile.lastLoad = result == ReadResult::Loaded      ? StateLoad::Loaded
+                             : result == ReadResult::Oversized ? StateLoad::LoadedOversized
+                             : result == ReadResult::Missing   ? StateLoad::NoFile
+                                                               : StateLoad::NotLoaded;
         bool keepAside = result == ReadResult::Damaged || result == ReadResult::Oversized;
         const std::string what =
             result == ReadResult::Oversized ? "holds more than its program" : "did not load";
@@ -493,12 +490,7 @@ std::vector<uint8_t> LoadStateUnwritten() {
                     std::strerror(errno) + "); it is left as it is");
         }
     }
-    if (!loaded) {
-        SetDefaultSettings();
-        ClearStack();
-        ClearRegisters();
-        ClearProgram();
-    }
+    if (!loaded) ResetMachineState();
     std::vector<uint8_t> image = EncodeState();
     GoToLine(0);
     FinishOperation(LiftEnabled);
@@ -506,20 +498,20 @@ std::vector<uint8_t> LoadStateUnwritten() {
 }
 
 void SaveStateOnExit() {
-    saveFailed = false;
-    if (statePath.empty()) return;
-    if (fileProtected) {
-        saveFailed = true;  // told at the start
+    stateFile.saveFailed = false;
+    if (stateFile.path.empty()) return;
+    if (stateFile.isProtected) {
+        stateFile.saveFailed = true;  // told at the start
         return;
     }
     if (!WriteStateFile()) {
-        saveFailed = true;
+        stateFile.saveFailed = true;
         std::fprintf(stderr, "velloran: the state could not be saved; %s is kept as it was\n",
-                     Shown(statePath).c_str());
+                     Shown(stateFile.path).c_str());
     }
 }
 
-bool StateSaveFailed() { return saveFailed; }
+bool StateSaveFailed() { return stateFile.saveFailed; }
 
 void ResetTransientFlags() {
     calc.lastKeyWasF = 0;
@@ -555,12 +547,16 @@ void SetDefaultSettings() {
     calc.infoTextColor = Rgb(128, 128, 128);
 }
 
-void ResetCalculator() {
+void ResetMachineState() {
     ResetTransientFlags();
     SetDefaultSettings();
     ClearRegisters();
     ClearStack();
     ClearProgram();
+}
+
+void ResetCalculator() {
+    ResetMachineState();
     WriteStateFile();
     GoToLine(calc.programLine);
     if (resetFollower) resetFollower();

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -91,13 +92,15 @@ TEST(Batch, TraceShowsEveryToken) {
     EXPECT_EQ(r.out, "1\n12\n12.00\n");
 }
 
-TEST(Batch, UnknownKeyIsAUsageErrorAndRunsNothing) {
+// An unknown token ends the script before it would run, and the script keeps nothing: no state
+// file is made, no result printed.
+TEST(Batch, UnknownKeyIsAUsageErrorAndKeepsNothing) {
     std::string state = testing::TempDir() + "velloran_batch_unknown.state";
     std::remove(state.c_str());
     RunResult r = RunVelloran("--batch --state " + state + " 360 n 1 2 3 4 PVV");
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "velloran: unknown key 'PVV' (token 7); did you mean PV?\n");
-    EXPECT_FALSE(std::ifstream(state).good()) << "nothing may run, not even the state save";
+    EXPECT_FALSE(std::ifstream(state).good()) << "not even the state save";
 }
 
 TEST(Batch, UnknownOptionIsAUsageError) {
@@ -404,15 +407,73 @@ TEST(BatchInput, NoStandardInputIsAnEmptyScript) {
     EXPECT_EQ(r.out, "0.00\n");
 }
 
-// Every token is checked before the first one runs, from a pipe too: a bad one at the end of a
-// long script leaves the state file unwritten.
-TEST(BatchInput, ABadTokenAtTheEndOfAPipeRunsNothing) {
-    std::string state = testing::TempDir() + "velloran_batch_piped.state";
+std::string FileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Tokens are checked as they are read: a bad one at the end of a long script, from the
+// arguments, a file or a pipe, ends it with the usage error, and the state file it began on is
+// left byte for byte as it was, with no result printed and no picture written.
+TEST(BatchInput, ABadTokenLeavesTheStateFileAsItWas) {
+    const std::string state = testing::TempDir() + "velloran_batch_bad_token.state";
+    const std::string shot = testing::TempDir() + "velloran_batch_bad_token.png";
     std::remove(state.c_str());
-    RunResult r = RunVelloranPiped("--batch --state " + state, Additions(30000) + "PVV\n");
+    std::remove(shot.c_str());
+    ASSERT_EQ(RunVelloran("--batch --state " + state + " 7 STO 1 f 3").status, 0);
+    const std::string before = FileBytes(state);
+    ASSERT_FALSE(before.empty());
+    const std::string options = "--batch --state " + state + " --screenshot " + shot + " --json";
+    struct Case {
+        const char* how;
+        RunResult result;
+    };
+    const Case cases[] = {
+        {"arguments", RunVelloran(options + " 5 STO + 1 f R/S 1 + f R/S R/S PVV")},
+        {"file", RunVelloran(options, Additions(30000) + "5 STO + 1\nPVV\n")},
+        {"pipe", RunVelloranPiped(options, Additions(30000) + "5 STO + 1\nPVV\n")},
+    };
+    const std::string expected[] = {
+        "velloran: unknown key 'PVV' (token 12); did you mean PV?\n",
+        "velloran: unknown key 'PVV' (token 60007); did you mean PV?\n",
+        "velloran: unknown key 'PVV' (token 60007); did you mean PV?\n",
+    };
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        SCOPED_TRACE(cases[k].how);
+        EXPECT_EQ(cases[k].result.status, 2);
+        EXPECT_EQ(cases[k].result.out, expected[k]);
+        EXPECT_EQ(FileBytes(state), before);
+        EXPECT_FALSE(std::ifstream(shot).good());
+    }
+    // The state is the one the first run saved: R1 still holds 7.
+    RunResult after = RunVelloran("--batch --state " + state + " RCL 1");
+    EXPECT_EQ(after.out, "7.000\n");
+}
+
+// --trace has printed the display after each token that ran before the bad one.
+TEST(BatchInput, TraceShowsTheTokensBeforeABadOne) {
+    RunResult r = RunVelloran("--batch --trace 1 2 + PVV 3");
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "velloran: unknown key 'PVV' (token 60003); did you mean PV?\n");
-    EXPECT_FALSE(std::ifstream(state).good());
+    EXPECT_EQ(r.out, "1\n12\n12.00\nvelloran: unknown key 'PVV' (token 4); did you mean PV?\n");
+}
+
+// Tokens that do not run are not checked: those after OFF are counted, those after a stop of
+// --strict are not read.
+TEST(BatchInput, TokensThatDoNotRunAreNotChecked) {
+    RunResult off = RunVelloran("--batch 1 f CLx PVV 2");
+    EXPECT_EQ(off.status, 5);
+    EXPECT_NE(off.out.find("the 2 tokens after it did not run"), std::string::npos) << off.out;
+    RunResult strict = RunVelloran("--batch --strict 0 1/x PVV");
+    EXPECT_EQ(strict.status, 4);
+    EXPECT_EQ(strict.out.find("PVV"), std::string::npos) << strict.out;
+}
+
+// A script that cannot be read is a usage error that names why.
+TEST(BatchInput, AnUnreadableScriptIsAUsageError) {
+    RunResult r =
+        RunCommand(std::string(VELLORAN_BINARY) + " --batch < " + testing::TempDir() + " 2>&1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "velloran: cannot read the script: Is a directory\n");
 }
 
 // A script that draws nothing reads no font configuration; a screenshot does.

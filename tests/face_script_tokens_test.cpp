@@ -31,31 +31,23 @@ TEST(ScriptTokens, ArgumentsEndTheirCommentsAndKeepEveryByte) {
     EXPECT_EQ(AllTokens(source), (std::vector<std::string>{"1", "2", "3", "5", withNul}));
 }
 
-// A descriptor is read in blocks of 64 KiB: a token across the edge comes whole, and a copy of
-// every block goes to the copy descriptor.
+// A descriptor is read in blocks of 64 KiB: a token across the edge comes whole.
 TEST(ScriptTokens, ATokenAcrossTwoBlocksComesWhole) {
     std::FILE* input = std::tmpfile();
-    std::FILE* copy = std::tmpfile();
-    ASSERT_TRUE(input && copy);
+    ASSERT_TRUE(input);
     const std::string text = std::string(65533, ' ') + "12345 + # comment 9\n6";
     ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), input), text.size());
     std::fflush(input);
     ASSERT_EQ(lseek(fileno(input), 0, SEEK_SET), 0);
     ScriptSource source;
     source.fd = fileno(input);
-    source.copyFd = fileno(copy);
     std::string token;
     std::vector<std::string> tokens;
     while (NextScriptToken(source, token)) tokens.push_back(token);
     EXPECT_EQ(tokens, (std::vector<std::string>{"12345", "+", "6"}));
     EXPECT_EQ(source.tokens, 3u);
     EXPECT_FALSE(source.failed);
-    std::string copied(text.size() + 10, '\0');
-    ASSERT_EQ(lseek(fileno(copy), 0, SEEK_SET), 0);
-    copied.resize(static_cast<size_t>(read(fileno(copy), copied.data(), copied.size())));
-    EXPECT_EQ(copied, text);
     std::fclose(input);
-    std::fclose(copy);
 }
 
 // Every key token reads back in any letter case, and no two tokens are the same but for case.

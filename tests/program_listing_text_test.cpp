@@ -320,7 +320,6 @@ TEST(ListingText, ReplacesTheProgramWhole) {
     EXPECT_EQ(ProgramListing(), "001  GTO 002\n002  RCL . 1\n");
     EXPECT_EQ(calc.programLength, 2);
     EXPECT_EQ(calc.programLine, 0);
-    EXPECT_EQ(calc.currentStep, calc.programHead);
     EXPECT_TRUE(ReplaceProgram({}));
     EXPECT_EQ(ProgramListing(), "");
 }

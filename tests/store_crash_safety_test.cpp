@@ -39,10 +39,7 @@ constexpr int KILLS = 300;
 
 // State A: X = 1 and no program; state B: X = 2 and 999 program lines, a file six times longer.
 void MakeState(bool b) {
-    SetDefaultSettings();
-    ClearStack();
-    ClearRegisters();
-    ClearProgram();
+    ResetMachineState();
     calc.X = b ? 2 : 1;
     if (b)
         for (int line = 0; line < MAX_PROGRAM_LINES; ++line) AppendProgramKeycode(3000);
@@ -66,7 +63,7 @@ class CrashSafety : public StateDirTest {
 protected:
     void SetUp() override {
         StateDirTest::SetUp();
-        InitProgramMemory();
+        ClearProgram();
         SetStateFilePath(path);
         MakeState(false);
         ASSERT_TRUE(WriteStateFile());

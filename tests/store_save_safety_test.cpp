@@ -43,7 +43,7 @@ protected:
     void SetUp() override {
         StateDirTest::SetUp();
         SetStateFilePath(path);
-        InitProgramMemory();
+        ClearProgram();
     }
     void TearDown() override {
         StateDirTest::TearDown();

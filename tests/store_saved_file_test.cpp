@@ -82,7 +82,7 @@ TEST_F(SavedFile, AStateFileBehindTooManyLinksIsNotReplaced) {
         ASSERT_EQ(symlink(next.c_str(), link.c_str()), 0);
         next = "l" + std::to_string(k);
     }
-    InitProgramMemory();
+    ClearProgram();
     SetStateFilePath(dir + "/l1");
     LoadState();
     calc.X = 3;

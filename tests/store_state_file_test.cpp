@@ -102,7 +102,7 @@ protected:
     void SetUp() override {
         StateDirTest::SetUp();
         SetStateFilePath(path);
-        InitProgramMemory();
+        ClearProgram();
     }
     void TearDown() override {
         StateDirTest::TearDown();
@@ -244,7 +244,6 @@ TEST_F(StoreFile, EverySavedFieldComesBack) {
     EXPECT_EQ(ProgramKeycode(3), 30012);
     // The program comes back at line 000.
     EXPECT_EQ(calc.programLine, 0);
-    EXPECT_EQ(calc.currentStep, calc.programHead);
 }
 
 TEST_F(StoreFile, AStateSavedDuringAnEntryLoadsAsComplete) {
@@ -376,6 +375,38 @@ TEST_F(StoreFile, ALongerFileLoadsAndIsKeptAside) {
     EXPECT_EQ(ProgramKeycode(1), 3000);
     EXPECT_EQ(ReadBytes(path + ".bad"), b);
     EXPECT_EQ(ReadBytes(path).size(), 660u);
+}
+
+// A file with all 999 lines loads whole and is written back to the same bytes; a shorter program
+// loaded after it leaves nothing of the longer one behind its last line.
+TEST_F(StoreFile, AFullProgramLoadsWholeAndAShorterOneAfterIt) {
+    Bytes full = DefaultFile();
+    PutU32(full, 48, MAX_PROGRAM_LINES);
+    full.resize(STATE_FIXED_SIZE + 4 * MAX_PROGRAM_LINES);
+    for (int line = 1; line <= MAX_PROGRAM_LINES; ++line)  // GTO steps to lines 000 to 998
+        PutU32(full, STATE_FIXED_SIZE + 4 * (line - 1), 30000 + line - 1);
+    WriteBytes(path, full);
+    LoadState();
+    ASSERT_EQ(calc.programLength, MAX_PROGRAM_LINES);
+    EXPECT_EQ(ProgramKeycode(1), 30000);
+    EXPECT_EQ(ProgramKeycode(500), 30499);
+    EXPECT_EQ(ProgramKeycode(MAX_PROGRAM_LINES), 30998);
+    EXPECT_EQ(StateImage(), full);
+    EXPECT_EQ(ReadBytes(path), full);
+    EXPECT_FALSE(fs::exists(path + ".bad"));
+
+    Bytes two = DefaultFile();
+    PutU32(two, 48, 2);
+    two.resize(STATE_FIXED_SIZE + 8);
+    PutU32(two, 656, 3000);
+    PutU32(two, 660, 1254);
+    WriteBytes(path, two);
+    LoadState();
+    ASSERT_EQ(calc.programLength, 2);
+    EXPECT_EQ(ProgramKeycode(2), 1254);
+    for (int line = 3; line <= MAX_PROGRAM_LINES; ++line)
+        ASSERT_EQ(calc.programSteps[line], 0) << "line " << line;
+    EXPECT_EQ(StateImage(), two);
 }
 
 TEST_F(StoreFile, ASecondDamagedFileDoesNotReplaceTheFirst) {
