@@ -203,6 +203,22 @@ void FaceAfterReset() {
     RebuildCalcFace();
 }
 
+// The window procedure: the touches, lifts and timer ticks go to the machine's entry (a stylus
+// point first hit-tested against the face, a key of the keyboard or a script by its index), the
+// other messages to MESSAGE_HANDLERS under the machine's guard.
+void WindowProc(int code, int x, int y, int timerId) {
+    if (code == MsgStylusDown || code == MsgStylusUp || code == MsgKeyDown || code == MsgKeyUp ||
+        code == MsgTimer)
+        return KeyOrTickMessage(code, x, y, timerId);
+    MachineAccess access;
+    for (const MessageRow& row : MESSAGE_HANDLERS) {
+        if (row.code == code) {
+            row.handler(x, y, timerId);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 bool FaceStartup(const FaceOptions& options) {
@@ -233,19 +249,6 @@ bool FaceStartup(const FaceOptions& options) {
     if (scale == 0 && options.headless) scale = 1;
     windowPortrait = options.portrait;
     return WindowOpen(options.headless, scale, options.portrait);
-}
-
-void WindowProc(int code, int x, int y, int timerId) {
-    if (code == MsgStylusDown || code == MsgStylusUp || code == MsgKeyDown || code == MsgKeyUp ||
-        code == MsgTimer)
-        return KeyOrTickMessage(code, x, y, timerId);
-    MachineAccess access;
-    for (const MessageRow& row : MESSAGE_HANDLERS) {
-        if (row.code == code) {
-            row.handler(x, y, timerId);
-            return;
-        }
-    }
 }
 
 bool HitTestKey(int x, int y, int& row, int& column) {

@@ -180,13 +180,6 @@ const uint8_t* WebFrame(int& width, int& height) {
     return frame.data();
 }
 
-void WebSetPortrait(bool shownPortrait) {
-    portrait = shownPortrait;
-    surfaceChanged = true;
-}
-
-bool WebPortrait() { return portrait; }
-
 bool WebPointToSurface(int x, int y, int& surfaceX, int& surfaceY) {
     return WindowPointToSurface(x, y, 1, portrait, surfaceX, surfaceY);
 }
