@@ -148,7 +148,7 @@ struct CalcState {
     std::atomic<Flag> runActive;    // a program run is in progress
     std::atomic<Flag> pauseActive;  // PAUSE_TIMER is armed by a PSE step
     std::atomic<Flag> blinkShown;   // "Running" is the shown phase of the blink
-    std::atomic<Flag> keyDown;      // a key is held under the stylus
+    std::atomic<Flag> keyDown;      // a key is held down (HeldKey, dispatch/keyboard.h)
     Flag singleStep;                // SST is executing a line
 
     // --- Program memory and execution ---
