@@ -26,7 +26,7 @@
 #include "presentation/annunciators.h"
 #include "presentation/info_texts.h"
 #include "presentation/keymap.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/state_file.h"
 #include "terminal/text_face.h"
 

@@ -149,6 +149,20 @@ expect_put_back() {
     fi
 }
 
+# The calculator's process in the pane, once it has drawn its face: a signal sent before would
+# find the pane's shell still starting it, or a calculator not yet ready for it.
+calculator() {
+    wait_for "Ctrl+Q quit" || return 1
+    pane_pid=$(T display-message -p -t calc '#{pane_pid}')
+    tries=0
+    while [ $tries -lt 100 ]; do
+        pgrep -P "$pane_pid" -f -- "--terminal" && return 0
+        sleep 0.1
+        tries=$((tries + 1))
+    done
+    return 1
+}
+
 # A click of the left button on a character cell (line and column from 0), as xterm reports it.
 click() {
     x=$(printf '%x' $((33 + $2)))
@@ -345,8 +359,7 @@ part_signals() {
     # --- a closing signal saves and puts the terminal back
     click 8 51  # the g label line of the 7 key's cell, in the top row of the legend
     expect_display "$("$VELLORAN" --batch 7)" "a click on the 7 key"
-    pid=$(T display-message -p -t calc '#{pane_pid}')
-    calculator=$(pgrep -P "$pid" -f -- "--terminal")
+    calculator=$(calculator)
     kill -TERM "$calculator"
     expect_screen "EXIT=0" "SIGTERM ends the calculator"
     expect_put_back "SIGTERM"
@@ -365,8 +378,7 @@ part_signals() {
         sleep 0.1
         tries=$((tries + 1))
     done
-    pid=$(T display-message -p -t calc '#{pane_pid}')
-    kill -KILL "$(pgrep -P "$pid" -f -- "--terminal")"
+    kill -KILL "$(calculator)"
     expect_screen "Killed" "SIGKILL ends the calculator"
     start
     expect_display "123.00" "the number entered before SIGKILL was saved"
@@ -387,8 +399,7 @@ part_signals() {
         sleep 0.1
         tries=$((tries + 1))
     done
-    pid=$(T display-message -p -t calc '#{pane_pid}')
-    kill -KILL "$(pgrep -P "$pid" -f -- "--terminal")"
+    kill -KILL "$(calculator)"
     expect_screen "Killed" "SIGKILL ends the calculator during the run"
     cp "$STATE" "$WORK/copy" 2>/dev/null
     if [ "$("$VELLORAN" --batch --state "$WORK/copy" RCL 5 </dev/null)" = "7.00" ]; then
@@ -399,13 +410,11 @@ part_signals() {
     start
 
     # --- a crash puts the terminal back as well
-    pid=$(T display-message -p -t calc '#{pane_pid}')
-    kill -SEGV "$(pgrep -P "$pid" -f -- "--terminal")"
+    kill -SEGV "$(calculator)"
     expect_screen "EXIT=" "SIGSEGV ends the calculator"
     expect_put_back "SIGSEGV"
     start
-    pid=$(T display-message -p -t calc '#{pane_pid}')
-    kill -QUIT "$(pgrep -P "$pid" -f -- "--terminal")"
+    kill -QUIT "$(calculator)"
     expect_screen "EXIT=" "SIGQUIT ends the calculator"
     expect_put_back "SIGQUIT"
 }
