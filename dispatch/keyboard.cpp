@@ -6,6 +6,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "dispatch/machine_wiring.h"
 #include "dispatch/service_commands.h"
 #include "engine/alg.h"
 #include "engine/arithmetic.h"
@@ -19,9 +20,9 @@
 #include "finance/depreciation.h"
 #include "finance/tvm.h"
 #include "platform/system.h"
-#include "program/background.h"
 #include "program/execution.h"
 #include "program/program_memory.h"
+#include "run/runner.h"
 #include "stats/special.h"
 #include "stats/statistics.h"
 #include "store/state_file.h"

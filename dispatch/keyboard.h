@@ -49,17 +49,6 @@ void TurnOff();              // f CLx
 void ClearError();
 void ClearRegisterKey();  // f <-, CLEAR REG
 
-// What the face lends the dispatch at its start: its own command g RCL (the register windows,
-// drawn by the face), and what it does after the state's look has changed (dispatch/
-// service_commands.h): after the turn (its geometry, fonts and a repaint) and after a brightness
-// step (its palettes rebuilt). Until it does, g RCL only drops its prefix and the look changes
-// on the state alone.
-struct FaceCommands {
-    void (*toggleRegisterScreen)();  // g RCL
-    void (*followRotation)();        // after 12 RCL g f
-    void (*followBrightness)();      // after 12 RCL g + and -
-};
-void SetFaceCommands(const FaceCommands& commands);
 // Program lines replay the key functions of the key table: lent to program memory at the start
 // of the machine (MachineSetFace), since program/ lies below this folder.
 void LendKeyFunctionsToPrograms();

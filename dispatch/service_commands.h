@@ -1,7 +1,7 @@
 // The service commands and the clipboard commands that keys reach, as they change the machine
 // state: the stack window, the colours taken from R0 to R2, the turn and the brightness of the
 // face, X copied to and pasted from the clipboard's text. A face that draws the look follows a
-// change through the hooks it lends (SetFaceCommands in dispatch/keyboard.h).
+// change through the hooks it lends the machine (MachineFace in machine/machine.h).
 #pragma once
 
 #include <string>

@@ -84,9 +84,11 @@ const DisplayGeometry& CurrentDisplayGeometry();
 Color DisplayBackColor();
 void SetDisplayBackColor(Color color);
 
-extern AnnunciatorLayout annunciatorLayout;
-extern FontPtr displayFont;  // the display line: cell height 19
-extern FontPtr smallFont;    // annunciators, stack window, information screens: character height 9
+// Where the annunciators go for the orientation in force (SetAnnunciatorGeometry, window.h).
+const AnnunciatorLayout& CurrentAnnunciatorLayout();
+// The font of the annunciators, the stack window and the information screens (character height
+// 9), at the surface's scale (CreateDisplayFonts, window.h); null before.
+Font* SmallFont();
 
 void FillDisplayRect(const DisplayRect& rect);
 void FillFaceRect(const DisplayRect& rect, Color color);

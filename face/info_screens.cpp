@@ -42,7 +42,7 @@ static_assert(HINT_COUNT == sizeof(InfoLayout::hintX) / sizeof(InfoLayout::hintX
 constexpr Color HINTS_BACK_COLOR = DISPLAY_WINDOW_COLOR;  // not adjusted by the brightness
 
 void DrawSmall(int x, int y, const std::u16string& text, Color color, Color back) {
-    DrawCalcText(smallFont.get(), x, y, text.c_str(), text.size(), color, back);
+    DrawCalcText(SmallFont(), x, y, text.c_str(), text.size(), color, back);
 }
 
 // One line of a register window: the label, the colon and the value text in one column.

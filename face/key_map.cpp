@@ -76,7 +76,7 @@ void PaintKeyMap() {
     if (!keyMapShown || calc.screen != FaceScreen) return;
     // The font measures surface pixels; the places here are face pixels.
     const int k = SurfaceScale();
-    const int cell = (FontCellHeight(smallFont.get()) + k / 2) / k;
+    const int cell = (FontCellHeight(SmallFont()) + k / 2) / k;
     for (int index = 0; index < KEY_COUNT; ++index) {
         std::string_view keys = KeyboardKeysOf(index);
         if (keys.empty()) continue;
@@ -86,8 +86,7 @@ void PaintKeyMap() {
         const int left = static_cast<int>(key.x) + 1, right = left + rows;
         const int top = static_cast<int>(key.y) + CAPTION_INSET;
         const int bottom = static_cast<int>(key.y) + key.height - CAPTION_INSET;
-        const int advance =
-            (TextAdvance(smallFont.get(), caption.c_str(), caption.size()) + k / 2) / k;
+        const int advance = (TextAdvance(SmallFont(), caption.c_str(), caption.size()) + k / 2) / k;
         int x = left + (rows - cell) / 2;
         int y = (top + bottom + advance) / 2;  // upwards text ends above its reference point
         DisplayRect band = {left, top, right, bottom};
@@ -98,7 +97,7 @@ void PaintKeyMap() {
             y = SURFACE_HEIGHT - y;
         }
         FillFaceRect(band, CAPTION_BACK);
-        DrawCalcText(smallFont.get(), x, y, caption.c_str(), caption.size(), CAPTION_TEXT,
+        DrawCalcText(SmallFont(), x, y, caption.c_str(), caption.size(), CAPTION_TEXT,
                      CAPTION_BACK);
     }
 }

@@ -8,11 +8,7 @@
 #include "face/face.h"
 #include "face/window.h"
 #include "presentation/annunciators.h"
-#include "program/background.h"
-
-AnnunciatorLayout annunciatorLayout = {};
-FontPtr displayFont;
-FontPtr smallFont;
+#include "run/runner.h"
 
 namespace {
 
@@ -34,13 +30,16 @@ const AnnunciatorLayout ANNUNCIATOR_GEOMETRY[2] = {
 };
 // clang-format on
 
-// How the display line is drawn at present: the geometry of the orientation and the display
-// window's colour at the brightness of the face picture.
+// How the display is drawn at present: the geometry of the orientation, the display window's
+// colour at the brightness of the face picture, and the fonts at the surface's scale.
 struct DisplayDrawing {
-    DisplayGeometry geometry;
-    Color backColor;
+    DisplayGeometry geometry = DISPLAY_GEOMETRY[0];
+    AnnunciatorLayout annunciators = ANNUNCIATOR_GEOMETRY[0];
+    Color backColor = DISPLAY_WINDOW_COLOR;
+    FontPtr displayFont;  // the display line: cell height 19
+    FontPtr smallFont;    // annunciators, stack window, information screens: character height 9
 };
-DisplayDrawing drawing = {DISPLAY_GEOMETRY[0], DISPLAY_WINDOW_COLOR};
+DisplayDrawing drawing;
 
 constexpr int DISPLAY_FONT_HEIGHT = 19;  // cell height
 constexpr int SMALL_FONT_HEIGHT = 9;     // character height
@@ -48,8 +47,8 @@ constexpr int ESCAPEMENT_UNTURNED = 900;
 constexpr int ESCAPEMENT_TURNED = 2700;
 
 void DrawAnnunciator(int y, const char16_t* text, size_t size) {
-    DrawCalcText(smallFont.get(), annunciatorLayout.x, y, text, size, calc.annunciatorColor,
-                 drawing.backColor);
+    DrawCalcText(drawing.smallFont.get(), drawing.annunciators.x, y, text, size,
+                 calc.annunciatorColor, drawing.backColor);
 }
 
 template <size_t N>
@@ -65,17 +64,21 @@ void SetDisplayGeometry() {
 }
 
 const DisplayGeometry& CurrentDisplayGeometry() { return drawing.geometry; }
+const AnnunciatorLayout& CurrentAnnunciatorLayout() { return drawing.annunciators; }
+Font* SmallFont() { return drawing.smallFont.get(); }
 
 Color DisplayBackColor() { return drawing.backColor; }
 void SetDisplayBackColor(Color color) { drawing.backColor = color; }
 
-void SetAnnunciatorGeometry() { annunciatorLayout = ANNUNCIATOR_GEOMETRY[calc.rotated180 ? 1 : 0]; }
+void SetAnnunciatorGeometry() {
+    drawing.annunciators = ANNUNCIATOR_GEOMETRY[calc.rotated180 ? 1 : 0];
+}
 
 void CreateDisplayFonts() {
     const int escapement = calc.rotated180 ? ESCAPEMENT_TURNED : ESCAPEMENT_UNTURNED;
     const int k = SurfaceScale();
-    displayFont.reset(FontCreate(DISPLAY_FONT_HEIGHT * k, true, escapement));
-    smallFont.reset(FontCreate(SMALL_FONT_HEIGHT * k, false, escapement));
+    drawing.displayFont.reset(FontCreate(DISPLAY_FONT_HEIGHT * k, true, escapement));
+    drawing.smallFont.reset(FontCreate(SMALL_FONT_HEIGHT * k, false, escapement));
 }
 
 void FillDisplayRect(const DisplayRect& rect) { FillFaceRect(rect, drawing.backColor); }
@@ -101,22 +104,22 @@ void PaintDisplay() {
     const DisplayGeometry& g = drawing.geometry;
     FillDisplayRect(g.area);
     if (const char16_t* blink = BlinkText()) {
-        DrawCalcText(displayFont.get(), g.mantissaX, g.mantissaY, blink, TEXT_SIZE,
+        DrawCalcText(drawing.displayFont.get(), g.mantissaX, g.mantissaY, blink, TEXT_SIZE,
                      calc.displayTextColor, drawing.backColor);
         return;
     }
     const DisplayLine& d = calc.display;
     const Color text = calc.entryState == ErrorShown ? ERROR_COLOR : calc.displayTextColor;
-    DrawCalcText(displayFont.get(), g.mantissaX, g.mantissaY, d.mantissaText, MANTISSA_SIZE, text,
-                 drawing.backColor);
-    DrawCalcText(displayFont.get(), g.exponentX, g.exponentY, d.exponentText, EXPONENT_SIZE, text,
-                 drawing.backColor);
+    DrawCalcText(drawing.displayFont.get(), g.mantissaX, g.mantissaY, d.mantissaText, MANTISSA_SIZE,
+                 text, drawing.backColor);
+    DrawCalcText(drawing.displayFont.get(), g.exponentX, g.exponentY, d.exponentText, EXPONENT_SIZE,
+                 text, drawing.backColor);
 }
 
 void PaintAnnunciators() {
     // During a program run the strip stays as the last clearing of the display left it: blank.
     if (calc.runActive) return;
-    const AnnunciatorLayout& a = annunciatorLayout;
+    const AnnunciatorLayout& a = drawing.annunciators;
     FillDisplayRect(a.strip);
     if (calc.prefix >= 0 && calc.prefix < PREFIX_COUNT) {
         for (int slot = 0; slot < 3; ++slot)

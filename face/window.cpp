@@ -19,7 +19,7 @@
 #include "machine/autosave.h"
 #include "machine/history.h"
 #include "machine/machine.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/saved_file.h"
 #include "store/state_file.h"
 
@@ -225,18 +225,14 @@ bool FaceStartup(const FaceOptions& options) {
     }
     MachineSetFace({MarkScreenChanged, TouchOffFace, ToggleRegisterScreen, FollowRotation,
                     RebuildCalcFace, FaceAfterReset});
-
-    WindowSetRepaintHook(RepaintFromWorker);
-    WindowSetDrawHook(DrawAndShow);
-    WindowSetKeyHook(DesktopKeyIndex);
-    WindowSetCommandHook(DesktopCommand);
+    WindowSetFace({WindowProc, RepaintFromWorker, DrawAndShow, DesktopKeyIndex, DesktopCommand});
     // Without --scale the desktop window takes the scale chosen last, else the one that fits
     // the screen. The window sends its create message and the first paint.
     int scale = options.scale;
     if (scale == 0 && !options.headless) scale = SavedWindowScale();
     if (scale == 0 && options.headless) scale = 1;
     windowPortrait = options.portrait;
-    return WindowOpen(WindowProc, options.headless, scale, options.portrait);
+    return WindowOpen(options.headless, scale, options.portrait);
 }
 
 void WindowProc(int code, int x, int y, int timerId) {

@@ -19,7 +19,7 @@ constexpr int NOTE_MARGIN = 3;  // face pixels between the box's edge and the te
 std::vector<std::u16string> Lines(const std::u16string& text, int width) {
     const int k = SurfaceScale();
     auto advance = [k](const std::u16string& piece) {
-        return (TextAdvance(smallFont.get(), piece.c_str(), piece.size()) + k / 2) / k;
+        return (TextAdvance(SmallFont(), piece.c_str(), piece.size()) + k / 2) / k;
     };
     std::vector<std::u16string> lines;
     std::u16string line;
@@ -74,7 +74,7 @@ void PaintWindowNote() {
         CurrentDisplayGeometry().area;  // the display window, of the current orientation
     FillFaceRect(area, NOTE_BACK);
     const int k = SurfaceScale();
-    const int cell = (FontCellHeight(smallFont.get()) + k / 2) / k;
+    const int cell = (FontCellHeight(SmallFont()) + k / 2) / k;
     const int length = area.bottom - area.top - 2 * NOTE_MARGIN;
     const int room = (area.right - area.left - NOTE_MARGIN) / cell;
     const std::vector<std::u16string> lines = Lines(note, length);
@@ -84,7 +84,7 @@ void PaintWindowNote() {
             x = area.right - NOTE_MARGIN - n * cell;
             y = area.top + NOTE_MARGIN;
         }
-        DrawCalcText(smallFont.get(), x, y, lines[n].c_str(), lines[n].size(), HEADING_COLOR,
+        DrawCalcText(SmallFont(), x, y, lines[n].c_str(), lines[n].size(), HEADING_COLOR,
                      NOTE_BACK);
     }
 }

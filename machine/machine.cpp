@@ -5,13 +5,17 @@
 #include <mutex>
 
 #include "dispatch/keyboard.h"
+#include "dispatch/machine_wiring.h"
 #include "engine/calc_state.h"
 #include "engine/keys.h"
 #include "finance/tvm.h"
 #include "machine/autosave.h"
+#include "machine/guard.h"
 #include "machine/history.h"
-#include "program/background.h"
+#include "machine/worker.h"
 #include "program/program_memory.h"
+#include "run/runner.h"
+#include "store/machine_wiring.h"
 #include "store/state_file.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Inside the platform layer: what a window backend provides, and the state every backend
-// shares (the window procedure and the face's hooks). window.cpp sends each window call to the
-// backend that is open; with no window open the headless one serves.
+// shares (the face's hooks of WindowSetFace). window.cpp sends each window call to the backend
+// that is open; with no window open the headless one serves.
 #pragma once
 
 #include <string>
@@ -30,7 +30,7 @@ extern const WindowBackend TEXT_BACKEND;  // text_loop.cpp
 
 // WindowOpen with the backend given: makes it the open one, sends MsgCreate, then shows it. On
 // false the headless backend serves again.
-bool OpenBackend(const WindowBackend& backend, WindowProcedure procedure, int scale, bool portrait);
+bool OpenBackend(const WindowBackend& backend, int scale, bool portrait);
 // A backend's open says why it failed (WindowOpenFailure then gives it).
 void SetWindowOpenFailure(std::string why);
 // The desktop window's title bar shows title (nothing when no window is open).
@@ -47,7 +47,10 @@ void WebShowTitle(const std::string& title);
 void WatchTerminationRequests(void (*notify)());
 void StopWatchingTerminationRequests();
 
-// Hands a message to the window procedure on the calling thread (nothing when none is set).
+// The face's hooks as WindowSetFace installed them last (all null before), for a backend to call
+// at once: a copy, so that a face installed meanwhile changes nothing of a call under way.
+WindowFace InstalledFace();
+// Hands a message to the face's procedure on the calling thread (nothing when none is set).
 void DeliverMessage(int code, int x, int y, int timerId);
 
 // Delivery on the caller's thread for the backends without a loop of their own (headless, the
@@ -63,13 +66,6 @@ void InlineRequestClose();
 bool InlineMessageInHand();
 bool InlineCloseRequested();
 bool InlineDestroyed();
-// The hook of PlatformRepaint, or null.
-void (*RepaintHook())();
-// The face's painter to call before the surface is shown, or null.
-void (*DrawHook())(SurfaceShower show);
-// The face's hooks for the physical keyboard and the window commands, or null.
-int (*KeyHook())(const char* keyToken);
-bool (*CommandHook())(int command);
 // The icon given with WindowSetIcon, or null. Read on the window thread.
 const Image* WindowIcon();
 

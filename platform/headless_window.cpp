@@ -59,7 +59,7 @@ void Sleep(int ms) {
 }
 
 void Repaint() {
-    if (void (*paint)() = RepaintHook()) paint();
+    if (void (*paint)() = InstalledFace().repaint) paint();
 }
 
 void IconChanged() {}

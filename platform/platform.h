@@ -135,60 +135,6 @@ enum WindowMessage : int {
     MsgScaleLimit = 32774  // Ctrl++ at the largest scale that fits the screen; x: that scale
 };
 
-// The window procedure: code, the point (stylus messages, surface coordinates) or the timer id.
-using WindowProcedure = void (*)(int code, int x, int y, int timerId);
-
-// Opens the headless surface or the SDL window, sends MsgCreate and then the first MsgPaint
-// (the desktop window sends MsgScale with its scale before that paint). scale and portrait are
-// the desktop window's presentation (integer scale from 1 to 8, or 0 for the largest that fits
-// about two thirds of the screen's width and height; Ctrl++ and Ctrl+- change it later;
-// portrait shows the surface unturned, otherwise it is turned 90 degrees clockwise so that the
-// display lies at the top). Answers false when the window cannot be made (no display). The
-// headless window may be opened again: the virtual clock, the timers and the close request
-// start afresh.
-bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait);
-// Why the last WindowOpen answered false, in a few words for the user ("" after a success).
-std::string WindowOpenFailure();
-// Runs the message loop until the window is destroyed; returns the quit code (0). Headless it
-// returns 0 at once: the caller drives that window with HeadlessSend and HeadlessAdvance.
-int WindowRunLoop();
-// Marks the whole window for repainting (a MsgPaint follows on the window thread, after the
-// message being handled; headless, at the end of the HeadlessSend or HeadlessAdvance at hand or
-// at the start of the next one).
-void WindowInvalidate();
-// Registers what PlatformRepaint calls, on any thread and without the machine's guard: the face
-// takes the guard and marks its screen as changed. The desktop window then shows the surface
-// (through the draw hook) on its own thread.
-void WindowSetRepaintHook(void (*paint)());
-// Registers the face's painter, called on the window thread just before the desktop window
-// shows the surface: under the machine's guard it brings the surface up to date and hands it to
-// show, which copies it for the screen while the surface cannot change. The headless window
-// shows nothing and never calls it.
-using SurfaceShower = void (*)(const Image& surface);
-// A panel beside the face in the desktop window (the tape, the schedule, the diagram): its width
-// in face pixels (0: none), set on the window thread; the window grows by it. The painter hands
-// the panel's picture (the window's height, already as shown, at the surface's scale) to
-// WindowShowPanel right after the surface; points on the panel press no key. The headless
-// window and the web page only remember the width.
-void WindowSetPanelWidth(int facePixels);
-int WindowPanelWidth();
-void WindowShowPanel(const Image& panel);
-void WindowSetDrawHook(void (*draw)(SurfaceShower show));
-// Registers the face's key finder for the physical keyboard: given the key as X names its
-// keysym ("Return", "KP_Add", "percent", "f"), with "shift+" before it while Shift is held, it
-// answers the index of the face key it presses (-1 for a key that presses none). The window
-// then presses and lifts that face key as MsgKeyDown and MsgKeyUp, the face key down while the
-// keyboard key is. Keys with Ctrl, the left Alt or the Super key press no face key. Called on
-// the window thread without the machine's guard.
-void WindowSetKeyHook(int (*keyToIndex)(const char* keyName));
-// The X keysym name of a typed character ("percent" for '%', "a" for 'a'); empty for a
-// character without one. CharacterOfKeysymName is the way back; 0 for a name of no character.
-std::string KeysymNameOfCharacter(char32_t character);
-char32_t CharacterOfKeysymName(std::string_view name);
-// The name of the key that typed a character with Shift held or not: a letter is named by its
-// key and the Shift ("f", "shift+f"), whatever its case, so that Caps Lock changes no key; any
-// other character by KeysymNameOfCharacter (Shift already made it what it is).
-std::string KeysymNameOfTyped(char32_t character, bool shift);
 // Commands of the desktop window: Ctrl+C, Ctrl+V, F1, Ctrl+Q or the close button, Ctrl++ and
 // Ctrl+- (also Ctrl+= and the keypad's + and -), undo and redo, the tape.
 enum WindowCommand : int {
@@ -207,14 +153,78 @@ enum WindowCommand : int {
     CommandClearTape = 13,  // Ctrl+Shift+X: the tape emptied
     CommandSaveTape = 14    // Ctrl+Shift+S: the tape as text in a file beside the state file
 };
-// Registers the face's handler of the commands, called on the window thread without the
-// machine's guard.
-// When it answers false (or none is registered) the window does the default: nothing for Copy
-// and Paste, MsgHelp for Help, PlatformRequestClose for Quit, and for Larger and Smaller the
-// window's scale one up or down (1 to 8) followed by MsgScale; Larger stops at the largest scale
-// whose window fits the usable area of the screen the window is on, and sends MsgScaleLimit
-// instead of going past it. Nothing for the others.
-void WindowSetCommandHook(bool (*command)(int command));
+
+// The window procedure: code, the point (stylus messages, surface coordinates) or the timer id.
+using WindowProcedure = void (*)(int code, int x, int y, int timerId);
+// The face's painter hands the surface to this to be shown; see WindowFace::draw.
+using SurfaceShower = void (*)(const Image& surface);
+
+// What a face lends the window, installed once at the face's start with WindowSetFace, before
+// the window opens (a later call replaces the whole of it). Every backend calls the same hooks:
+// the SDL window, the headless one, the page's canvas and the text loop. Any may be null.
+struct WindowFace {
+    // Gets every message of the window.
+    WindowProcedure procedure;
+    // What PlatformRepaint calls, on any thread and without the machine's guard: the face takes
+    // the guard and marks its screen as changed. The desktop window then shows the surface
+    // (through draw) on its own thread.
+    void (*repaint)();
+    // The painter, called on the window thread just before the desktop window or the page shows
+    // the surface: under the machine's guard it brings the surface up to date and hands it to
+    // show, which copies it for the screen while the surface cannot change. The headless window
+    // shows nothing and never calls it.
+    void (*draw)(SurfaceShower show);
+    // The key finder for the physical keyboard: given the key as X names its keysym ("Return",
+    // "KP_Add", "percent", "f"), with "shift+" before it while Shift is held, it answers the
+    // index of the face key it presses (-1 for a key that presses none). The window then presses
+    // and lifts that face key as MsgKeyDown and MsgKeyUp, the face key down while the keyboard
+    // key is. Keys with Ctrl, the left Alt or the Super key press no face key. Called on the
+    // window thread without the machine's guard.
+    int (*keyToIndex)(const char* keyName);
+    // The handler of the desktop window's commands (WindowCommand), called on the window thread
+    // without the machine's guard. When it answers false (or is null) the window does the
+    // default: nothing for Copy and Paste, MsgHelp for Help, PlatformRequestClose for Quit, and
+    // for Larger and Smaller the window's scale one up or down (1 to 8) followed by MsgScale;
+    // Larger stops at the largest scale whose window fits the usable area of the screen the
+    // window is on, and sends MsgScaleLimit instead of going past it. Nothing for the others.
+    bool (*command)(int command);
+};
+void WindowSetFace(const WindowFace& face);
+
+// Opens the headless surface or the SDL window, sends MsgCreate and then the first MsgPaint
+// (the desktop window sends MsgScale with its scale before that paint) to the procedure of the
+// face installed. scale and portrait are the desktop window's presentation (integer scale from
+// 1 to 8, or 0 for the largest that fits about two thirds of the screen's width and height;
+// Ctrl++ and Ctrl+- change it later; portrait shows the surface unturned, otherwise it is
+// turned 90 degrees clockwise so that the display lies at the top). Answers false when the
+// window cannot be made (no display). The headless window may be opened again: the virtual
+// clock, the timers and the close request start afresh.
+bool WindowOpen(bool headless, int scale, bool portrait);
+// Why the last WindowOpen answered false, in a few words for the user ("" after a success).
+std::string WindowOpenFailure();
+// Runs the message loop until the window is destroyed; returns the quit code (0). Headless it
+// returns 0 at once: the caller drives that window with HeadlessSend and HeadlessAdvance.
+int WindowRunLoop();
+// Marks the whole window for repainting (a MsgPaint follows on the window thread, after the
+// message being handled; headless, at the end of the HeadlessSend or HeadlessAdvance at hand or
+// at the start of the next one).
+void WindowInvalidate();
+// A panel beside the face in the desktop window (the tape, the schedule, the diagram): its width
+// in face pixels (0: none), set on the window thread; the window grows by it. The painter hands
+// the panel's picture (the window's height, already as shown, at the surface's scale) to
+// WindowShowPanel right after the surface; points on the panel press no key. The headless
+// window and the web page only remember the width.
+void WindowSetPanelWidth(int facePixels);
+int WindowPanelWidth();
+void WindowShowPanel(const Image& panel);
+// The X keysym name of a typed character ("percent" for '%', "a" for 'a'); empty for a
+// character without one. CharacterOfKeysymName is the way back; 0 for a name of no character.
+std::string KeysymNameOfCharacter(char32_t character);
+char32_t CharacterOfKeysymName(std::string_view name);
+// The name of the key that typed a character with Shift held or not: a letter is named by its
+// key and the Shift ("f", "shift+f"), whatever its case, so that Caps Lock changes no key; any
+// other character by KeysymNameOfCharacter (Shift already made it what it is).
+std::string KeysymNameOfTyped(char32_t character, bool shift);
 // The window's icon; pure red pixels are transparent. Kept for a window opened later.
 void WindowSetIcon(const Image* icon);
 

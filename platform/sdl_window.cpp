@@ -291,7 +291,7 @@ void TakePanel(const Image& panel) {
 // smaller scale than the window's.
 void Present() {
     needPresent = false;
-    void (*draw)(SurfaceShower) = DrawHook();
+    void (*draw)(SurfaceShower) = InstalledFace().draw;
     frameTaken = false;
     if (draw) draw(TakeFrame);
     if (!frameTaken) return;
@@ -342,7 +342,7 @@ bool SurfacePoint(int windowX, int windowY, int& x, int& y) {
 }
 
 void PressKey(const std::string& name, SDL_Scancode scancode) {
-    int (*keyToIndex)(const char*) = KeyHook();
+    int (*keyToIndex)(const char*) = InstalledFace().keyToIndex;
     if (stylus != StylusNone || name.empty() || !keyToIndex) return;
     const int index = keyToIndex(name.c_str());
     if (index < 0) return;
@@ -415,7 +415,7 @@ void Rescale(int scale) {
 }
 
 void Command(int command) {
-    bool (*hook)(int) = CommandHook();
+    bool (*hook)(int) = InstalledFace().command;
     needPresent = true;
     if (hook && hook(command)) return;
     if (command == CommandHelp) Deliver(MsgHelp, 0, 0, 0);
@@ -743,7 +743,7 @@ void Sleep(int ms) {
 
 // A worker marks the surface as changed; only the window thread paints and shows it.
 void Repaint() {
-    if (void (*paint)() = RepaintHook()) paint();
+    if (void (*paint)() = InstalledFace().repaint) paint();
     if (OnWindowThread())
         needPresent = true;
     else if (!presentPosted.exchange(true))

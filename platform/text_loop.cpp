@@ -279,7 +279,10 @@ void Sleep(int ms) {
 }
 
 // The face draws on the loop's thread only: a repaint is a paint request.
-void Repaint() { Invalidate(); }
+void Repaint() {
+    if (void (*paint)() = InstalledFace().repaint) paint();
+    Invalidate();
+}
 
 // The destroy comes from the loop once the message in hand is handled: asked for inside one (the
 // OFF key), it would otherwise run while that message's handler holds the machine's guard, which
@@ -311,10 +314,10 @@ const WindowBackend TEXT_BACKEND = {
 };
 // clang-format on
 
-bool TextLoopOpen(WindowProcedure procedure, int fd) {
+bool TextLoopOpen(int fd) {
     if (fd < 0) return false;
     inputFd = fd;
-    if (OpenBackend(TEXT_BACKEND, procedure, 1, false)) return true;
+    if (OpenBackend(TEXT_BACKEND, 1, false)) return true;
     inputFd = -1;
     return false;
 }

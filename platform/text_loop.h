@@ -13,7 +13,8 @@ constexpr int MsgInput = 32800;  // beyond the window messages of platform.h
 // raise, so the face shows it another way.
 constexpr int MsgRaiseRequest = 32801;
 
-// Opens the text loop on inputFd: the procedure gets MsgCreate and the first MsgPaint, then, from
+// Opens the text loop on inputFd: the procedure of the face installed (WindowSetFace) gets
+// MsgCreate and the first MsgPaint, then, from
 // WindowRunLoop, MsgInput, MsgTimer (ticks of timers started from any thread, on the loop's
 // thread), MsgPaint (after WindowInvalidate or a worker's PlatformRepaint: the face draws on the
 // loop's thread only) and last MsgDestroy, after which WindowRunLoop returns. SIGINT, SIGTERM and
@@ -22,4 +23,4 @@ constexpr int MsgRaiseRequest = 32801;
 // are blocked in the calling thread, and so in every thread it starts afterwards, and are taken
 // only while the loop waits; the handlers and the mask in place before are put back when the loop
 // ends.
-bool TextLoopOpen(WindowProcedure procedure, int inputFd);
+bool TextLoopOpen(int inputFd);

@@ -75,7 +75,7 @@ void KillTimer(int id) {
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0))); }
 
 void Repaint() {
-    if (void (*paint)() = RepaintHook()) paint();
+    if (void (*paint)() = InstalledFace().repaint) paint();
     surfaceChanged = true;
 }
 
@@ -159,7 +159,7 @@ void TakeShownSurface(const Image& surface) {
 
 const uint8_t* WebFrame(int& width, int& height) {
     if (!surfaceChanged.exchange(false)) return nullptr;
-    void (*draw)(SurfaceShower) = DrawHook();
+    void (*draw)(SurfaceShower) = InstalledFace().draw;
     if (!draw) return nullptr;
     draw(TakeShownSurface);  // the face's changes since the last frame, then the copy
     const ImagePtr shown = std::move(shownSurface);

@@ -1,7 +1,8 @@
 // The window calls of the calculator, sent to the backend that is open: SDL2 for the desktop
 // window, headless for tests and batch mode (also when no window is open yet). Holds the state
-// both share: the guard of the machine state, the window procedure and the face's hooks.
+// both share: the face's hooks, the icon, the title and the panel's width.
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -10,18 +11,19 @@
 
 namespace {
 
-std::atomic<const WindowBackend*> activeBackend{&HEADLESS_BACKEND};
-std::atomic<WindowProcedure> windowProcedure{nullptr};
-std::string openFailure;  // written and read by the thread that opens windows
-std::atomic<void (*)()> repaintHook{nullptr};
-std::atomic<void (*)(SurfaceShower)> drawHook{nullptr};
-std::atomic<int (*)(const char*)> keyHook{nullptr};
-std::atomic<bool (*)(int)> commandHook{nullptr};
-ImagePtr windowIcon;
-std::string windowTitle = "Velloran";  // used on the window thread
-int windowPanelWidth = 0;              // likewise
+// What every backend shares.
+struct WindowShared {
+    std::atomic<const WindowBackend*> backend{&HEADLESS_BACKEND};  // the one open
+    std::mutex faceLock;  // guards face: installed on one thread, read on any
+    WindowFace face = {};
+    std::string openFailure;  // written and read by the thread that opens windows
+    ImagePtr icon;
+    std::string title = "Velloran";  // used on the window thread
+    int panelWidth = 0;              // likewise
+};
+WindowShared shared;
 
-const WindowBackend& Backend() { return *activeBackend.load(); }
+const WindowBackend& Backend() { return *shared.backend.load(); }
 
 // The window shown to people: the SDL window on the desktop, the page's canvas in the browser.
 #ifdef __EMSCRIPTEN__
@@ -38,76 +40,77 @@ constexpr void (*SHOW_PANEL)(const Image&) = SdlShowPanel;
 
 }  // namespace
 
-void DeliverMessage(int code, int x, int y, int timerId) {
-    if (WindowProcedure procedure = windowProcedure.load()) procedure(code, x, y, timerId);
+void WindowSetFace(const WindowFace& face) {
+    std::lock_guard<std::mutex> guard(shared.faceLock);
+    shared.face = face;
 }
 
-void (*RepaintHook())() { return repaintHook.load(); }
-void (*DrawHook())(SurfaceShower) { return drawHook.load(); }
-int (*KeyHook())(const char*) { return keyHook.load(); }
-bool (*CommandHook())(int) { return commandHook.load(); }
-const Image* WindowIcon() { return windowIcon.get(); }
+WindowFace InstalledFace() {
+    std::lock_guard<std::mutex> guard(shared.faceLock);
+    return shared.face;
+}
 
-bool WindowOpen(WindowProcedure procedure, bool headless, int scale, bool portrait) {
+void DeliverMessage(int code, int x, int y, int timerId) {
+    if (WindowProcedure procedure = InstalledFace().procedure) procedure(code, x, y, timerId);
+}
+
+const Image* WindowIcon() { return shared.icon.get(); }
+
+bool WindowOpen(bool headless, int scale, bool portrait) {
     // 0 asks the desktop window to fit the screen; the headless window has no screen.
     if (scale < (headless ? 1 : 0) || scale > MAX_SURFACE_SCALE) {
-        openFailure = "scale " + std::to_string(scale) + " is out of range";
+        shared.openFailure = "scale " + std::to_string(scale) + " is out of range";
         return false;
     }
-    return OpenBackend(headless ? HEADLESS_BACKEND : *SHOWN_BACKEND, procedure, scale, portrait);
+    return OpenBackend(headless ? HEADLESS_BACKEND : *SHOWN_BACKEND, scale, portrait);
 }
 
-bool OpenBackend(const WindowBackend& chosen, WindowProcedure procedure, int scale, bool portrait) {
+bool OpenBackend(const WindowBackend& chosen, int scale, bool portrait) {
     const WindowBackend* backend = &chosen;
-    windowProcedure.store(procedure);
-    openFailure.clear();
+    shared.openFailure.clear();
     if (!backend->open(scale, portrait)) {
-        if (openFailure.empty()) openFailure = "the window could not be made";
-        activeBackend.store(&HEADLESS_BACKEND);
+        if (shared.openFailure.empty()) shared.openFailure = "the window could not be made";
+        shared.backend.store(&HEADLESS_BACKEND);
         return false;
     }
-    activeBackend.store(backend);
+    shared.backend.store(backend);
     DeliverMessage(MsgCreate, 0, 0, 0);
     backend->show();
     return true;
 }
 
-void SetWindowOpenFailure(std::string why) { openFailure = std::move(why); }
-std::string WindowOpenFailure() { return openFailure; }
+void SetWindowOpenFailure(std::string why) { shared.openFailure = std::move(why); }
+std::string WindowOpenFailure() { return shared.openFailure; }
 
 int WindowRunLoop() {
     int code = Backend().runLoop();
-    activeBackend.store(&HEADLESS_BACKEND);
+    shared.backend.store(&HEADLESS_BACKEND);
     return code;
 }
 
 void WindowInvalidate() { Backend().invalidate(); }
-void WindowSetRepaintHook(void (*paint)()) { repaintHook.store(paint); }
-void WindowSetDrawHook(void (*draw)(SurfaceShower)) { drawHook.store(draw); }
-void WindowSetKeyHook(int (*keyToIndex)(const char*)) { keyHook.store(keyToIndex); }
-void WindowSetCommandHook(bool (*command)(int)) { commandHook.store(command); }
 
 void WindowSetIcon(const Image* icon) {
-    windowIcon.reset(ImageCopy(icon));
+    shared.icon.reset(ImageCopy(icon));
     Backend().iconChanged();
 }
 
 void WindowSetTitle(const std::string& title) {
-    windowTitle = title;
-    if (activeBackend.load() == SHOWN_BACKEND) SHOW_TITLE(title);
+    shared.title = title;
+    if (shared.backend.load() == SHOWN_BACKEND) SHOW_TITLE(title);
 }
 
-std::string WindowTitle() { return windowTitle; }
+std::string WindowTitle() { return shared.title; }
 
 void WindowSetPanelWidth(int facePixels) {
-    windowPanelWidth = facePixels;
-    if (activeBackend.load() == SHOWN_BACKEND) SHOW_PANEL_WIDTH(facePixels);
+    shared.panelWidth = facePixels;
+    if (shared.backend.load() == SHOWN_BACKEND) SHOW_PANEL_WIDTH(facePixels);
 }
 
-int WindowPanelWidth() { return windowPanelWidth; }
+int WindowPanelWidth() { return shared.panelWidth; }
 
 void WindowShowPanel(const Image& panel) {
-    if (activeBackend.load() == SHOWN_BACKEND) SHOW_PANEL(panel);
+    if (shared.backend.load() == SHOWN_BACKEND) SHOW_PANEL(panel);
 }
 
 void PlatformSetTimer(int id, int periodMs) { Backend().setTimer(id, periodMs); }

@@ -5,8 +5,8 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
-#include "program/background.h"
 #include "program/program_memory.h"
+#include "run/runner.h"
 
 namespace {
 

@@ -64,7 +64,12 @@ MachineSnapshot TakeSnapshot() {
     bytes.reserve(FIXED_SIZE + 4 * static_cast<size_t>(calc.programLength));
 #define APPEND_FIELD(name) Append(bytes, &calc.name, sizeof calc.name);
     SNAPSHOT_FIELDS(APPEND_FIELD)
-    Append(bytes, calc.programSteps + 1, sizeof(Keycode) * static_cast<size_t>(calc.programLength));
+    // The keycodes of lines 1 to programLength as they lie (resized, not inserted: GCC 12 at -O3
+    // warns of an overflow that an empty insert cannot make).
+    const size_t programBytes = sizeof(Keycode) * static_cast<size_t>(calc.programLength);
+    const size_t at = bytes.size();
+    bytes.resize(at + programBytes);
+    if (programBytes) std::memcpy(bytes.data() + at, calc.programSteps + 1, programBytes);
     return bytes;
 }
 

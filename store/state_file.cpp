@@ -22,6 +22,7 @@
 #include "engine/entry.h"
 #include "platform/utf.h"
 #include "program/program_memory.h"
+#include "store/machine_wiring.h"
 #include "store/saved_file.h"
 
 namespace {

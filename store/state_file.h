@@ -86,15 +86,9 @@ void SetDefaultSettings();  // every saved setting but programLength
 // The machine's entry builds the tests' and fuzz targets' starting state on it.
 void ResetMachineState();
 // CALCULATOR RESET: working fields, settings, stack, registers and program to their defaults
-// (n, i, PV, PMT and FV kept), then saved; last the reset follower runs. The caller shows
-// "Pr Error".
+// (n, i, PV, PMT and FV kept), then saved; last the reset follower (store/machine_wiring.h)
+// runs. The caller shows "Pr Error".
 void ResetCalculator();
-// The face's part of a reset, registered by the face at start-up: its layout, fonts and face
-// picture made again for the default settings (unturned, brightness 1.0). This module knows
-// nothing of the face; with no follower a reset changes only the machine state. Answers the
-// follower it replaces.
-using ResetFollower = void (*)();
-ResetFollower SetResetFollower(ResetFollower follow);
 
 // Test seam: a writer that can store only this many bytes of the new file, as on a full disk;
 // -1 (the default) is no limit.

@@ -31,7 +31,7 @@
 #include "platform/text_loop.h"
 #include "platform/utf.h"
 #include "presentation/keymap.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/state_file.h"
 #include "terminal/text_face.h"
 
@@ -426,7 +426,10 @@ int Run(const std::function<bool()>& afterLoad) {
     }
     CatchFatalSignals(true);
     closing = false;
-    const bool opened = TextLoopOpen(TerminalProc, STDIN_FILENO);
+    // The terminal draws on the loop's thread at each MsgPaint; it has no surface to show, no
+    // keysyms of a window and no window commands.
+    WindowSetFace({TerminalProc, nullptr, nullptr, nullptr, nullptr});
+    const bool opened = TextLoopOpen(STDIN_FILENO);
     writeBack();
     if (opened) StartAutosave();
     const int code = opened ? WindowRunLoop() : 1;

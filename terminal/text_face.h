@@ -50,23 +50,12 @@ std::string KeyCapText(std::string_view keysym);
 std::string TerminalText(std::u16string_view text, bool ascii);
 
 // ---------------------------------------------------------------- legend (text_screen.cpp)
-// What the face prints on each key, above it (f) and below it (g), by KEY_TABLE index, in the
-// face's own characters (TerminalText spells them for a terminal without UTF-8).
-struct PrintedKey {
-    const char16_t* label;
-    const char16_t* fLabel;
-    const char16_t* gLabel;
-};
-extern const PrintedKey PRINTED_KEYS[];  // KEY_COUNT rows
-
-// The brackets printed over groups of f labels: the text and the first and last key under it,
-// from left to right on the face.
-struct LegendBracket {
-    const char16_t* text;
-    int firstKey, lastKey;
-};
-constexpr int BRACKET_COUNT = 3;
-extern const LegendBracket LEGEND_BRACKETS[BRACKET_COUNT];
+// What the legend prints for a face key (KEY_TABLE index) under a selector: 0 on the key, 1 its f
+// label above it, 2 its g label below, as the key facts have the face's print, in the face's
+// own characters (TerminalText spells them for a terminal without UTF-8). The point key's raised
+// dot, which a character cell shows as a stray mark, is the terminal's full stop. The brackets
+// over groups of f labels are the key facts' KEY_BRACKETS.
+std::u16string LegendLabel(int index, int selector);
 
 // ---------------------------------------------------------------- layout (text_screen.cpp)
 constexpr int MIN_COLUMNS = 80;  // the smallest terminal the face is drawn in

@@ -17,6 +17,7 @@
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
 #include "engine/error_meanings.h"
+#include "engine/key_facts.h"
 #include "engine/text.h"
 #include "finance/flow_diagram.h"
 #include "finance/schedule.h"
@@ -25,7 +26,7 @@
 #include "presentation/annunciators.h"
 #include "presentation/info_texts.h"
 #include "presentation/keymap.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/state_file.h"
 #include "terminal/text_face.h"
 
@@ -96,63 +97,17 @@ constexpr int THIRD_SLOT_COLUMN = 14;
 
 }  // namespace
 
-// clang-format off
-const PrintedKey PRINTED_KEYS[KEY_COUNT] = {
-    // label     f label    g label       index
-    {u"÷",       u"",       u"z"},        // 0
-    {u"×",       u"",       u"x²"},       // 1
-    {u"−",       u"",       u""},         // 2
-    {u"+",       u"",       u"LSTx"},     // 3
-    {u"9",       u"",       u"N(z)"},     // 4
-    {u"6",       u"",       u"x\u0304w"},  // 5  x-bar w: x and a combining macron
-    {u"3",       u"",       u"n!"},       // 6
-    {u"Σ+",      u"",       u"Σ−"},       // 7
-    {u"8",       u"",       u"END"},      // 8
-    {u"5",       u"",       u"M.DY"},     // 9
-    {u"2",       u"",       u"ŷ,r"},      // 10
-    {u".",       u"",       u"s"},        // 11
-    {u"7",       u"",       u"BEG"},      // 12
-    {u"4",       u"",       u"D.MY"},     // 13
-    {u"1",       u"",       u"x\u0302,r"}, // 14 x-hat: x and a combining circumflex
-    {u"0",       u"",       u"x\u0304"},   // 15 x-bar
-    {u"CHS",     u"RPN",    u"DATE"},     // 16
-    {u"EEX",     u"ALG",    u"ΔDYS"},     // 17
-    {u"ENTER",   u"PREFIX", u"="},        // 18
-    {u"",        u"",       u""},         // 19 the lower half of ENTER
-    {u"FV",      u"IRR",    u"Nⱼ"},       // 20
-    {u"%",       u"DB",     u"INTG"},     // 21
-    {u"←",       u"REG",    u"x=0"},      // 22
-    {u"RCL",     u"",       u"SHOW"},     // 23
-    {u"PMT",     u"RND",    u"CFⱼ"},      // 24
-    {u"Δ%",      u"SOYD",   u"FRAC"},     // 25
-    {u"x≷y",     u"FIN",    u"x≤y"},      // 26
-    {u"STO",     u"",       u""},         // 27
-    {u"PV",      u"NPV",    u"CF₀"},      // 28
-    {u"%T",      u"SL",     u"LN"},       // 29
-    {u"R↓",      u"PRGM",   u"GTO"},      // 30
-    {u"g",       u"",       u""},         // 31
-    {u"i",       u"INT",    u"12÷"},      // 32
-    {u"1/x",     u"YTM",    u"eˣ"},       // 33
-    {u"SST",     u"Σ",      u"BST"},      // 34
-    {u"f",       u"",       u""},         // 35
-    {u"n",       u"AMORT",  u"12×"},      // 36
-    {u"yˣ",      u"PRICE",  u"√x"},       // 37
-    {u"R/S",     u"P/R",    u"PSE"},      // 38
-    {u"CLx",     u"OFF",    u""},         // 39
-};
-
-const LegendBracket LEGEND_BRACKETS[BRACKET_COUNT] = {
-    // text              keys, left to right   index
-    {u"BOND",            37, 33},              // 0  PRICE, YTM
-    {u"DEPRECIATION",    29, 21},              // 1  SL, SOYD, DB
-    {u"CLEAR",           34, 22},              // 2  Σ, PRGM, FIN, REG
-};
-// clang-format on
+// The face's print of the key from its facts; the point key's raised dot as a full stop.
+std::u16string LegendLabel(int index, int selector) {
+    if (index < 0 || index >= KEY_COUNT) return {};
+    const KeyFacts& key = KEY_FACTS[index];
+    const std::u16string text = selector == 1   ? key.printedF
+                                : selector == 2 ? key.printedG
+                                                : key.printed;
+    return text == u"•" ? u"." : text;
+}
 
 namespace {
-
-constexpr int F_KEY_INDEX = 35;
-constexpr int G_KEY_INDEX = 31;
 
 // ---------------------------------------------------------------- looks
 // Colour pairs; without colours every look falls back to attributes that read as well.
@@ -307,13 +262,14 @@ std::u16string KeyboardKeyText(int index) {
 void DrawKey(int index) {
     int line = 0, column = 0;
     if (!LegendCellOf(index, line, column)) return;
-    const PrintedKey& key = PRINTED_KEYS[index];
     const int row = index % 4;
     const int fLine = FLine(row);
     const int width = CELL_WIDTH - 1;
-    const int keyLook = index == F_KEY_INDEX ? LookF : index == G_KEY_INDEX ? LookG : LookPlain;
-    PutCentred(fLine, column, width, key.fLabel, LookF);
-    PutCentred(fLine + 1, column, width, key.label, LookKey);
+    // The keys whose caps the face colours (f orange, g blue) in those colours here too.
+    const KeyTone tone = KEY_FACTS[index].tone;
+    const int keyLook = tone == ToneF ? LookF : tone == ToneG ? LookG : LookPlain;
+    PutCentred(fLine, column, width, LegendLabel(index, 1), LookF);
+    PutCentred(fLine + 1, column, width, LegendLabel(index, 0), LookKey);
     if (keyLook != LookPlain) {
         // The prefix keys in their own colours, still as key caps.
         mvchgat(fLine + 1, column, width, Attributes(LookKey) | Attributes(keyLook),
@@ -325,13 +281,13 @@ void DrawKey(int index) {
         gLine = FLine(row + 1) + 2;
         for (int k = fLine + 2; k < gLine; ++k) PutCentred(k, column, width, u"", LookKey);
     }
-    PutCentred(gLine, column, width, key.gLabel, LookG);
+    PutCentred(gLine, column, width, LegendLabel(index, 2), LookG);
     PutCentred(gLine + 1, column, width, KeyboardKeyText(index), LookDim);
 }
 
 // A bracket over the f labels of the keys it groups, as the face prints it: a line with bent
 // ends from the first key's cell to the last one's, its text in the middle.
-void DrawBracket(const LegendBracket& bracket) {
+void DrawBracket(const KeyBracket& bracket) {
     int line = 0, left = 0, right = 0;
     if (!LegendCellOf(bracket.firstKey, line, left) || !LegendCellOf(bracket.lastKey, line, right))
         return;
@@ -354,7 +310,7 @@ void DrawFace() {
     DrawDisplay();
     for (int index = 0; index < KEY_COUNT; ++index)
         if (index != ENTER_LOWER_INDEX) DrawKey(index);
-    for (const LegendBracket& bracket : LEGEND_BRACKETS) DrawBracket(bracket);
+    for (const KeyBracket& bracket : KEY_BRACKETS) DrawBracket(bracket);
 }
 
 // ---------------------------------------------------------------- information screens

@@ -168,7 +168,7 @@ TEST(FaceReset, TheResetTurnsTheFaceBackAtNormalBrightness) {
     EXPECT_EQ(DisplayBackColor(), Rgb(255, 255, 228));
     EXPECT_EQ(ImagePixel(CalcFace(), 20, 150), Rgb(255, 255, 228));
     EXPECT_EQ(CurrentDisplayGeometry().mantissaX, 10);
-    EXPECT_EQ(annunciatorLayout.x, 34);
+    EXPECT_EQ(CurrentAnnunciatorLayout().x, 34);
     EXPECT_EQ(infoLayout.financialLineX, 25);
     ASSERT_EQ(calc.entryState, ErrorShown);  // "Pr Error"
     // The whole face is drawn unturned again, the message in red at the unturned display line.

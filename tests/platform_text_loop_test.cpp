@@ -73,7 +73,8 @@ protected:
         ASSERT_EQ(pipe2(input, O_NONBLOCK | O_CLOEXEC), 0);
         inputRead = input[0];
         loopThread = std::this_thread::get_id();
-        ASSERT_TRUE(TextLoopOpen(Procedure, input[0]));
+        WindowSetFace({Procedure, nullptr, nullptr, nullptr, nullptr});
+        ASSERT_TRUE(TextLoopOpen(input[0]));
     }
     void TearDown() override {
         if (input[1] >= 0) close(input[1]);
@@ -200,7 +201,8 @@ TEST(TextLoopRaise, ASecondStartBringsARaiseRequest) {
     ASSERT_EQ(pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC), 0);
     inputRead = pipeFds[0];
     loopThread = std::this_thread::get_id();
-    ASSERT_TRUE(TextLoopOpen(Procedure, pipeFds[0]));
+    WindowSetFace({Procedure, nullptr, nullptr, nullptr, nullptr});
+    ASSERT_TRUE(TextLoopOpen(pipeFds[0]));
     std::thread second([&] {
         WaitFor(MsgPaint);
         InstanceLock other;

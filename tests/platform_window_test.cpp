@@ -37,6 +37,12 @@ void RecordingProcedure(int code, int x, int y, int timerId) {
     if (reaction) reaction(code, timerId);
 }
 
+// The headless window opened at scale 2 for the recording procedure alone.
+bool OpenRecording() {
+    WindowSetFace({RecordingProcedure, nullptr, nullptr, nullptr, nullptr});
+    return WindowOpen(true, 2, false);
+}
+
 std::vector<Message> Taken() {
     std::lock_guard<std::mutex> lock(messagesLock);
     std::vector<Message> taken;
@@ -56,11 +62,11 @@ protected:
     void SetUp() override {
         reaction = nullptr;
         Taken();
-        ASSERT_TRUE(WindowOpen(RecordingProcedure, true, 2, false));
+        ASSERT_TRUE(OpenRecording());
     }
     void TearDown() override {
         reaction = nullptr;
-        WindowSetRepaintHook(nullptr);
+        WindowSetFace({RecordingProcedure, nullptr, nullptr, nullptr, nullptr});
     }
 };
 
@@ -192,10 +198,12 @@ std::atomic<bool> guardFreeDuringRepaint{false};
 // The platform names no guard: the face's painter takes the machine's guard itself.
 TEST_F(PlatformHeadless, WorkerRepaintRunsTheHookWithoutTheGuard) {
     repaints = 0;
-    WindowSetRepaintHook([] {
-        ++repaints;
-        guardFreeDuringRepaint = MachineGuardFree();
-    });
+    WindowSetFace({RecordingProcedure,
+                   [] {
+                       ++repaints;
+                       guardFreeDuringRepaint = MachineGuardFree();
+                   },
+                   nullptr, nullptr, nullptr});
     std::thread worker([] { PlatformRepaint(); });
     worker.join();
     EXPECT_EQ(repaints, 1);
@@ -226,7 +234,7 @@ TEST_F(PlatformHeadless, CloseRequestDestroysOnceAndReopenStartsAfresh) {
     EXPECT_EQ(HeadlessNextTimerDue(), -1);
 
     reaction = nullptr;
-    ASSERT_TRUE(WindowOpen(RecordingProcedure, true, 2, false));
+    ASSERT_TRUE(OpenRecording());
     EXPECT_FALSE(HeadlessCloseRequested());
     EXPECT_EQ(Taken().size(), 2u);
     PlatformSetTimer(100, 1000);
@@ -236,7 +244,7 @@ TEST_F(PlatformHeadless, CloseRequestDestroysOnceAndReopenStartsAfresh) {
 }
 
 TEST(PlatformClipboard, HeadlessRoundTrip) {
-    ASSERT_TRUE(WindowOpen(RecordingProcedure, true, 2, false));
+    ASSERT_TRUE(OpenRecording());
     const std::u16string texts[] = {u"-12.5e3", u"  0.6666666667", u"ΣΔ ≤ √ − ←", u"\U0001F600 7"};
     for (const std::u16string& text : texts) {
         ASSERT_TRUE(ClipboardSetText(text));
@@ -311,8 +319,9 @@ TEST(PlatformWindowPoints, TurnedAndScaledPointsMapBackExactly) {
 }
 
 TEST(PlatformWindowPoints, OpenRefusesScalesOutOfRange) {
-    EXPECT_FALSE(WindowOpen(RecordingProcedure, true, 0, false));
-    EXPECT_FALSE(WindowOpen(RecordingProcedure, true, 9, false));
+    WindowSetFace({RecordingProcedure, nullptr, nullptr, nullptr, nullptr});
+    EXPECT_FALSE(WindowOpen(true, 0, false));
+    EXPECT_FALSE(WindowOpen(true, 9, false));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "keys.h"
 #include "machine/machine.h"
 #include "program/program_memory.h"
+#include "store/machine_wiring.h"
 #include "store/state_file.h"
 #include "tests/state_dir_fixture.h"
 

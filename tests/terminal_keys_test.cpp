@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dispatch/keyboard.h"
+#include "engine/key_facts.h"
 #include "presentation/annunciators.h"
 #include "presentation/info_texts.h"
 #include "presentation/keymap.h"
@@ -141,11 +142,10 @@ TEST(TerminalLayoutTest, MarksOfTheInformationScreens) {
 TEST(TerminalTextTest, EveryShownTextHasAnAsciiSpelling) {
     std::vector<std::u16string> texts;
     for (int index = 0; index < KEY_COUNT; ++index) {
-        texts.push_back(PRINTED_KEYS[index].label);
-        texts.push_back(PRINTED_KEYS[index].fLabel);
-        texts.push_back(PRINTED_KEYS[index].gLabel);
+        for (int selector = 0; selector < 3; ++selector)
+            texts.push_back(LegendLabel(index, selector));
     }
-    for (const LegendBracket& bracket : LEGEND_BRACKETS) texts.push_back(bracket.text);
+    for (const KeyBracket& bracket : KEY_BRACKETS) texts.push_back(bracket.text);
     for (const auto& slots : PREFIX_ANNUNCIATORS)
         for (const char16_t* slot : slots) texts.push_back(slot);
     for (const char16_t* hint : HINT_TEXTS) texts.push_back(hint);
@@ -159,34 +159,34 @@ TEST(TerminalTextTest, EveryShownTextHasAnAsciiSpelling) {
     EXPECT_EQ(TerminalText(u"STO ÷", true), "STO /");
     EXPECT_EQ(TerminalText(u"Σ+", false), "Σ+");
     // The labels with marks: the same characters as the face's in UTF-8, readable words in ASCII.
-    EXPECT_EQ(TerminalText(PRINTED_KEYS[5].gLabel, false), "x\u0304w");
-    EXPECT_EQ(TerminalText(PRINTED_KEYS[5].gLabel, true), "x-bar w");
-    EXPECT_EQ(TerminalText(PRINTED_KEYS[10].gLabel, true), "y-hat,r");
-    EXPECT_EQ(TerminalText(PRINTED_KEYS[14].gLabel, true), "x-hat,r");
-    EXPECT_EQ(TerminalText(PRINTED_KEYS[28].gLabel, true), "CF0");
-    EXPECT_EQ(TerminalText(PRINTED_KEYS[20].gLabel, true), "Nj");
-    EXPECT_EQ(TerminalText(PRINTED_KEYS[30].label, true), "R-DOWN");
+    EXPECT_EQ(TerminalText(LegendLabel(5, 2), false), "x\u0304w");
+    EXPECT_EQ(TerminalText(LegendLabel(5, 2), true), "x-bar w");
+    EXPECT_EQ(TerminalText(LegendLabel(10, 2), true), "y-hat,r");
+    EXPECT_EQ(TerminalText(LegendLabel(14, 2), true), "x-hat,r");
+    EXPECT_EQ(TerminalText(LegendLabel(28, 2), true), "CF0");
+    EXPECT_EQ(TerminalText(LegendLabel(20, 2), true), "Nj");
+    EXPECT_EQ(TerminalText(LegendLabel(30, 0), true), "R-DOWN");
 }
 
 // The legend carries what the face prints: the f functions without a key table label (P/R,
 // PRGM, REG, PREFIX, OFF) and SHOW under RCL; every label fits its cell of seven characters in
 // either spelling, and each bracket spans keys of one row, from left to right.
 TEST(TerminalLegendTest, TheFacesLabelsFitTheirCells) {
-    EXPECT_EQ(std::u16string(PRINTED_KEYS[38].fLabel), u"P/R");
-    EXPECT_EQ(std::u16string(PRINTED_KEYS[30].fLabel), u"PRGM");
-    EXPECT_EQ(std::u16string(PRINTED_KEYS[22].fLabel), u"REG");
-    EXPECT_EQ(std::u16string(PRINTED_KEYS[18].fLabel), u"PREFIX");
-    EXPECT_EQ(std::u16string(PRINTED_KEYS[39].fLabel), u"OFF");
-    EXPECT_EQ(std::u16string(PRINTED_KEYS[23].gLabel), u"SHOW");
+    EXPECT_EQ(LegendLabel(38, 1), u"P/R");
+    EXPECT_EQ(LegendLabel(30, 1), u"PRGM");
+    EXPECT_EQ(LegendLabel(22, 1), u"REG");
+    EXPECT_EQ(LegendLabel(18, 1), u"PREFIX");
+    EXPECT_EQ(LegendLabel(39, 1), u"OFF");
+    EXPECT_EQ(LegendLabel(23, 2), u"SHOW");
     for (int index = 0; index < KEY_COUNT; ++index)
-        for (const char16_t* text :
-             {PRINTED_KEYS[index].label, PRINTED_KEYS[index].fLabel, PRINTED_KEYS[index].gLabel}) {
+        for (int selector = 0; selector < 3; ++selector) {
+            const std::u16string text = LegendLabel(index, selector);
             EXPECT_LE(TerminalText(text, true).size(), 7u) << index;
             std::u16string shown(text);
             std::erase_if(shown, [](char16_t c) { return c >= 0x0300 && c <= 0x036F; });
             EXPECT_LE(shown.size(), 7u) << index;
         }
-    for (const LegendBracket& bracket : LEGEND_BRACKETS) {
+    for (const KeyBracket& bracket : KEY_BRACKETS) {
         EXPECT_EQ(bracket.firstKey % 4, bracket.lastKey % 4) << "one row";
         EXPECT_GT(bracket.firstKey, bracket.lastKey) << "the face's higher rows at the left";
     }

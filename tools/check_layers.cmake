@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.22)
 # Reads the #include lines of every layer folder and fails on one that names a folder the
-# layer's library does not link, directly or through the layers below it. LAYERS is a blank
+# layer's library does not link, directly or through the layers below it, or on a folder's
+# machine_wiring.h included outside that folder and machine/. LAYERS is a blank
 # separated list of "folder:below1,below2" as the top-level CMakeLists.txt records them.
 separate_arguments(layers UNIX_COMMAND "${LAYERS}")
 set(folders "")
@@ -44,6 +45,16 @@ foreach(folder ${folders})
          NOT target IN_LIST reach_${folder})
         file(RELATIVE_PATH name ${ROOT} ${file})
         list(APPEND faults "${name} includes ${target}/, which ${folder}/ does not rest on")
+      endif()
+    endforeach()
+    # A folder's machine_wiring.h is how the machine's entry hands a face's hooks on: only the
+    # folder itself and machine/ include it, so that a face has the one way in, MachineSetFace.
+    file(STRINGS ${file} wiring REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/machine_wiring\\.h\"")
+    foreach(line ${wiring})
+      string(REGEX REPLACE ".*\"([^\"/]+)/.*" "\\1" target "${line}")
+      if(NOT target STREQUAL folder AND NOT folder STREQUAL "machine")
+        file(RELATIVE_PATH name ${ROOT} ${file})
+        list(APPEND faults "${name} includes ${target}/machine_wiring.h, which is the machine's alone")
       endif()
     endforeach()
   endforeach()

@@ -2,8 +2,9 @@
 # Builds the web app into OUTDIR: index.html at its root, the calculator as velloran.wasm with
 # its loaders, the page's script, the service worker, the manifest, the icons, the guide and
 # the pictures and glyphs of the display's larger scales (face-2x.bin to face-4x.bin). The
-# pictures and the glyph atlas are the native build's own (its velloran_art target), from the
-# build folder in VELLORAN_HOST_BUILD (build/web-host, made here, when it is not set).
+# pictures, the glyph atlas and the keys' labels that the page's script prints on its buttons
+# (web_keys.json, from the key facts) are the native build's own (its velloran_art target), from
+# the build folder in VELLORAN_HOST_BUILD (build/web-host, made here, when it is not set).
 #
 # Every file that the page names is stored under a name with the hash of its content
 # (velloran.0123456789ab.wasm), so that a server may let browsers keep it for good; index.html,
@@ -47,6 +48,15 @@ trap 'rm -rf "$STAGE"' EXIT
 sed -e "s/@VELLORAN_JS@/$JS/" -e "s/@VELLORAN_WASM@/$WASM/" -e "s/@VELLORAN_WORKER_JS@/$WORKER/" \
     -e "s/@FACE_2X@/$FACE2/" -e "s/@FACE_3X@/$FACE3/" -e "s/@FACE_4X@/$FACE4/" \
     web/velloran_page.js >"$STAGE/velloran_page.js"
+# The keys' labels, tones and spoken names, which the face generator wrote from the key facts.
+node -e '
+const {readFileSync, writeFileSync} = require("node:fs");
+const [page, facts] = process.argv.slice(1);
+const json = JSON.stringify(JSON.parse(readFileSync(facts, "utf8")));
+const text = readFileSync(page, "utf8");
+if (!text.includes("@KEY_FACTS@")) throw new Error(page + " has no @KEY_FACTS@");
+writeFileSync(page, text.replace("@KEY_FACTS@", () => json));
+' "$STAGE/velloran_page.js" "$ART/web_keys.json"
 PAGE=$(hashed "$STAGE/velloran_page.js" velloran_page js)
 sed -e "s/@PAGE_JS@/$PAGE/" -e "s/@ICON@/icon-128.png/" -e "s/@VELLORAN_JS@/$JS/" \
     -e "s/@VELLORAN_WASM@/$WASM/" web/index.html >"$OUT/index.html"

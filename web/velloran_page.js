@@ -20,61 +20,14 @@
                  'face-3x.bin': '@FACE_3X@', 'face-4x.bin': '@FACE_4X@'};
   const builtName = (name) => (FILES[name] && !FILES[name].startsWith('@') ? FILES[name] : name);
 
-  // The keys in the calculator's key table order: batch token, tone of the key, how its main
-  // label is printed, the labels (main, f above the key, g on its front) and how each is spoken.
-  // An f label under a bracket is spoken with the bracket's word.
-  // clang-format off
-  const KEYS = [
-    // token   tone     print     main                        f         g                                   spoken main          spoken f              spoken g              index
-    ['/',     'light', 'sign',   '÷',                         '',       'z',                                'divide',            '',                   'z'],                 // 0
-    ['*',     'light', 'sign',   '×',                         '',       'x²',                               'multiply',          '',                   'x squared'],         // 1
-    ['-',     'light', 'sign',   '−',                         '',       '',                                 'subtract',          '',                   ''],                  // 2
-    ['+',     'light', 'sign',   '+',                         '',       'LSTx',                             'add',               '',                   'last x'],            // 3
-    ['9',     'light', 'sign',   '9',                         '',       'N(z)',                             '9',                 '',                   'N of z'],            // 4
-    ['6',     'light', 'sign',   '6',                         '',       'x̄w',                               '6',                 '',                   'weighted mean'],     // 5
-    ['3',     'light', 'sign',   '3',                         '',       'n!',                               '3',                 '',                   'n factorial'],       // 6
-    ['S+',    'dark',  'word',   'Σ+',                        '',       'Σ−',                               'sigma plus',        '',                   'sigma minus'],       // 7
-    ['8',     'light', 'sign',   '8',                         '',       'END',                              '8',                 '',                   'END'],               // 8
-    ['5',     'light', 'sign',   '5',                         '',       'M.DY',                             '5',                 '',                   'M.DY'],              // 9
-    ['2',     'light', 'sign',   '2',                         '',       'ŷ,r',                              '2',                 '',                   'y estimate, r'],     // 10
-    ['.',     'dark',  'sign',   '•',                         '',       's',                                'decimal point',     '',                   'standard deviation'], // 11
-    ['7',     'light', 'sign',   '7',                         '',       'BEG',                              '7',                 '',                   'BEG'],               // 12
-    ['4',     'light', 'sign',   '4',                         '',       'D.MY',                             '4',                 '',                   'D.MY'],              // 13
-    ['1',     'light', 'sign',   '1',                         '',       'x̂,r',                              '1',                 '',                   'x estimate, r'],     // 14
-    ['0',     'light', 'sign',   '0',                         '',       'x̄',                                '0',                 '',                   'mean'],              // 15
-    ['CHS',   'dark',  'word',   'CHS',                       'RPN',    'DATE',                             'CHS',               'RPN',                'DATE'],              // 16
-    ['EEX',   'dark',  'word',   'EEX',                       'ALG',    'ΔDYS',                             'EEX',               'ALG',                'delta days'],        // 17
-    ['ENTER', 'dark',  'tall',   'ENTER',                     'PREFIX', '=',                                'ENTER',             'PREFIX',             'equals'],            // 18
-    null,                                                                                                                                                                         // 19, the lower half of ENTER
-    ['FV',    'dark',  'word',   'FV',                        'IRR',    'Nⱼ',                               'FV',                'IRR',                'N j'],               // 20
-    ['%',     'dark',  'word',   '%',                         'DB',     'INTG',                             'percent',           'depreciation DB',    'INTG'],              // 21
-    ['BSP',   'dark',  'word',   '←',                         'REG',    'x=0',                              'backspace',         'clear REG',          'x equals 0'],        // 22
-    ['RCL',   'dark',  'word',   'RCL',                       '',       'SHOW',                             'RCL',               '',                   'SHOW'],              // 23
-    ['PMT',   'dark',  'word',   'PMT',                       'RND',    'CFⱼ',                              'PMT',               'RND',                'CF j'],              // 24
-    ['D%',    'dark',  'word',   'Δ%',                        'SOYD',   'FRAC',                             'delta percent',     'depreciation SOYD',  'FRAC'],              // 25
-    ['x<>y',  'dark',  'word',   'x≷y',                       'FIN',    'x≤y',                              'x exchange y',      'clear FIN',          'x less or equal y'], // 26
-    ['STO',   'dark',  'word',   'STO',                       '',       '',                                 'STO',               '',                   ''],                  // 27
-    ['PV',    'dark',  'word',   'PV',                        'NPV',    'CF₀',                              'PV',                'NPV',                'CF 0'],              // 28
-    ['%T',    'dark',  'word',   '%T',                        'SL',     'LN',                               'percent of total',  'depreciation SL',    'LN'],                // 29
-    ['RDN',   'dark',  'word',   'R↓',                        'PRGM',   'GTO',                              'roll down',         'clear PRGM',         'GTO'],               // 30
-    ['g',     'g',     'prefix', 'g',                         '',       '',                                 'g',                 '',                   ''],                  // 31
-    ['i',     'dark',  'letter', 'i',                         'INT',    '12÷',                              'i',                 'INT',                '12 divide'],         // 32
-    ['1/x',   'dark',  'word',   '1/x',                       'YTM',    'eˣ',                               '1/x',               'bond YTM',           'e to the x'],        // 33
-    ['SST',   'dark',  'word',   'SST',                       'Σ',      'BST',                              'SST',               'clear sigma',        'BST'],               // 34
-    ['f',     'f',     'prefix', 'f',                         '',       '',                                 'f',                 '',                   ''],                  // 35
-    ['n',     'dark',  'letter', 'n',                         'AMORT',  '12×',                              'n',                 'AMORT',              '12×'],               // 36
-    ['y^x',   'dark',  'word',   'yˣ',                        'PRICE',  '√x',                               'y to the x',        'bond PRICE',         'square root of x'],  // 37
-    ['R/S',   'dark',  'word',   'R/S',                       'P/R',    'PSE',                              'R/S',               'P/R',                'PSE'],               // 38
-    ['CLx',   'dark',  'word',   'CLx',                       'OFF',    '',                                 'CLx',               'OFF',                ''],                  // 39
-  ];
-  // clang-format on
-
-  // The brackets over groups of f functions: the word and the keys it spans, left to right.
-  const BRACKETS = [
-    {text: 'BOND', keys: [37, 33]},
-    {text: 'DEPRECIATION', keys: [29, 25, 21]},
-    {text: 'CLEAR', keys: [34, 30, 26, 22]},
-  ];
+  // The keys in the calculator's key table order, from its key facts (tools/web.sh writes them
+  // in): for each its batch token, the tone of the key, how its main label is printed, the
+  // labels (main, f above the key, g on its front) and how each is spoken (an f label under a
+  // bracket is spoken with the bracket's word); null for the lower half of ENTER. Then the
+  // brackets over groups of f functions: the word and the keys it spans, left to right.
+  const FACTS = @KEY_FACTS@;
+  const KEYS = FACTS.keys;
+  const BRACKETS = FACTS.brackets;
 
   // Where each key stands: the face's four rows of ten (the key table's row r is the seen
   // column 10 - r, its column the seen row), or, upright on a narrow screen, eight rows of five:
@@ -163,18 +116,18 @@
   let keyboardKeys = [];  // captions of each key's keyboard keys, once the calculator is there
 
   function keyName(index) {
-    const [, , , , f, g, spoken, spokenF, spokenG] = KEYS[index];
-    let name = spoken;
-    if (f) name += '; f: ' + spokenF;
-    if (g) name += '; g: ' + spokenG;
+    const key = KEYS[index];
+    let name = key.spoken;
+    if (key.f) name += '; f: ' + key.spokenF;
+    if (key.g) name += '; g: ' + key.spokenG;
     if (keyboardKeys[index]) name += '; keyboard ' + keyboardKeys[index].join(' or ');
     return name;
   }
 
   function makeKeys() {
-    KEYS.forEach((row, index) => {
-      if (!row) return;
-      const [token, tone, print, main, f, g] = row;
+    KEYS.forEach((key, index) => {
+      if (!key) return;
+      const {token, tone, print, label: main, f, g} = key;
       const button = document.createElement('button');
       button.type = 'button';
       button.className = `${tone} ${print}`;
@@ -200,7 +153,9 @@
       const mark = document.createElement('div');
       mark.className = 'bracket';
       mark.setAttribute('aria-hidden', 'true');
-      mark.innerHTML = `<span>${bracket.text}</span>`;
+      const word = document.createElement('span');
+      word.textContent = bracket.text;
+      mark.appendChild(word);
       bracket.element = mark;
     }
   }
@@ -208,10 +163,9 @@
   // The keyboard keys, from the calculator's own keyboard map: in each key's name, and shown on
   // the keys while Alt is held.
   function nameKeys() {
-    keyboardKeys = KEYS.map((row, index) => (row ? api.keyBrowserKeys(index).split('\t') : []));
-    KEYS.forEach((row, index) => {
-      if (!row) return;
-      if (api.keyToken(index) !== row[0]) throw new Error(`key ${index} is not ${row[0]}`);
+    keyboardKeys = KEYS.map((key, index) => (key ? api.keyBrowserKeys(index).split('\t') : []));
+    KEYS.forEach((key, index) => {
+      if (!key) return;
       buttons[index].setAttribute('aria-label', keyName(index));
       buttons[index].setAttribute('aria-keyshortcuts', keyboardKeys[index].join(' '));
       buttons[index].querySelector('.keyboard-key').textContent = api.keyCaption(index);
@@ -995,7 +949,6 @@
           copy: c('web_copy', 'string', []),
           paste: c('web_paste', null, ['string']),
           help: c('web_help', null, []),
-          keyToken: c('web_key_token', 'string', ['number']),
           keyCaption: c('web_key_caption', 'string', ['number']),
           keyBrowserKeys: c('web_key_browser_keys', 'string', ['number']),
           layout: c('web_layout', 'number', []),

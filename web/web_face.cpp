@@ -12,7 +12,6 @@
 #include "dispatch/keyboard.h"
 #include "engine/calc_state.h"
 #include "engine/error_meanings.h"
-#include "engine/key_names.h"
 #include "engine/text.h"
 #include "face/face.h"
 #include "face/flow_picture.h"
@@ -27,7 +26,7 @@
 #include "platform/web_window.h"
 #include "presentation/annunciators.h"
 #include "presentation/keymap.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/state_file.h"
 #include "web/web_art.h"
 
@@ -252,13 +251,6 @@ EMSCRIPTEN_KEEPALIVE void web_paste(const char* utf8) {
 }
 
 EMSCRIPTEN_KEEPALIVE void web_help() { WebSend(MsgHelp, 0, 0, 0); }
-
-// The keys for the page's buttons: the batch token, and the keyboard keys that press the key
-// (nothing for the lower half of ENTER).
-EMSCRIPTEN_KEEPALIVE const char* web_key_token(int index) {
-    textOut = KeyToken(index);
-    return textOut.c_str();
-}
 
 // The Alt map's caption for the key: its first keyboard key, as the desktop's face shows it.
 EMSCRIPTEN_KEEPALIVE const char* web_key_caption(int index) {

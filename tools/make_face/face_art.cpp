@@ -9,75 +9,63 @@
 #include <iterator>
 #include <string>
 
+#include "engine/key_facts.h"
+#include "platform/utf.h"
 #include "tools/make_face/text.h"
 
 namespace {
 
-enum Tone { TONE_LIGHT, TONE_DARK, TONE_F, TONE_G };
-
-// How the primary label is printed.
-enum Print {
-    PRINT_WORD,    // condensed capitals: CHS, PMT, R/S
-    PRINT_SIGN,    // digits and the four operations, larger
-    PRINT_LETTER,  // the register letters n and i
-    PRINT_PREFIX,  // f and g
-    PRINT_TALL,    // ENTER, its letters one below the other
-};
-
-// What is printed on and above each key. Labels use the markup of text.h; an empty f label
-// prints nothing above the key (the digits' f function is FIX, shown by no print).
+// The picture of each key: its key table index and the resource id of its pressed image. What
+// is printed on, above and in front of it, its tone and the kind of its label are the key facts'
+// (engine/key_facts.h); an empty f label prints nothing above the key (the digits' f function
+// is FIX, shown by no print).
 struct KeyArt {
     int index;  // key table row: 4 x row + column
     int bitmapId;
-    Tone tone;
-    Print print;
-    const char* label;
-    const char* fLabel;
-    const char* gLabel;
 };
 
 // clang-format off
 constexpr KeyArt KEY_ART[] = {
-    // index  bitmap  tone         print          label     f label   g label
-    {  0,     109,    TONE_LIGHT,  PRINT_SIGN,    "÷",      "",       "z"     },
-    {  1,     119,    TONE_LIGHT,  PRINT_SIGN,    "×",      "",       "x²"    },
-    {  2,     129,    TONE_LIGHT,  PRINT_SIGN,    "−",      "",       ""      },
-    {  3,     138,    TONE_LIGHT,  PRINT_SIGN,    "+",      "",       "LSTx"  },
-    {  4,     108,    TONE_LIGHT,  PRINT_SIGN,    "9",      "",       "N(z)"  },
-    {  5,     118,    TONE_LIGHT,  PRINT_SIGN,    "6",      "",       "`xw"   },
-    {  6,     128,    TONE_LIGHT,  PRINT_SIGN,    "3",      "",       "n!"    },
-    {  7,     137,    TONE_DARK,   PRINT_WORD,    "Σ+",     "",       "Σ−"    },
-    {  8,     107,    TONE_LIGHT,  PRINT_SIGN,    "8",      "",       "END"   },
-    {  9,     117,    TONE_LIGHT,  PRINT_SIGN,    "5",      "",       "M.DY"  },
-    { 10,     127,    TONE_LIGHT,  PRINT_SIGN,    "2",      "",       "~y,r"  },
-    { 11,     136,    TONE_DARK,   PRINT_SIGN,    "•",      "",       "s"     },
-    { 12,     106,    TONE_LIGHT,  PRINT_SIGN,    "7",      "",       "BEG"   },
-    { 13,     116,    TONE_LIGHT,  PRINT_SIGN,    "4",      "",       "D.MY"  },
-    { 14,     126,    TONE_LIGHT,  PRINT_SIGN,    "1",      "",       "~x,r"  },
-    { 15,     135,    TONE_LIGHT,  PRINT_SIGN,    "0",      "",       "`x"    },
-    { 16,     105,    TONE_DARK,   PRINT_WORD,    "CHS",    "RPN",    "DATE"  },
-    { 17,     115,    TONE_DARK,   PRINT_WORD,    "EEX",    "ALG",    "ΔDYS"  },
-    { 18,     125,    TONE_DARK,   PRINT_TALL,    "ENTER",  "PREFIX", "="     },
-    { 20,     104,    TONE_DARK,   PRINT_WORD,    "FV",     "IRR",    "N_j"   },
-    { 21,     114,    TONE_DARK,   PRINT_WORD,    "%",      "DB",     "INTG"  },
-    { 22,     124,    TONE_DARK,   PRINT_WORD,    "←",      "REG",    "x=0"   },
-    { 23,     134,    TONE_DARK,   PRINT_WORD,    "RCL",    "",       "SHOW"  },
-    { 24,     103,    TONE_DARK,   PRINT_WORD,    "PMT",    "RND",    "CF_j"  },
-    { 25,     113,    TONE_DARK,   PRINT_WORD,    "Δ%",     "SOYD",   "FRAC"  },
-    { 26,     123,    TONE_DARK,   PRINT_WORD,    "x≷y",    "FIN",    "x≤y"   },
-    { 27,     133,    TONE_DARK,   PRINT_WORD,    "STO",    "",       ""      },
-    { 28,     102,    TONE_DARK,   PRINT_WORD,    "PV",     "NPV",    "CF_0"  },
-    { 29,     112,    TONE_DARK,   PRINT_WORD,    "%T",     "SL",     "LN"    },
-    { 30,     122,    TONE_DARK,   PRINT_WORD,    "R↓",     "PRGM",   "GTO"   },
-    { 31,     132,    TONE_G,      PRINT_PREFIX,  "g",      "",       ""      },
-    { 32,     101,    TONE_DARK,   PRINT_LETTER,  "i",      "INT",    "12÷"   },
-    { 33,     111,    TONE_DARK,   PRINT_WORD,    "1/x",    "YTM",    "e^x"   },
-    { 34,     121,    TONE_DARK,   PRINT_WORD,    "SST",    "Σ",      "BST"   },
-    { 35,     131,    TONE_F,      PRINT_PREFIX,  "f",      "",       ""      },
-    { 36,     100,    TONE_DARK,   PRINT_LETTER,  "n",      "AMORT",  "12×"   },
-    { 37,     110,    TONE_DARK,   PRINT_WORD,    "y^x",    "PRICE",  "√x"    },
-    { 38,     120,    TONE_DARK,   PRINT_WORD,    "R/S",    "P/R",    "PSE"   },
-    { 39,     130,    TONE_DARK,   PRINT_WORD,    "CLx",    "OFF",    ""      },
+    // index  bitmap
+    {  0,     109 },
+    {  1,     119 },
+    {  2,     129 },
+    {  3,     138 },
+    {  4,     108 },
+    {  5,     118 },
+    {  6,     128 },
+    {  7,     137 },
+    {  8,     107 },
+    {  9,     117 },
+    { 10,     127 },
+    { 11,     136 },
+    { 12,     106 },
+    { 13,     116 },
+    { 14,     126 },
+    { 15,     135 },
+    { 16,     105 },
+    { 17,     115 },
+    { 18,     125 },
+    { 20,     104 },
+    { 21,     114 },
+    { 22,     124 },
+    { 23,     134 },
+    { 24,     103 },
+    { 25,     113 },
+    { 26,     123 },
+    { 27,     133 },
+    { 28,     102 },
+    { 29,     112 },
+    { 30,     122 },
+    { 31,     132 },
+    { 32,     101 },
+    { 33,     111 },
+    { 34,     121 },
+    { 35,     131 },
+    { 36,     100 },
+    { 37,     110 },
+    { 38,     120 },
+    { 39,     130 },
 };
 // clang-format on
 static_assert(std::size(KEY_ART) == 39, "39 keys, ENTER once");
@@ -89,22 +77,43 @@ constexpr bool RowsInKeyTableOrder() {
 }
 static_assert(RowsInKeyTableOrder(), "KEY_ART rows follow the key table");
 
-// The brackets printed over groups of f functions: the text, the first and last key table
-// row they span (seen from left to right, so the higher row first) and the key table column
-// of the keys below them.
-struct Bracket {
-    const char* text;
-    int fromRow, toRow, column;
-};
+// A printed label of the key facts in the markup of text.h: a combining macron or circumflex
+// becomes a bar or a hat over the character before it, and the subscript j and digits and the
+// superscript x are set small.
+std::string Markup(const char16_t* label) {
+    const std::u16string text(label);
+    std::string markup;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const char16_t c = text[k];
+        const char16_t next = k + 1 < text.size() ? text[k + 1] : 0;
+        if (next == u'\u0304' || next == u'\u0302') {
+            markup += next == u'\u0304' ? '`' : '~';
+            markup += Utf16ToUtf8(std::u16string(1, c));
+            ++k;
+        } else if (c == u'ŷ') {
+            markup += "~y";
+        } else if (c == u'ⱼ') {
+            markup += "_j";
+        } else if (c >= u'₀' && c <= u'₉') {
+            markup += '_';
+            markup += static_cast<char>('0' + (c - u'₀'));
+        } else if (c == u'ˣ') {
+            markup += "^x";
+        } else {
+            markup += Utf16ToUtf8(std::u16string(1, c));
+        }
+    }
+    return markup;
+}
 
-// clang-format off
-const Bracket BRACKETS[] = {
-    // text            from  to  column
-    { "BOND",          9,    8,  1 },
-    { "DEPRECIATION",  7,    5,  1 },
-    { "CLEAR",         8,    5,  2 },
+// The printed labels of a key in markup: on the key, above it and on its front.
+struct ArtLabels {
+    std::string label, fLabel, gLabel;
 };
-// clang-format on
+ArtLabels LabelsOf(const KeyArt& art) {
+    const KeyFacts& key = KEY_FACTS[art.index];
+    return {Markup(key.printed), Markup(key.printedF), Markup(key.printedG)};
+}
 
 // Colours of the face.
 const Rgb BODY_TOP = {50, 50, 54};
@@ -122,12 +131,12 @@ struct ToneColours {
     Rgb gPrint;   // g function on the front of the key
 };
 
-// Indexed by Tone.
+// Indexed by KeyTone.
 const ToneColours TONES[] = {
-    {{198, 198, 194}, {24, 24, 26}, {22, 72, 176}},    // TONE_LIGHT
-    {{76, 76, 80}, {244, 244, 244}, {112, 172, 255}},  // TONE_DARK
-    {{238, 138, 30}, {36, 20, 4}, {0, 0, 0}},          // TONE_F
-    {{54, 118, 214}, {250, 250, 255}, {0, 0, 0}},      // TONE_G
+    {{198, 198, 194}, {24, 24, 26}, {22, 72, 176}},    // ToneLight
+    {{76, 76, 80}, {244, 244, 244}, {112, 172, 255}},  // ToneDark
+    {{238, 138, 30}, {36, 20, 4}, {0, 0, 0}},          // ToneF
+    {{54, 118, 214}, {250, 250, 255}, {0, 0, 0}},      // ToneG
 };
 
 // Corner radius of a key. Its pressed image is pure red wherever the key covers less than half
@@ -136,13 +145,13 @@ constexpr double KEY_RADIUS = 3.5;
 // Rows of the sloped front of a key, below its top face, that carries the g function.
 constexpr int FRONT_HEIGHT = 10;
 
-// Font of each Print, indexed by it; the colour comes from the key's tone.
+// Font of each KeyPrint, indexed by it; the colour comes from the key's tone.
 const TextStyle PRINT_STYLES[] = {
-    {FONT_CONDENSED_BOLD, 10, {0, 0, 0}, 0},  // PRINT_WORD
-    {FONT_SANS_BOLD, 12, {0, 0, 0}, 0},       // PRINT_SIGN
-    {FONT_SANS_BOLD, 12, {0, 0, 0}, 0},       // PRINT_LETTER
-    {FONT_SANS_BOLD, 13, {0, 0, 0}, 0},       // PRINT_PREFIX
-    {FONT_CONDENSED_BOLD, 10, {0, 0, 0}, 0},  // PRINT_TALL
+    {FONT_CONDENSED_BOLD, 10, {0, 0, 0}, 0},  // PrintWord
+    {FONT_SANS_BOLD, 12, {0, 0, 0}, 0},       // PrintSign
+    {FONT_SANS_BOLD, 12, {0, 0, 0}, 0},       // PrintLetter
+    {FONT_SANS_BOLD, 13, {0, 0, 0}, 0},       // PrintPrefix
+    {FONT_CONDENSED_BOLD, 10, {0, 0, 0}, 0},  // PrintTall
 };
 
 // Every length below is in face pixels and multiplied by the drawing scale: S for doubles,
@@ -185,7 +194,8 @@ TextStyle Fitted(const std::string& label, TextStyle style, double width) {
 
 // Draws one key in its seen box, up or pressed down.
 void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
-    const ToneColours& tone = TONES[art.tone];
+    const ToneColours& tone = TONES[KEY_FACTS[art.index].tone];
+    const ArtLabels labels = LabelsOf(art);
     const double radius = KEY_RADIUS * S;
     const double drop = pressed ? S : 0;
     Rgb cap = pressed ? Shade(tone.cap, 0.80) : tone.cap;
@@ -209,39 +219,41 @@ void DrawKey(Canvas& canvas, const Box& box, const KeyArt& art, bool pressed) {
 
     // Primary label, centred on the top face.
     double centreX = box.left + box.width / 2.0;
-    if (art.print == PRINT_TALL) {
+    if (KEY_FACTS[art.index].print == PrintTall) {
         // ENTER is two rows tall: its letters stand one below the other.
         TextStyle style{FONT_CONDENSED_BOLD, 10 * SI, tone.primary, 0};
         int capHeight = CapHeight(style);
-        const char* const letters[] = {"E", "N", "T", "E", "R"};
+        const std::string& letters = labels.label;
+        const int count = static_cast<int>(letters.size());
         const double step = 11 * S;
-        double first = face.top + (face.height - (4 * step + capHeight)) / 2.0 + capHeight;
-        for (int k = 0; k < 5; ++k)
-            DrawLabelCentred(canvas, letters[k], style, centreX,
+        double first =
+            face.top + (face.height - ((count - 1) * step + capHeight)) / 2.0 + capHeight;
+        for (int k = 0; k < count; ++k)
+            DrawLabelCentred(canvas, letters.substr(k, 1), style, centreX,
                              static_cast<int>(std::lround(first + k * step)));
     } else {
-        TextStyle style = PRINT_STYLES[art.print];
+        TextStyle style = PRINT_STYLES[KEY_FACTS[art.index].print];
         style.color = tone.primary;
         style.pixelSize *= SI;
-        style = Fitted(art.label, style, box.width - 3 * S);
+        style = Fitted(labels.label, style, box.width - 3 * S);
         int capHeight = CapHeight(style);
         int baseline =
             static_cast<int>(std::lround(face.top + face.height / 2.0 + capHeight / 2.0));
-        DrawLabelCentred(canvas, art.label, style, centreX, baseline);
+        DrawLabelCentred(canvas, labels.label, style, centreX, baseline);
     }
 
     // g function on the front, between the top face and the rim, made small enough to fit the
     // front of the pressed key too, so that it keeps its size when the key goes down.
-    if (art.gLabel[0] != '\0') {
+    if (labels.gLabel[0] != '\0') {
         int frontTop = static_cast<int>(face.top + face.height);
         int frontBottom = static_cast<int>(box.top + box.height) - SI;
         TextStyle style =
-            Fitted(art.gLabel, {FONT_CONDENSED_BOLD, 8 * SI, tone.gPrint, 0}, box.width - 4 * S);
+            Fitted(labels.gLabel, {FONT_CONDENSED_BOLD, 8 * SI, tone.gPrint, 0}, box.width - 4 * S);
         for (; style.pixelSize > 6 * SI; --style.pixelSize) {
-            InkSpan ink = LabelInk(art.gLabel, style);
+            InkSpan ink = LabelInk(labels.gLabel, style);
             if (ink.bottom - ink.top <= (FRONT_HEIGHT - 1) * SI) break;
         }
-        DrawLabelInBand(canvas, art.gLabel, style, centreX, frontTop, frontBottom);
+        DrawLabelInBand(canvas, labels.gLabel, style, centreX, frontTop, frontBottom);
     }
 }
 
@@ -267,19 +279,23 @@ Canvas DrawFaceBackground() {
         FillRoundRect(canvas,
                       {box.left - 0.5 * S, box.top + S, box.width + S, box.height + 1.5 * S},
                       3.5 * S, {0, 0, 0}, {0, 0, 0}, 0.45);
-        if (art.fLabel[0] == '\0') continue;
+        const std::string fLabel = LabelsOf(art).fLabel;
+        if (fLabel.empty()) continue;
         TextStyle fStyle{FONT_CONDENSED_BOLD, 8 * SI, F_PRINT, 0};
-        DrawLabelCentred(canvas, art.fLabel, fStyle, box.left + box.width / 2.0,
+        DrawLabelCentred(canvas, fLabel, fStyle, box.left + box.width / 2.0,
                          static_cast<int>(box.top) - 3 * SI);
     }
     TextStyle bracketStyle{FONT_CONDENSED_BOLD, 7 * SI, F_PRINT, 0};
-    for (const Bracket& bracket : BRACKETS) {
-        Box first = SeenBox(66 + 48 * bracket.column, 3 + 29 * bracket.fromRow, 25, 26);
-        Box last = SeenBox(66 + 48 * bracket.column, 3 + 29 * bracket.toRow, 25, 26);
+    for (const KeyBracket& bracket : KEY_BRACKETS) {
+        // Over the keys of one column of the key table, from the first key's row to the last's.
+        const int column = bracket.firstKey % 4;
+        Box first = SeenBox(66 + 48 * column, 3 + 29 * (bracket.firstKey / 4), 25, 26);
+        Box last = SeenBox(66 + 48 * column, 3 + 29 * (bracket.lastKey / 4), 25, 26);
+        const std::string text = Utf16ToUtf8(bracket.text);
         double left = first.left + 2 * S;
         double right = last.left + last.width - 2 * S;
         double lineY = first.top - 14.5 * S;
-        InkSpan ink = LabelInk(bracket.text, bracketStyle);
+        InkSpan ink = LabelInk(text, bracketStyle);
         double centre = (left + right) / 2.0;
         double halfText = (ink.right - ink.left) / 2.0 + 3 * S;
         DrawLine(canvas, left, lineY + 3 * S, left, lineY, S, F_PRINT);
@@ -287,7 +303,7 @@ Canvas DrawFaceBackground() {
         DrawLine(canvas, centre + halfText, lineY, right, lineY, S, F_PRINT);
         DrawLine(canvas, right, lineY, right, lineY + 3 * S, S, F_PRINT);
         int capHeight = CapHeight(bracketStyle);
-        DrawLabelCentred(canvas, bracket.text, bracketStyle, centre,
+        DrawLabelCentred(canvas, text, bracketStyle, centre,
                          static_cast<int>(std::lround(lineY + capHeight / 2.0)));
     }
     return canvas;
@@ -431,8 +447,8 @@ Canvas DrawIcon(int size, std::vector<uint8_t>& alpha) {
     for (const KeyArt& art : KEY_ART) {
         KeyPlace place = PlaceOf(art);
         Box seen = SeenBox(place.x, place.y, place.width, place.height);
-        const ToneColours& tone = TONES[art.tone];
-        Rgb cap = art.tone == TONE_DARK ? Shade(tone.cap, 1.3) : tone.cap;
+        const ToneColours& tone = TONES[KEY_FACTS[art.index].tone];
+        Rgb cap = KEY_FACTS[art.index].tone == ToneDark ? Shade(tone.cap, 1.3) : tone.cap;
         Box key = at(seen.left + 1, seen.top + 1, seen.width - 2, seen.height - 2);
         FillRoundRect(canvas, key, 3 * k, Shade(cap, 1.12), Shade(cap, 0.80));
     }

@@ -10,7 +10,8 @@
 // at each size (not enlarged), as palette PNG files under their scaled resource ids.
 // resource_data_1x.cpp and font_atlas.cpp are the browser build's: the pictures at scale 1
 // and the glyph atlas; face-2x.bin to face-4x.bin hold its larger scales, which the page
-// fetches for the size and pixel ratio its display is shown at.
+// fetches for the size and pixel ratio its display is shown at; web_keys.json holds the labels,
+// tones and spoken names of the keys that the page prints on its buttons.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "tools/make_face/font_atlas.h"
 #include "tools/make_face/image_files.h"
 #include "tools/make_face/text.h"
+#include "tools/make_face/web_keys.h"
 #include "tools/make_face/web_scales.h"
 
 namespace {
@@ -232,6 +234,9 @@ int main(int argc, char** argv) {
         if (!WriteWebScale(fonts, path, scale, webPictures[scale]))
             return Fail("cannot write", path);
     }
+
+    if (!WriteText(out + "/web_keys.json", WebKeysJson()))
+        return Fail("cannot write", out + "/web_keys.json");
 
     if (!preview.empty()) {
         WritePngFile(preview + "/face.png", Enlarge(face1, 2));
