@@ -36,8 +36,8 @@
 #include "platform/platform.h"
 #include "platform/utf.h"
 #include "presentation/annunciators.h"
-#include "program/background.h"
 #include "program/program_memory.h"
+#include "run/runner.h"
 #include "store/state_file.h"
 
 namespace {

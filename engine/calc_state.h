@@ -172,7 +172,7 @@ CalcNumber RoundTo10Digits(double v);
 // comparing with the powers of ten.
 int FloorLog10(double a);
 
-// A job computing off the machine's guard on a copy of its inputs (see program/background.h) lives
+// A job computing off the machine's guard on a copy of its inputs (see run/runner.h) lives
 // inside one of these: meanwhile RoundTo10Digits records a clamp in a flag of the calling thread's
 // own instead of calc.overflowFlag, so that the computation writes nothing of the machine state.
 class OffLockComputation {

@@ -26,7 +26,7 @@ enum KeyPrint : unsigned char {
 
 struct KeyFacts {
     const char* token;       // the batch token; null for the lower half of ENTER
-    const char* labelToken;  // the token in the label's own characters, or null
+    bool printedToken;       // its printed label is a token too ("÷", "R↓")
     const char16_t* label;   // the main label; empty where the face prints none (←, SST, f, g)
     const char16_t* fLabel;  // the f function as the display shows it; empty where none
     const char16_t* gLabel;  // the g function; empty where none

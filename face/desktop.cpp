@@ -15,7 +15,7 @@
 #include "machine/machine.h"
 #include "platform/utf.h"
 #include "presentation/keymap.h"
-#include "program/background.h"
+#include "run/runner.h"
 
 namespace {
 

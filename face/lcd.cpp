@@ -8,7 +8,7 @@
 #include "face/face.h"
 #include "face/window.h"
 #include "presentation/annunciators.h"
-#include "program/background.h"
+#include "run/runner.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "machine/autosave.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
-#include "program/background.h"
 #include "program/listing.h"
 #include "program/program_memory.h"
+#include "run/runner.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "finance/tvm.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
-#include "program/background.h"
+#include "run/runner.h"
 
 bool ScriptOpen(bool writeLoadedState) {
     {

@@ -19,7 +19,7 @@
 #include "machine/autosave.h"
 #include "machine/history.h"
 #include "machine/machine.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/saved_file.h"
 #include "store/state_file.h"
 

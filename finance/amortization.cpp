@@ -10,7 +10,7 @@
 #include "engine/arithmetic.h"
 #include "engine/calc_state.h"
 #include "engine/display.h"
-#include "program/background.h"
+#include "run/runner.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "engine/calc_state.h"
 #include "engine/text.h"
 #include "platform/system.h"
-#include "program/background.h"
+#include "run/runner.h"
 
 namespace {
 

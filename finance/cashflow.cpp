@@ -13,7 +13,7 @@
 #include "finance/refine.h"
 #include "finance/solver.h"
 #include "finance/tvm.h"
-#include "program/background.h"
+#include "run/runner.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "program/background.h"
+#include "run/runner.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "finance/double_double.h"
 #include "finance/refine.h"
 #include "finance/solver.h"
-#include "program/background.h"
+#include "run/runner.h"
 
 namespace {
 

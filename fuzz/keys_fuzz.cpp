@@ -14,7 +14,7 @@
 #include "fuzz/invariants.h"
 #include "machine/machine.h"
 #include "platform/platform.h"
-#include "program/background.h"
+#include "run/runner.h"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "engine/calc_state.h"
+#include "machine/guard.h"
 #include "machine/history.h"
 #include "platform/platform.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/state_file.h"
 #include "store/tape_file.h"
 
@@ -21,90 +22,92 @@ namespace {
 // Ticks that may see a state still changing before it is saved all the same: a second.
 constexpr int LONGEST_UNSAVED_TICKS = 1000 / AUTOSAVE_PERIOD_MS;
 
-// All on the window thread.
-bool started = false;
-bool timerArmed = false;
-std::vector<uint8_t> lastSeen;  // the state's bytes at the previous tick
-int unsavedTicks = 0;           // ticks that have seen the state unsaved since the last save
-std::string shownProblem;       // what the title tells now
-std::string shownError;         // and the error message shown with its meaning
-// The state as it was when a key started the run or the job going on: saved while it goes on,
-// so that nothing keyed before it waits for its end. Empty once saved, and outside a run.
-std::vector<uint8_t> startImage;
+// What the continuous save knows; on the window thread, but for startImage, which a key
+// function writes under the guard.
+struct Autosave {
+    bool registered = false;  // the atexit save, registered once
+    bool started = false;
+    bool timerArmed = false;
+    std::vector<uint8_t> lastSeen;  // the state's bytes at the previous tick
+    int unsavedTicks = 0;           // ticks that have seen the state unsaved since the last save
+    std::string shownProblem;       // what the title tells now
+    std::string shownError;         // and the error message shown with its meaning
+    // The state as it was when a key started the run or the job going on: saved while it goes
+    // on, so that nothing keyed before it waits for its end. Empty once saved, and outside a run.
+    std::vector<uint8_t> startImage;
+};
+Autosave autosave;
 
 void ArmTimer() {
-    if (timerArmed) return;
-    timerArmed = true;
+    if (autosave.timerArmed) return;
+    autosave.timerArmed = true;
     PlatformSetTimer(AUTOSAVE_TIMER, AUTOSAVE_PERIOD_MS);
 }
 
 void DisarmTimer() {
-    timerArmed = false;
-    unsavedTicks = 0;
+    autosave.timerArmed = false;
+    autosave.unsavedTicks = 0;
     PlatformKillTimer(AUTOSAVE_TIMER);
 }
 
 void ShowTitle() {
-    std::string title = shownProblem.empty() ? "Velloran" : "Velloran: " + shownProblem;
-    if (!shownError.empty()) title += " - " + shownError;
+    std::string title =
+        autosave.shownProblem.empty() ? "Velloran" : "Velloran: " + autosave.shownProblem;
+    if (!autosave.shownError.empty()) title += " - " + autosave.shownError;
     WindowSetTitle(title);
 }
 
 // The title tells why the state is not saved, and is plain again once it is.
 void ShowSaveProblem(bool always = false) {
     const std::string problem = StateSaveProblem();
-    if (problem == shownProblem && !always) return;
-    shownProblem = problem;
+    if (problem == autosave.shownProblem && !always) return;
+    autosave.shownProblem = problem;
     ShowTitle();
 }
 
 void SaveAtExit() {
-    if (started) SaveStateIfChanged();
-}
-
-// A key starts a run or a job (CalcLock held): what was keyed up to now is saved at the next
-// tick, whatever the run does meanwhile.
-void KeepStateAtWorkStart() {
-    if (!started) return;
-    startImage = StateImage();
-    ArmTimer();
+    if (autosave.started) SaveStateIfChanged();
 }
 
 }  // namespace
 
+void AutosaveWorkStarts() {
+    if (!autosave.started) return;
+    autosave.startImage = StateImage();
+    ArmTimer();
+}
+
 void StartAutosave() {
-    static bool registered = false;
-    if (!registered) {
-        registered = true;
+    if (!autosave.registered) {
+        autosave.registered = true;
         std::atexit(SaveAtExit);
     }
-    started = true;
-    timerArmed = false;
-    SetWorkStartWatcher(KeepStateAtWorkStart);
-    lastSeen.clear();
-    startImage.clear();
-    unsavedTicks = 0;
-    shownProblem.clear();
+    autosave.started = true;
+    autosave.timerArmed = false;
+    autosave.lastSeen.clear();
+    autosave.startImage.clear();
+    autosave.unsavedTicks = 0;
+    autosave.shownProblem.clear();
     ShowSaveProblem(true);
 }
 
 void ShowErrorInTitle(const std::string& note) {
-    if (note == shownError) return;
-    shownError = note;
+    if (note == autosave.shownError) return;
+    autosave.shownError = note;
     ShowTitle();
 }
 
 void StopAutosave() {
-    if (started && timerArmed) DisarmTimer();
-    started = false;
+    if (autosave.started && autosave.timerArmed) DisarmTimer();
+    autosave.started = false;
 }
 
 void AutosaveNoteChange() {
-    if (started) ArmTimer();
+    if (autosave.started) ArmTimer();
 }
 
 void AutosaveTick() {
-    if (!started) {
+    if (!autosave.started) {
         PlatformKillTimer(AUTOSAVE_TIMER);
         return;
     }
@@ -116,9 +119,9 @@ void AutosaveTick() {
         // key has not acted yet.
         working = calc.runActive || calc.pauseActive || calc.keyDown || BackgroundWorkerAlive();
         if (working) {
-            image.swap(startImage);
+            image.swap(autosave.startImage);
         } else {
-            startImage.clear();
+            autosave.startImage.clear();
             image = StateImage();
         }
     }
@@ -135,9 +138,9 @@ void AutosaveTick() {
         DisarmTimer();
         return;
     }
-    const bool settled = image == lastSeen;
-    lastSeen = image;
-    if (!settled && ++unsavedTicks < LONGEST_UNSAVED_TICKS) return;
+    const bool settled = image == autosave.lastSeen;
+    autosave.lastSeen = image;
+    if (!settled && ++autosave.unsavedTicks < LONGEST_UNSAVED_TICKS) return;
     const bool saved = WriteStateImage(image);
     if (saved) SaveTapeIfChanged();  // the tape beside the state, as the state was saved
     ShowSaveProblem();
@@ -146,7 +149,7 @@ void AutosaveTick() {
         DisarmTimer();
         return;
     }
-    unsavedTicks = 0;
+    autosave.unsavedTicks = 0;
 }
 
 bool SaveStateIfChanged() {

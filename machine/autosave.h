@@ -29,6 +29,11 @@ void AutosaveNoteChange();
 // once it has not changed for a tick, or after a second of ticks while keys keep coming. While
 // a run, a job or a pause goes on only the state it began on is saved, once.
 void AutosaveTick();
+// A key starts a run or a job (the guard held, just before the run or the job changes
+// anything): what was keyed up to now is saved at the next tick, whatever the run does
+// meanwhile. The machine's worker tells it so; not when a run goes on after a pause, nor for a
+// job that a line of a running program starts.
+void AutosaveWorkStarts();
 // Writes the state now when it differs from the file (the process is ending); true when the
 // file then holds it.
 bool SaveStateIfChanged();

@@ -18,8 +18,8 @@
 #include "engine/key_facts.h"
 #include "engine/key_names.h"
 #include "machine/machine.h"
+#include "machine/worker.h"
 #include "platform/utf.h"
-#include "program/background.h"
 #include "store/snapshot.h"
 #include "store/tape_file.h"
 

@@ -10,9 +10,11 @@
 #include "engine/keys.h"
 #include "finance/tvm.h"
 #include "machine/autosave.h"
+#include "machine/guard.h"
 #include "machine/history.h"
-#include "program/background.h"
+#include "machine/worker.h"
 #include "program/program_memory.h"
+#include "run/runner.h"
 #include "store/machine_wiring.h"
 #include "store/state_file.h"
 

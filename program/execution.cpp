@@ -6,8 +6,8 @@
 #include "engine/calc_state.h"
 #include "engine/entry.h"
 #include "engine/keys.h"
-#include "program/background.h"
 #include "program/program_memory.h"
+#include "run/runner.h"
 
 namespace {
 

@@ -41,34 +41,58 @@ const ListingLabels& Labels() {
     return labels;
 }
 
-// The keys before the line's key that make its prefix type, by type; nullptr for a type that is
-// never recorded.
+// The keys before the line's key that make its prefix type, by type, named in a listing by
+// their own listing names ("STO −" is STO and the − key); a type that is never recorded has none.
+constexpr int DIVIDE_KEY = 0, MULTIPLY_KEY = 1, SUBTRACT_KEY = 2, ADD_KEY = 3;
+constexpr int RCL_KEY = 23, STO_KEY = 27, G_KEY = 31, F_KEY = 35;
+struct PrefixKeys {
+    bool recorded;
+    int first, second;  // NO_KEY where there is none
+};
 // clang-format off
-const char* const PREFIX_WORDS[PREFIX_COUNT] = {
-    // words          type
-    "",               // 0 none
-    "f",              // 1
-    "g",              // 2
-    "RCL",            // 3
-    "STO",            // 4
-    nullptr,          // 5 RCL f, recorded as f
-    nullptr,          // 6 STO f, recorded as f
-    "RCL g",          // 7 (the financial keys; the others record as g)
-    nullptr,          // 8 STO g, recorded as g
-    nullptr,          // 9 exponent entry
-    nullptr,          // 10 GTO: a GTO step has its own text
-    nullptr,          // 11 full mantissa
-    "STO +",          // 12
-    "STO −",          // 13
-    "STO ×",          // 14
-    "STO ÷",          // 15
-    "RCL +",          // 16
-    "RCL −",          // 17
-    "RCL ×",          // 18
-    "RCL ÷",          // 19
-    nullptr,          // 20 GTO .
+constexpr PrefixKeys PREFIX_KEYS[PREFIX_COUNT] = {
+    // recorded  first    second          type
+    {true,       NO_KEY,  NO_KEY},        // 0 none
+    {true,       F_KEY,   NO_KEY},        // 1
+    {true,       G_KEY,   NO_KEY},        // 2
+    {true,       RCL_KEY, NO_KEY},        // 3
+    {true,       STO_KEY, NO_KEY},        // 4
+    {false,      NO_KEY,  NO_KEY},        // 5 RCL f, recorded as f
+    {false,      NO_KEY,  NO_KEY},        // 6 STO f, recorded as f
+    {true,       RCL_KEY, G_KEY},         // 7 (the financial keys; the others record as g)
+    {false,      NO_KEY,  NO_KEY},        // 8 STO g, recorded as g
+    {false,      NO_KEY,  NO_KEY},        // 9 exponent entry
+    {false,      NO_KEY,  NO_KEY},        // 10 GTO: a GTO step has its own text
+    {false,      NO_KEY,  NO_KEY},        // 11 full mantissa
+    {true,       STO_KEY, ADD_KEY},       // 12
+    {true,       STO_KEY, SUBTRACT_KEY},  // 13
+    {true,       STO_KEY, MULTIPLY_KEY},  // 14
+    {true,       STO_KEY, DIVIDE_KEY},    // 15
+    {true,       RCL_KEY, ADD_KEY},       // 16
+    {true,       RCL_KEY, SUBTRACT_KEY},  // 17
+    {true,       RCL_KEY, MULTIPLY_KEY},  // 18
+    {true,       RCL_KEY, DIVIDE_KEY},    // 19
+    {false,      NO_KEY,  NO_KEY},        // 20 GTO .
 };
 // clang-format on
+
+// The words of each recorded prefix type in UTF-8, made once from the keys' listing names;
+// null for a type that is never recorded.
+const std::string* PrefixWords(int type) {
+    static const struct Words {
+        std::string text[PREFIX_COUNT];
+        Words() {
+            for (int t = 0; t < PREFIX_COUNT; ++t) {
+                for (int key : {PREFIX_KEYS[t].first, PREFIX_KEYS[t].second}) {
+                    if (key == NO_KEY) continue;
+                    if (!text[t].empty()) text[t] += ' ';
+                    text[t] += Labels().text[key][0];
+                }
+            }
+        }
+    } words;
+    return PREFIX_KEYS[type].recorded ? &words.text[type] : nullptr;
+}
 
 constexpr const char* RAW_WORD = "keycode";
 constexpr size_t MAX_LINE_WORDS = 5;
@@ -164,7 +188,8 @@ int KeyNamed(const std::string& text, int selector) {
 // The prefix type of the words before the key ("RCL", "STO +", "RCL g"), or -1.
 int TypeOfWords(const std::string& words) {
     for (int type = 0; type < PREFIX_COUNT; ++type) {
-        if (PREFIX_WORDS[type] && SameButCase(words, PREFIX_WORDS[type])) return type;
+        if (const std::string* prefix = PrefixWords(type); prefix && SameButCase(words, *prefix))
+            return type;
     }
     // STO and RCL with an arithmetic key named by its batch token: "STO -", "RCL *".
     constexpr int ARITHMETIC_OFFSET[4] = {3, 2, 1, 0};  // ÷ × − + from STO + or RCL +
@@ -295,9 +320,10 @@ std::string ListingLineText(Keycode keycode) {
         return std::string(GTO_WORD) + " " + ThreeDigits(keycode - GTO_KEYCODE_BASE);
     KeycodeFields f = SplitKeycode(keycode);
     int index = KeyIndex(f.row, f.column);
-    if (index == ENTER_LOWER_INDEX || f.selector != SelectorOfType(f.type) || !PREFIX_WORDS[f.type])
+    const std::string* prefix = PrefixWords(f.type);
+    if (index == ENTER_LOWER_INDEX || f.selector != SelectorOfType(f.type) || !prefix)
         return std::string(RAW_WORD) + " " + std::to_string(keycode);
-    std::string text = PREFIX_WORDS[f.type];
+    std::string text = *prefix;
     if (f.dot) text += text.empty() ? "." : " .";
     if (!text.empty()) text += ' ';
     return text + KeyName(index, f.selector);

@@ -31,7 +31,7 @@
 #include "platform/text_loop.h"
 #include "platform/utf.h"
 #include "presentation/keymap.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/state_file.h"
 #include "terminal/text_face.h"
 

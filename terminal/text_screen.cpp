@@ -26,7 +26,7 @@
 #include "presentation/annunciators.h"
 #include "presentation/info_texts.h"
 #include "presentation/keymap.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/state_file.h"
 #include "terminal/text_face.h"
 
@@ -97,6 +97,7 @@ constexpr int THIRD_SLOT_COLUMN = 14;
 
 }  // namespace
 
+// The face's print of the key from its facts; the point key's raised dot as a full stop.
 std::u16string LegendLabel(int index, int selector) {
     if (index < 0 || index >= KEY_COUNT) return {};
     const KeyFacts& key = KEY_FACTS[index];
@@ -107,9 +108,6 @@ std::u16string LegendLabel(int index, int selector) {
 }
 
 namespace {
-
-constexpr int F_KEY_INDEX = 35;
-constexpr int G_KEY_INDEX = 31;
 
 // ---------------------------------------------------------------- looks
 // Colour pairs; without colours every look falls back to attributes that read as well.
@@ -267,7 +265,9 @@ void DrawKey(int index) {
     const int row = index % 4;
     const int fLine = FLine(row);
     const int width = CELL_WIDTH - 1;
-    const int keyLook = index == F_KEY_INDEX ? LookF : index == G_KEY_INDEX ? LookG : LookPlain;
+    // The keys whose caps the face colours (f orange, g blue) in those colours here too.
+    const KeyTone tone = KEY_FACTS[index].tone;
+    const int keyLook = tone == ToneF ? LookF : tone == ToneG ? LookG : LookPlain;
     PutCentred(fLine, column, width, LegendLabel(index, 1), LookF);
     PutCentred(fLine + 1, column, width, LegendLabel(index, 0), LookKey);
     if (keyLook != LookPlain) {

@@ -77,9 +77,11 @@ protected:
     }
     // Waits until the script's run has counted X past 10.
     bool RunHasCounted(const Child& child) {
-        // The run's own progress is not saved while it goes on; the display says nothing
-        // either: the script's first save (its start) is the sign that it has begun.
-        for (int wait = 0; wait < 2000 && SavedNumber(path, X_OFFSET) < 0; ++wait)
+        // The run's own progress is not saved while it goes on, and the display says nothing
+        // either: the lock the script takes on its state file as it starts is the sign that it
+        // has begun, its keys before R/S take no time, and the run then counts for a while (a
+        // time that has to pass: nothing shows the count).
+        for (int wait = 0; wait < 2000 && fs::is_empty(runtime); ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         return child.pid > 0;

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "program/background.h"
+#include "machine/guard.h"
 
 namespace {
 

@@ -11,8 +11,9 @@
 #include "engine/key_names.h"
 #include "face/scripted_input.h"
 #include "machine/machine.h"
+#include "machine/worker.h"
 #include "platform/platform.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "tests/engine_fixture.h"
 
 namespace {

@@ -1,8 +1,6 @@
 // Background runs: the blink while a job runs, the result that stays after it, a touch that
 // stops an AMORT of a billion payments with n, PV and the totals in agreement, a job computed
 // directly by a program step, and a system that gives no thread.
-#include "program/background.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +15,8 @@
 #include "finance/amortization.h"
 #include "finance/tvm.h"
 #include "machine/machine.h"
+#include "machine/worker.h"
+#include "run/runner.h"
 #include "tests/engine_fixture.h"
 
 namespace {

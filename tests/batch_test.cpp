@@ -1,5 +1,6 @@
 // End-to-end runs of `velloran --batch`: the output forms, the JSON state and the usage errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -24,7 +25,7 @@ RunResult RunCommand(const std::string& command);
 std::string InputFileName() {
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
     return testing::TempDir() + "velloran_batch_" + test->test_suite_name() + "_" + test->name() +
-           ".txt";
+           "_" + std::to_string(getpid()) + ".txt";
 }
 
 // Runs the batch binary through the shell with the given arguments (test-controlled text).
@@ -39,14 +40,19 @@ RunResult RunVelloran(const std::string& args, const std::string& input = "") {
         command += " < /dev/null";
     }
     command += " 2>&1";
-    return RunCommand(command);
+    RunResult result = RunCommand(command);
+    if (!inputFile.empty()) std::remove(inputFile.c_str());
+    return result;
 }
 
 // The same with the script written to a pipe, not read from a file.
 RunResult RunVelloranPiped(const std::string& args, const std::string& input) {
     std::string inputFile = InputFileName();
     std::ofstream(inputFile, std::ios::binary) << input;
-    return RunCommand("cat " + inputFile + " | " + VELLORAN_BINARY + " " + args + " 2>&1");
+    RunResult result =
+        RunCommand("cat " + inputFile + " | " + VELLORAN_BINARY + " " + args + " 2>&1");
+    std::remove(inputFile.c_str());
+    return result;
 }
 
 RunResult RunCommand(const std::string& command) {
@@ -95,7 +101,8 @@ TEST(Batch, TraceShowsEveryToken) {
 // An unknown token ends the script before it would run, and the script keeps nothing: no state
 // file is made, no result printed.
 TEST(Batch, UnknownKeyIsAUsageErrorAndKeepsNothing) {
-    std::string state = testing::TempDir() + "velloran_batch_unknown.state";
+    std::string state =
+        testing::TempDir() + "velloran_batch_unknown_" + std::to_string(getpid()) + ".state";
     std::remove(state.c_str());
     RunResult r = RunVelloran("--batch --state " + state + " 360 n 1 2 3 4 PVV");
     EXPECT_EQ(r.status, 2);
@@ -138,8 +145,10 @@ namespace {
 // The screenshot shows the screen as the window does: turned, display at the top, unless
 // --portrait; the information screens' marks can be tapped with tap:X,Y.
 TEST(Batch, ScreenshotIsTurnedAsTheWindowShowsIt) {
-    std::string turned = testing::TempDir() + "velloran_shot_turned.png";
-    std::string portrait = testing::TempDir() + "velloran_shot_portrait.png";
+    std::string turned =
+        testing::TempDir() + "velloran_shot_turned_" + std::to_string(getpid()) + ".png";
+    std::string portrait =
+        testing::TempDir() + "velloran_shot_portrait_" + std::to_string(getpid()) + ".png";
     ASSERT_EQ(RunVelloran("--batch --screenshot " + turned + " 1").status, 0);
     ASSERT_EQ(RunVelloran("--batch --portrait --scale 2 --screenshot " + portrait + " 1").status,
               0);
@@ -155,6 +164,8 @@ TEST(Batch, ScreenshotIsTurnedAsTheWindowShowsIt) {
         EXPECT_EQ(ImagePixel(shown, 293 - y, x), ImagePixel(upright, 2 * x + 1, 2 * y + 1));
     ImageFree(shown);
     ImageFree(upright);
+    std::remove(turned.c_str());
+    std::remove(portrait.c_str());
 }
 
 TEST(Batch, AScreenshotThatCannotBeWrittenFailsTheScript) {
@@ -416,8 +427,10 @@ std::string FileBytes(const std::string& path) {
 // arguments, a file or a pipe, ends it with the usage error, and the state file it began on is
 // left byte for byte as it was, with no result printed and no picture written.
 TEST(BatchInput, ABadTokenLeavesTheStateFileAsItWas) {
-    const std::string state = testing::TempDir() + "velloran_batch_bad_token.state";
-    const std::string shot = testing::TempDir() + "velloran_batch_bad_token.png";
+    const std::string state =
+        testing::TempDir() + "velloran_batch_bad_token_" + std::to_string(getpid()) + ".state";
+    const std::string shot =
+        testing::TempDir() + "velloran_batch_bad_token_" + std::to_string(getpid()) + ".png";
     std::remove(state.c_str());
     std::remove(shot.c_str());
     ASSERT_EQ(RunVelloran("--batch --state " + state + " 7 STO 1 f 3").status, 0);
@@ -448,6 +461,7 @@ TEST(BatchInput, ABadTokenLeavesTheStateFileAsItWas) {
     // The state is the one the first run saved: R1 still holds 7.
     RunResult after = RunVelloran("--batch --state " + state + " RCL 1");
     EXPECT_EQ(after.out, "7.000\n");
+    std::remove(state.c_str());
 }
 
 // --trace has printed the display after each token that ran before the bad one.
@@ -481,9 +495,11 @@ TEST(BatchInput, NoFontIsLoadedUnlessSomethingIsDrawn) {
     const std::string watch = std::string("FC_DEBUG=1024 ") + VELLORAN_BINARY;
     RunResult plain = RunCommand(watch + " --batch 2 ENTER 3 + 2>&1");
     EXPECT_EQ(plain.out, "5.00\n");
-    const std::string shot = testing::TempDir() + "velloran_batch_fonts.png";
+    const std::string shot =
+        testing::TempDir() + "velloran_batch_fonts_" + std::to_string(getpid()) + ".png";
     RunResult drawn = RunCommand(watch + " --batch --screenshot " + shot + " 2 ENTER 3 + 2>&1");
     EXPECT_NE(drawn.out.find("config"), std::string::npos) << drawn.out;
+    std::remove(shot.c_str());
 }
 
 }  // namespace

@@ -116,6 +116,18 @@ int WaitExit(pid_t pid, int timeoutMs) {
     return -1;
 }
 
+// Looks until the test passes or the seconds have gone by: whether it passed. What a window shows
+// after a key comes a moment later, and later still on a loaded machine.
+template <typename Test>
+bool Within(int seconds, Test test) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (test()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
 void Stop(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
@@ -463,7 +475,9 @@ protected:
     }
 
     // A click at the middle of a key. Turned by 90 degrees clockwise, surface point (x, y) is
-    // window pixel (293 - y, x); each surface pixel is a square of scale x scale.
+    // window pixel (293 - y, x); each surface pixel is a square of scale x scale. The X server
+    // and the window take the pointer's and the keyboard's events in the order they come, so
+    // the next key needs no pause; what a test looks at afterwards, it waits for.
     void ClickKey(const std::string& window, const std::string& token) {
         int index = KeyIndexFromToken(token);
         ASSERT_GE(index, 0) << token;
@@ -475,15 +489,18 @@ protected:
         Xdotool({"mousemove", "--window", window, std::to_string(column * scale_ + scale_ / 2),
                  std::to_string(row * scale_ + scale_ / 2)});
         Xdotool({"click", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
 
-    // Keys of the physical keyboard, by their X key names.
+    // Keys of the physical keyboard, by their X key names. SDL takes a key's release followed
+    // within 2 ms by a press of the same key code for the keyboard repeating the key, and drops
+    // that press (xdotool types the characters its keyboard lacks on one spare key code): each
+    // xdotool run ends on a round trip to the server, and the pause after it keeps the next
+    // press apart by the server's clock. A time that has to pass: no event tells it.
     void TypeKeys(const std::string& window, const std::vector<std::string>& keys) {
         FocusWindow(window);
         for (const std::string& key : keys) {
             Xdotool({"key", key});
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
 
@@ -552,7 +569,6 @@ TEST_F(FaceDesktop, TheWindowShowsWhatAScreenshotOfTheSameKeysShows) {
     const std::vector<std::string> keys = {"1", "2", "ENTER", "3", "+", "5", "CHS", "x<>y"};
     for (const std::string& key : keys) ClickKey(window, key);
     Xdotool({"mousemove", "--window", window, "0", "0"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const fs::path shot = dir_ / "shot.png";
     std::vector<std::string> batch = {VELLORAN_BINARY, "--batch", "--screenshot", shot.string()};
     batch.insert(batch.end(), keys.begin(), keys.end());
@@ -562,15 +578,21 @@ TEST_F(FaceDesktop, TheWindowShowsWhatAScreenshotOfTheSameKeysShows) {
     ASSERT_EQ(ImageWidth(picture.get()), 294);  // turned as the window shows it
     int left = 0, top = 0;
     WindowPosition(window, left, top);
-    const Screen screen = ReadScreen();
+    // The window has shown the last key once it agrees with the picture (within a few seconds).
     int differences = 0;
-    for (int y = 0; y < ImageHeight(picture.get()); ++y) {
-        for (int x = 0; x < ImageWidth(picture.get()); ++x) {
-            const PixelColor color = ImagePixel(picture.get(), x, y);  // 0x00BBGGRR
-            const uint32_t rgb = ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
-            if (screen.Pixel(left + x, top + y) != rgb) ++differences;
+    Within(10, [&] {
+        const Screen screen = ReadScreen();
+        differences = 0;
+        for (int y = 0; y < ImageHeight(picture.get()); ++y) {
+            for (int x = 0; x < ImageWidth(picture.get()); ++x) {
+                const PixelColor color = ImagePixel(picture.get(), x, y);  // 0x00BBGGRR
+                const uint32_t rgb =
+                    ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
+                if (screen.Pixel(left + x, top + y) != rgb) ++differences;
+            }
         }
-    }
+        return differences == 0;
+    });
     EXPECT_EQ(differences, 0);
 }
 
@@ -801,31 +823,23 @@ TEST_F(FaceDesktop, EveryKeyOfTheKeyboardMapPressesItsFaceKey) {
 
     const std::string window = StartCalculator(1, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-    FocusWindow(window);
-    std::vector<std::string> args = {"key", "--delay", "40"};
-    args.insert(args.end(), typed.begin(), typed.end());
-    Xdotool(args);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    CloseAndReadX(window);
+    TypeKeys(window, typed);
+    CloseAndReadX(window);  // Ctrl+Q comes after the keys
     const std::string windowState = ReadState();
 
     // The same face keys clicked, in one run of xdotool.
     fs::remove(StatePath());
     const std::string clicked = StartCalculator(1, false);
     ASSERT_FALSE(clicked.empty()) << "the calculator's window did not appear again";
-    // The pointer comes into the window first and rests there a moment.
-    std::vector<std::string> clicks = {"mousemove", "--window", clicked, "10",
-                                       "10",        "sleep",    "0.3"};
+    std::vector<std::string> clicks;
     for (const std::string& token : tokens) {
         const KeyPlace& key = KEY_PLACES[KeyIndexFromToken(token)];
         const int x = static_cast<int>(key.x) + key.width / 2;
         const int y = static_cast<int>(key.y) + key.height / 2;
-        clicks.insert(clicks.end(),
-                      {"mousemove", "--window", clicked, std::to_string(293 - y), std::to_string(x),
-                       "click", "--delay", "0", "1", "sleep", "0.04"});
+        clicks.insert(clicks.end(), {"mousemove", "--window", clicked, std::to_string(293 - y),
+                                     std::to_string(x), "click", "--delay", "0", "1"});
     }
     Xdotool(clicks);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CloseAndReadX(clicked);
     const std::string clickedState = ReadState();
     EXPECT_TRUE(windowState == clickedState)
@@ -847,10 +861,14 @@ TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
     const std::string window = StartCalculator(2, false);
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
     FocusWindow(window);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto noCaptions = [&] {
+        return WhitePixelsOnKey(window, KeyIndexFromToken("n")) == 0 &&
+               WhitePixelsOnKey(window, KeyIndexFromToken("ENTER")) == 0;
+    };
+    Within(5, noCaptions);
     EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("n")), 0);
     Xdotool({"keydown", "alt"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Within(5, [&] { return WhitePixelsOnKey(window, KeyIndexFromToken("n")) > 100; });
     for (int index = 0; index < KEY_COUNT; ++index) {
         if (KeyboardKeysOf(index).empty()) continue;
         EXPECT_GT(WhitePixelsOnKey(window, index), 100) << "key " << KeyToken(index);
@@ -865,7 +883,7 @@ TEST_F(FaceDesktop, HoldingAltShowsTheKeyboardMap) {
               0)
         << "a part of ENTER's label shows beside its caption";
     Xdotool({"keyup", "alt"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Within(5, noCaptions);
     EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("n")), 0);
     EXPECT_EQ(WhitePixelsOnKey(window, KeyIndexFromToken("ENTER")), 0);
     CloseAndReadX(window);
@@ -917,11 +935,12 @@ TEST_F(FaceDesktopLargeScreen, CtrlPlusStopsAtTheLargestScaleThatFitsAndSaysSo) 
     EXPECT_LE(y + 960, 1080) << "the grown window reaches past the screen's lower edge";
     EXPECT_EQ(WhiteInDisplay(window), 0);
     Xdotool({"key", "ctrl+plus"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The note shows that the window has taken the key: its size is then the one it keeps.
+    Within(5, [&] { return WhiteInDisplay(window) > 5000; });
     EXPECT_EQ(WindowSize(window), "1176x960");
     EXPECT_GT(WhiteInDisplay(window), 5000) << "no note that the window is as large as it gets";
     TypeKeys(window, {"7"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Within(5, [&] { return WhiteInDisplay(window) == 0; });
     EXPECT_EQ(WhiteInDisplay(window), 0) << "the note stays after a key";
     EXPECT_EQ(CloseAndReadX(window), 7);  // the key still acted
 }
@@ -993,17 +1012,14 @@ TEST_F(FaceDesktop, F1WithoutAWayToOpenTheGuideSaysInTheWindowWhereItIs) {
         extraEnvironment_ = {"PATH=" + path.string()};
         const std::string window = StartCalculator(2, false);
         ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Within(5, [&] { return WhiteInDisplay(window) == 0; });
         EXPECT_EQ(WhiteInDisplay(window), 0);
         TypeKeys(window, {"F1"});
         int white = 0;
-        for (int tries = 0; tries < 50 && white == 0; ++tries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            white = WhiteInDisplay(window);
-        }
+        Within(5, [&] { return (white = WhiteInDisplay(window)) > 5000; });
         EXPECT_GT(white, 5000) << "no note in the window with " << path;
         TypeKeys(window, {"5"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Within(5, [&] { return WhiteInDisplay(window) == 0; });
         EXPECT_EQ(WhiteInDisplay(window), 0) << "the note stays after a key";
         EXPECT_EQ(CloseAndReadX(window), 5);
         fs::remove(StatePath());
@@ -1137,6 +1153,8 @@ protected:
         for (int waited = 0; waited < 5000 && display() == before; waited += 50)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_NE(display(), before) << "the run did not start";
+        // A time that has to pass: a run shows nothing of its lines, so its going through some
+        // of them cannot be waited for.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     // The calculator has ended by itself within a few seconds, by exit and not by an abort.
@@ -1151,7 +1169,7 @@ protected:
 TEST_F(FaceDesktopSaving, AWindowKilledTwoSecondsAfterItsLastKeyComesBackWithItsResult) {
     const std::string window = StartAndAdd();
     ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the time the test is about
     kill(calculator_, SIGKILL);
     waitpid(calculator_, nullptr, 0);
     calculator_ = -1;
@@ -1169,41 +1187,47 @@ TEST_F(FaceDesktopSaving, AWindowKilledTwoSecondsAfterItsLastKeyComesBackWithIts
 }
 
 // The endings a window can meet, each in the middle of a run: each saves the state as the run
-// left it and ends by exit, not by an abort.
-TEST_F(FaceDesktopSaving, SignalsAndAWindowTakenAwaySaveBeforeTheEnd) {
+// left it and ends by exit, not by an abort. One test each, which run side by side.
+struct Ending {
+    const char* name;
+    int signal;           // sent to the calculator, or 0
+    const char* command;  // else the xdotool command on its window
+};
+// clang-format off
+const Ending ENDINGS[] = {
+    // name                 signal   xdotool
+    {"Sigterm",             SIGTERM, nullptr},
+    {"Sigint",              SIGINT,  nullptr},
+    {"Sighup",              SIGHUP,  nullptr},
+    {"WindowDestroyed",     0,       "windowclose"},
+    {"XConnectionKilled",   0,       "windowkill"},
+};
+// clang-format on
+
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+
+class FaceDesktopEnding : public FaceDesktopSaving, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(FaceDesktopEnding, SavesBeforeTheEnd) {
+    const Ending& ending = GetParam();
     LoadAddingProgram();
-    struct Ending {
-        const char* name;
-        int signal;           // sent to the calculator, or 0
-        const char* command;  // else the xdotool command on its window
-    };
-    // clang-format off
-    const Ending endings[] = {
-        // name                  signal   xdotool
-        {"SIGTERM",              SIGTERM, nullptr},        // 0
-        {"SIGINT",               SIGINT,  nullptr},        // 1
-        {"SIGHUP",               SIGHUP,  nullptr},        // 2
-        {"window destroyed",     0,       "windowclose"},  // 3
-        {"X connection killed",  0,       "windowkill"},   // 4
-    };
-    // clang-format on
-    for (const Ending& ending : endings) {
-        SCOPED_TRACE(ending.name);
-        fs::remove(StatePath());
-        const std::string window = StartAndAdd();
-        ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
-        ASSERT_EQ(SavedR1(StatePath()), 0);
-        StartRun(window);
-        if (ending.signal) {
-            kill(calculator_, ending.signal);
-        } else {
-            Xdotool({ending.command, window});
-        }
-        ExpectEnded();
-        EXPECT_EQ(SavedX(StatePath()), 15);
-        EXPECT_GT(SavedR1(StatePath()), 0) << "the run's state was not saved at the end";
+    const std::string window = StartAndAdd();
+    ASSERT_FALSE(window.empty()) << "the calculator's window did not appear";
+    ASSERT_EQ(SavedR1(StatePath()), 0);
+    StartRun(window);
+    if (ending.signal) {
+        kill(calculator_, ending.signal);
+    } else {
+        Xdotool({ending.command, window});
     }
+    ExpectEnded();
+    EXPECT_EQ(SavedX(StatePath()), 15);
+    EXPECT_GT(SavedR1(StatePath()), 0) << "the run's state was not saved at the end";
 }
+
+INSTANTIATE_TEST_SUITE_P(SignalsAndAWindowTakenAway, FaceDesktopEnding,
+                         ::testing::ValuesIn(ENDINGS),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // While a program runs the display shows "Running" and the blank, a second each, and nothing
 // of what the lines compute: over two and a half seconds of counting down the display takes
@@ -1235,8 +1259,14 @@ TEST_F(FaceDesktopSaving, ARunShowsOnlyTheBlink) {
     EXPECT_EQ(pictures.size(), 2u) << "the display showed more than the blink";
     EXPECT_EQ(pictures.count(idle), 0u) << "X was shown during the run";
     ClickKey(window, "R/S");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const std::vector<uint32_t> after = DisplayPixels(window);
+    // The run has ended once the display shows a picture of neither blink twice in a row.
+    std::vector<uint32_t> after = DisplayPixels(window);
+    Within(5, [&] {
+        std::vector<uint32_t> now = DisplayPixels(window);
+        const bool shown = now == after && pictures.count(now) == 0;
+        after = std::move(now);
+        return shown;
+    });
     EXPECT_EQ(pictures.count(after), 0u) << "the run did not end on X";
     EXPECT_LT(CloseAndReadX(window), 15);
 }

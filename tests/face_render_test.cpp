@@ -3,6 +3,7 @@
 // references (look at them before committing them).
 #include <gtest/gtest.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -97,7 +98,8 @@ TEST_P(FaceRender, MatchesTheReferencePicture) {
         }
     }
     if (differing > 0) {
-        const std::string actual = testing::TempDir() + "face_" + c.name + "_actual.png";
+        const std::string actual =
+            testing::TempDir() + "face_" + c.name + "_actual_" + std::to_string(getpid()) + ".png";
         WritePng(surface, actual);
         ADD_FAILURE() << differing << " pixels differ, the first at (" << firstX << ", " << firstY
                       << "); this build's picture is " << actual;

@@ -2,6 +2,7 @@
 // stand, how long runs are compressed, the NPV beside them against the calculator's own NPV,
 // the text alternative, and the SVG batch mode prints (read back as XML).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -159,7 +160,8 @@ CommandOutput Batch(const std::string& args, bool withErrors = false) {
 TEST(FlowPicture, BatchPrintsSvgThatParses) {
     CommandOutput batch = Batch("--batch --diagram cf 1000 CHS g PV 300 g PMT 4 g FV 10 i");
     ASSERT_EQ(batch.status, 0);
-    const std::string path = testing::TempDir() + "velloran_diagram_test.svg";
+    const std::string path =
+        testing::TempDir() + "velloran_diagram_test_" + std::to_string(getpid()) + ".svg";
     std::FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs(batch.out.c_str(), file);

@@ -2,6 +2,7 @@
 // row equals what one more 1 f AMORT leaves in X, Y and PV, and making the schedule changes
 // nothing of the machine. Then the groups, the errors and the CSV that batch mode prints.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -150,7 +151,8 @@ TEST(ScheduleCsv, BatchPrintsCsvThatPythonReads) {
     EXPECT_NE(batch.out.find("payment,1,1,-1625.00,-271.20,299728.80\n"), std::string::npos)
         << batch.out.substr(0, 200);
 
-    const std::string script = testing::TempDir() + "velloran_schedule_check.py";
+    const std::string script =
+        testing::TempDir() + "velloran_schedule_check_" + std::to_string(getpid()) + ".py";
     std::FILE* file = std::fopen(script.c_str(), "w");
     ASSERT_NE(file, nullptr);
     std::fputs(

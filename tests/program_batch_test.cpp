@@ -1,6 +1,7 @@
 // Programs through `velloran --batch`: the runs of a script, a tap during a pause, the listing in
 // the JSON state, and a program kept in a state file between two scripts.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -105,7 +106,8 @@ TEST(ProgramBatch, JsonListsTheProgram) {
 }
 
 TEST(ProgramBatch, AStateFileCarriesTheProgramToTheNextScript) {
-    std::string state = testing::TempDir() + "velloran_program_batch.state";
+    std::string state =
+        testing::TempDir() + "velloran_program_batch_" + std::to_string(getpid()) + ".state";
     std::filesystem::remove(state);
     ASSERT_EQ(Velloran("--state " + state + " f R/S 1 + f R/S 5 ENTER").status, 0);
     EXPECT_EQ(std::filesystem::file_size(state), 656u + 8u);

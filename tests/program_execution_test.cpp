@@ -11,8 +11,9 @@
 #include "face/scripted_input.h"
 #include "keys.h"
 #include "machine/machine.h"
-#include "program/background.h"
+#include "machine/worker.h"
 #include "program/program_memory.h"
+#include "run/runner.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ void TapWithoutWaiting(const char* key) {
 }
 
 void WaitForWorker() { WaitForBackgroundIdle(); }
-
 
 TEST(ProgramRun, RunStopWithNoProgramShowsX) {
     FreshCalculator();

@@ -7,7 +7,8 @@
 #include "engine/calc_state.h"
 #include "engine/key_names.h"
 #include "face/scripted_input.h"
-#include "program/background.h"
+#include "machine/worker.h"
+#include "run/runner.h"
 #include "tests/engine_fixture.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Summation statistics through the keys: the sums in R1 to R6, the results and their stack
 // effects, and every "Error 2" with the stack and the sums left as they were.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -88,7 +89,7 @@ TEST(StatsKeys, SumsStayWithinTheNumberRangeAndSurviveARestart) {
         "2 EEX 99 CHS ENTER S+ 1.5 EEX 99 CHS ENTER g S+",               // Σx = Σy = 5e-100
     };
     // clang-format on
-    std::string path = testing::TempDir() + "velloran_stats_sums";
+    std::string path = testing::TempDir() + "velloran_stats_sums_" + std::to_string(getpid());
     for (const char* keys : cases) {
         SCOPED_TRACE(keys);
         StartCalculator();

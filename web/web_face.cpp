@@ -26,7 +26,7 @@
 #include "platform/web_window.h"
 #include "presentation/annunciators.h"
 #include "presentation/keymap.h"
-#include "program/background.h"
+#include "run/runner.h"
 #include "store/state_file.h"
 #include "web/web_art.h"
 

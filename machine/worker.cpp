@@ -1,13 +1,12 @@
-// Background runs. A financial job or a program run goes into the slot of the one worker thread,
-// which lives as long as the process and sleeps on a condition until there is something in it,
-// while the window thread blinks "Running" on BLINK_TIMER. The two threads share the machine
-// state under CalcLock, and this file is where a run or a job takes it: the worker holds it for
-// one program line at a time and lets the window have it between two lines whenever the window
-// waits for it; a job computes on its own copy of its inputs without the lock and takes it
-// once, to stop the blink and commit its result.
-#include "program/background.h"
+// The machine's worker. A financial job or a program run goes into the slot of the one worker
+// thread, which lives as long as the process and sleeps on a condition until there is something
+// in it, while the window thread blinks "Running" on BLINK_TIMER. The two threads share the
+// machine state under the guard, and this file is where a run or a job takes it: the worker holds
+// it for one program line at a time and lets the window have it between two lines whenever the
+// window waits for it; a job computes on its own copy of its inputs without the guard and takes
+// it once, to stop the blink and commit its result.
+#include "machine/worker.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -17,69 +16,24 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "machine/autosave.h"
+#include "machine/guard.h"
 #include "platform/system.h"
 #include "program/execution.h"
 #include "program/program_memory.h"
+#include "run/runner.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int BLINK_PERIOD_MS = 1000;
 // How long the end of the process waits for the worker to stop what it does (asked to stop, a
 // program ends at its next line and a job soon after) before it leaves the worker behind.
 constexpr auto WORKER_END_WAIT = std::chrono::seconds(2);
 
-// The worker's hold on CalcLock, which it has for the program line it executes.
-thread_local std::unique_lock<CalcMutex>* runHold = nullptr;
-
-// A run owns the display: blink ticks may write "Running" and the blank. Cleared by the worker's
-// last locked block, so a tick that comes after the result leaves it alone. Under CalcLock.
-bool runShown = false;
-// A line of a run holds the display for its wait (a date shown for a second): the faces show the
-// display line meanwhile, not the blink. Under CalcLock.
-bool lineHeld = false;
-
-// A job is computing (written under CalcLock); a touch since it began asked it to stop.
-std::atomic<bool> jobInProgress{false};
-std::atomic<bool> jobStop{false};
-
-// The deadline of work that a waiting script took from the worker's slot to do itself (the
-// clock's count; NO_DEADLINE: none), and whether that work went on past it.
-constexpr Clock::rep NO_DEADLINE = Clock::duration::max().count();
-std::atomic<Clock::rep> takenDeadline{NO_DEADLINE};
-std::atomic<bool> takenStopped{false};
-
-// True once work done by a waiting script has gone on past its deadline. Read by a job's poll
-// and between program lines: the clock is read only for such work.
-// The clock is read at every CLOCK_STRIDE-th look only: reading it took a third of a program
-// line's time. Such work then stops at most that many lines or payments past its deadline, and
-// once past it every look answers true.
-constexpr unsigned CLOCK_STRIDE = 64;
-bool PastTakenDeadline() {
-    const Clock::rep deadline = takenDeadline.load(std::memory_order_relaxed);
-    if (deadline == NO_DEADLINE) return false;
-    if (takenStopped.load(std::memory_order_relaxed)) return true;
-    thread_local unsigned looks = 0;
-    if (++looks % CLOCK_STRIDE != 0) return false;
-    if (Clock::now().time_since_epoch().count() < deadline) return false;
-    takenStopped = true;
-    return true;
-}
-
-// What a stop of the run does, with CalcLock held: the job in progress is asked to stop, a
-// pause or a run ends.
-void StopUnderLock();
-
-// The display hold: pending and its end under CalcLock; the deadline is also read without the
-// lock by the wait before a key.
-std::atomic<bool> holdPending{false};
-std::atomic<Clock::rep> holdDeadline{0};
-void (*holdEnd)() = nullptr;
-
-void (*workStartWatcher)() = nullptr;  // told, under CalcLock, when a key starts a run or a job
-
-std::atomic<bool> threadsRefused{false};
+// The thread that runs a program: its hold on the guard, which it has for the line it executes.
+struct RunThread {
+    std::unique_lock<CalcMutex>* hold = nullptr;
+};
+thread_local RunThread runThread;
 
 void JobWorkerBody(BackgroundJob* job);
 void ProgramWorkerBody();
@@ -99,7 +53,7 @@ public:
     // False when no thread can be had: the caller then does without.
     bool Give(WorkItem item, int& count) {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (threadsRefused.load() || !Started()) return false;
+        if (refused_ || !Started()) return false;
         ++count;
         slot_.push_back(item);
         if (!doneWhenWaited_) wake_.notify_one();
@@ -118,6 +72,11 @@ public:
         if (!on && !slot_.empty()) wake_.notify_one();
     }
 
+    void Refuse(bool refuse) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        refused_ = refuse;
+    }
+
     void Done(int& count) {
         std::lock_guard<std::mutex> guard(mutex_);
         --count;
@@ -131,7 +90,7 @@ public:
         std::unique_lock<std::mutex> guard(mutex_);
         if (!thread_.joinable()) return true;
         calc.runActive = 0;
-        jobStop = true;
+        AskJobToStop();
         const bool idle =
             changed_.wait_for(guard, WORKER_END_WAIT, [this] { return jobs + programs == 0; });
         ending_ = true;
@@ -195,6 +154,7 @@ private:
     std::condition_variable changed_;
     std::deque<WorkItem> slot_;
     bool ending_ = false;
+    bool refused_ = false;  // the tests' stand-in for a system with no thread to give
     // Work given waits in the slot for the thread that gives it to wait for it (a script), and
     // the worker begins it only when woken.
     bool doneWhenWaited_ = false;
@@ -215,47 +175,19 @@ Worker& TheWorker() {
     return *owner.worker;
 }
 
-void StartBlink() {
-    ShowStatus(StatusRunning, false);
-    calc.blinkShown = 1;
-    runShown = true;
-    PlatformSetTimer(BLINK_TIMER, BLINK_PERIOD_MS);
-}
-
-void StopBlink() {
-    runShown = false;
-    PlatformKillTimer(BLINK_TIMER);
-}
-
-void BeginJob() {
-    jobStop = false;
-    jobInProgress = true;
-}
-
-void EndJob() {
-    jobInProgress = false;
-    jobStop = false;
-}
-
-void ComputeOffLock(BackgroundJob& job) {
-    OffLockComputation offLock;
-    job.Compute();
-}
-
 void JobWorkerBody(BackgroundJob* job) {
-    ComputeOffLock(*job);
+    ComputeOffGuard(*job);
     {
         std::lock_guard<CalcMutex> commit(CalcLock());
         StopBlink();
-        job->Commit();
-        EndJob();
+        CommitJob(*job);
     }
     PlatformRepaint();
     delete job;
     TheWorker().Done(TheWorker().jobs);
 }
 
-// Between two lines: when the window waits for CalcLock, the worker lets go of it until the
+// Between two lines: when the window waits for the guard, the worker lets go of it until the
 // window has had it, then takes it back. Whether anyone waits is first read without the turn's
 // mutex: taking that on every line cost a tenth of a line, and a waiter counted a moment after
 // the look is seen at the next line.
@@ -264,24 +196,24 @@ void GiveWindowItsTurn() {
     if (guard.Wanted()) guard.GiveTurn();
 }
 
-// Runs the program line after line while runActive stays set, holding CalcLock for each line;
+// Runs the program line after line while runActive stays set, holding the guard for each line;
 // then shows X (or keeps the error a line raised), stops the blink and repaints.
 void ProgramWorkerBody() {
     {
         std::unique_lock<CalcMutex> hold(CalcLock());
-        runHold = &hold;
+        runThread.hold = &hold;
         while (calc.runActive.load() != 0) {
             bool more = ExecuteProgramStep();
             // An R/S or PSE line ends the run: finish under this same hold, so that a pause tick
             // that restarts the run never finds this worker still going.
             if (!more || calc.runActive.load() == 0) break;
-            if (PastTakenDeadline()) {
-                StopUnderLock();
+            if (PastWorkDeadline()) {
+                StopWorkUnderGuard();
                 break;
             }
             GiveWindowItsTurn();
         }
-        runHold = nullptr;
+        runThread.hold = nullptr;
         TerminateEntry(false);
         if (calc.entryState != ErrorShown) ShowX();
         FinishOperation(LiftKeep);
@@ -292,82 +224,11 @@ void ProgramWorkerBody() {
     TheWorker().Done(TheWorker().programs);
 }
 
-}  // namespace
+// The machine's side of the runner (run/runner.h), all with the guard held.
 
-CalcMutex& CalcLock() {
-    static CalcMutex lock;
-    return lock;
-}
-
-void RunBackgroundJob(std::unique_ptr<BackgroundJob> job) {
-    BeginJob();
-    if (calc.runActive && !calc.singleStep) {
-        // A program line: on the program worker the window may take CalcLock meanwhile, as it
-        // may between two lines.
-        if (runHold) {
-            runHold->unlock();
-            ComputeOffLock(*job);
-            runHold->lock();
-        } else {
-            ComputeOffLock(*job);
-        }
-        job->Commit();
-        EndJob();
-        return;
-    }
-    // A key, or a line that SST executes on the window thread: the job computes on a worker
-    // while "Running" blinks, so that a touch stops it. Computed at once under SST, an AMORT of
-    // 10^9 payments held the window for minutes with nothing able to stop it.
-    if (workStartWatcher) workStartWatcher();
-    StartBlink();
+bool GiveJob(BackgroundJob* job) {
     Worker& worker = TheWorker();
-    if (worker.Give(WorkItem{job.get()}, worker.jobs)) {
-        job.release();  // the worker's now
-        return;
-    }
-    // No thread: compute here, on the window thread, without "Running". A touch cannot stop the
-    // job then, but no blink is left running and the result is shown as always.
-    StopBlink();
-    calc.blinkShown = 0;
-    ComputeOffLock(*job);
-    job->Commit();
-    EndJob();
-}
-
-bool BlinkOwnsDisplay() { return runShown; }
-
-const char16_t* BlinkText() {
-    if (!runShown || lineHeld) return nullptr;
-    return STATUS_MESSAGES[calc.blinkShown ? StatusRunning : StatusOk];
-}
-
-bool JobStopRequested() {
-    return calc.keyDown.load() != 0 || jobStop.load() || PastTakenDeadline();
-}
-
-void NoteKeyTouch() {
-    if (!jobInProgress.load()) return;
-    jobStop = true;
-    TheWorker().Wake();  // a job still in the slot begins, and stops at once
-}
-
-void StopBackgroundWork() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    StopUnderLock();
-}
-
-namespace {
-
-void StopUnderLock() {
-    NoteKeyTouch();
-    if (calc.pauseActive) {
-        calc.pauseActive = 0;
-        PlatformKillTimer(PAUSE_TIMER);
-    }
-    if (calc.runActive) {
-        PlatformKillTimer(BLINK_TIMER);
-        calc.runActive = 0;
-    }
+    return worker.Give(WorkItem{job}, worker.jobs);
 }
 
 void BeginProgramRun() {
@@ -387,46 +248,57 @@ void BeginProgramRun() {
     ShowX();
 }
 
-}  // namespace
-
-void StartProgramRun() {
-    if (calc.runActive.load() == 0 && workStartWatcher) workStartWatcher();
-    BeginProgramRun();
+// A program line's job: on the program worker the window may take the guard meanwhile, as it
+// may between two lines.
+void ComputeInLine(BackgroundJob& job) {
+    if (!runThread.hold) {
+        ComputeOffGuard(job);
+        return;
+    }
+    runThread.hold->unlock();
+    ComputeOffGuard(job);
+    runThread.hold->lock();
 }
 
-void BackgroundTimerTick(int id) {
-    switch (id) {
-    case BLINK_TIMER:
-        if (!runShown) {
-            PlatformKillTimer(BLINK_TIMER);
-            return;
-        }
-        // During a program run the faces draw the blink from its phase (BlinkText) and the display
-        // line is left to the lines: a number being keyed keeps its exponent there.
-        if (!calc.runActive) ShowStatus(calc.blinkShown ? StatusOk : StatusRunning, false);
-        calc.blinkShown = calc.blinkShown ? 0 : 1;
-        return;
-    case PAUSE_TIMER:
-        PlatformKillTimer(PAUSE_TIMER);
-        // A key released during the pause has already ended it.
-        if (calc.pauseActive.load() == 0) return;
-        calc.pauseActive = 0;
-        if (calc.programLength > 0) BeginProgramRun();  // the run goes on
-        return;
-    case HOLD_TIMER: EndDisplayHold(); return;
-    default: PlatformKillTimer(id); return;
-    }
+bool SleepInLine(int ms) {
+    if (!runThread.hold) return false;
+    SetLineHeld(true);
+    runThread.hold->unlock();
+    PlatformRepaint();  // what the line shows, painted before the wait
+    PlatformSleep(ms);
+    runThread.hold->lock();
+    SetLineHeld(false);
+    return true;
+}
+
+void WakeWorker() { TheWorker().Wake(); }
+
+bool WorkerAlive() {
+    TheWorker().Wake();
+    return BackgroundWorkGiven();
+}
+
+constexpr RunnerMachine RUNNER_MACHINE = {GiveJob,     BeginProgramRun,    ComputeInLine,
+                                          SleepInLine, AutosaveWorkStarts, WakeWorker,
+                                          WorkerAlive};
+
+}  // namespace
+
+CalcMutex& CalcLock() {
+    // Made at its first use, before any key function can run under it; the runner gets the
+    // machine's side as it is made.
+    struct Guard {
+        CalcMutex mutex;
+        Guard() { LendRunnerTheMachine(RUNNER_MACHINE); }
+    };
+    static Guard guard;
+    return guard.mutex;
 }
 
 bool BackgroundWorkGiven() {
     Worker& worker = TheWorker();
     std::lock_guard<std::mutex> guard(worker.Mutex());
     return worker.jobs + worker.programs > 0;
-}
-
-bool BackgroundWorkerAlive() {
-    TheWorker().Wake();
-    return BackgroundWorkGiven();
 }
 
 void BeginGivenWork() { TheWorker().Wake(); }
@@ -447,15 +319,14 @@ bool WaitForBackgroundIdleUntil(std::chrono::steady_clock::time_point deadline) 
     // It stops at the deadline as a stop from outside would stop it.
     WorkItem item{nullptr};
     while (worker.Take(item)) {
-        takenStopped = false;
-        takenDeadline = deadline.time_since_epoch().count();
+        SetWorkDeadline(deadline);
         if (item.job) {
             JobWorkerBody(item.job);
         } else {
             ProgramWorkerBody();
         }
-        takenDeadline = NO_DEADLINE;
-        if (takenStopped) return false;
+        ClearWorkDeadline();
+        if (WorkDeadlinePassed()) return false;
     }
 
     std::unique_lock<std::mutex> guard(worker.Mutex());
@@ -481,28 +352,12 @@ void WaitForJobToFinish() {
     });
 }
 
-void HoldDisplay(int ms, void (*end)()) {
-    EndDisplayHold();
-    holdEnd = end;
-    holdDeadline = (Clock::now() + std::chrono::milliseconds(ms)).time_since_epoch().count();
-    holdPending = true;
-    PlatformSetTimer(HOLD_TIMER, ms);
-}
-
 void WaitForDisplayHold() {
-    if (!holdPending.load()) return;
-    const Clock::time_point deadline{Clock::duration(holdDeadline.load())};
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point deadline;
+    if (!DisplayHoldDeadline(deadline)) return;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() > 0) PlatformSleep(static_cast<int>(left.count()));
-}
-
-void EndDisplayHold() {
-    if (!holdPending.load()) return;
-    holdPending = false;
-    PlatformKillTimer(HOLD_TIMER);
-    void (*end)() = holdEnd;
-    holdEnd = nullptr;
-    if (end) end();
 }
 
 void FinishDisplayHold() {
@@ -511,19 +366,9 @@ void FinishDisplayHold() {
     EndDisplayHold();
 }
 
-void WorkerSleep(int ms) {
-    if (!runHold) {
-        HoldDisplay(ms, nullptr);
-        return;
-    }
-    lineHeld = true;
-    runHold->unlock();
-    PlatformRepaint();  // what the line shows, painted before the wait
-    PlatformSleep(ms);
-    runHold->lock();
-    lineHeld = false;
+void StopBackgroundWork() {
+    std::lock_guard<CalcMutex> guard(CalcLock());
+    StopWorkUnderGuard();
 }
 
-void SetWorkStartWatcher(void (*watch)()) { workStartWatcher = watch; }
-
-void RefuseWorkerThreads(bool refuse) { threadsRefused = refuse; }
+void RefuseWorkerThreads(bool refuse) { TheWorker().Refuse(refuse); }
