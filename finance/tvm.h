@@ -7,9 +7,16 @@
 
 enum FinancialRegister { RegN = 0, RegI = 1, RegPV = 2, RegPMT = 3, RegFV = 4 };
 
-void StoreFinancial(int reg);    // X into the register; sets lastKeyWasFinancial
-void SolveFinancial(int reg);    // computes the register from the other four
-void RecallFinancial(int reg);   // RCL n, i, PV, PMT, FV
+void StoreFinancial(int reg);   // X into the register; sets lastKeyWasFinancial
+void SolveFinancial(int reg);   // computes the register from the other four
+void RecallFinancial(int reg);  // RCL n, i, PV, PMT, FV
+
+// n, PV, PMT and FV are solved first in plain doubles with a bound on their error, and by the
+// exact path when the bound leaves the ten digits open. SolveFinancialBy solves reg (not RegI)
+// by the paths given, for the tests that hold the two paths to the same results: with QuickOnly
+// it returns false, changing nothing, where the quick path could not settle the digits.
+enum class SolvePath { QuickThenExact, QuickOnly, ExactOnly };
+bool SolveFinancialBy(int reg, SolvePath path);
 bool Times12();                  // g n: n = 12 X; false when it failed
 void Divide12();                 // g i: i = X / 12
 void RecallNDivided12();         // RCL g n
