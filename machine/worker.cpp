@@ -21,6 +21,7 @@
 #include "platform/system.h"
 #include "program/execution.h"
 #include "program/program_memory.h"
+#include "run/machine_wiring.h"
 #include "run/runner.h"
 
 namespace {

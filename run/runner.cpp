@@ -7,6 +7,7 @@
 
 #include "engine/calc_state.h"
 #include "platform/system.h"
+#include "run/machine_wiring.h"
 
 namespace {
 

@@ -3,10 +3,9 @@
 // "Running", the pause and the display hold. Nothing here takes the machine's guard or waits:
 // every key function already runs with the guard held by the machine (machine/), whose worker
 // takes a job from the slot, computes it without the guard and takes the guard to commit it.
-// The machine lends the runner its side once, as it makes its guard (RunnerMachine below).
+// The machine lends the runner its side once, as it makes its guard (run/machine_wiring.h).
 #pragma once
 
-#include <chrono>
 #include <memory>
 
 constexpr int BLINK_TIMER = 100;
@@ -32,10 +31,6 @@ public:
 // the program worker, with the guard let go meanwhile. When the machine has no thread to give
 // the job computes at once on the calling thread, without "Running".
 void RunBackgroundJob(std::unique_ptr<BackgroundJob> job);
-// Compute inside the machine's off-guard scope (the clamp flag of the computing thread's own).
-void ComputeOffGuard(BackgroundJob& job);
-// Commit under the guard, and the job no longer in progress.
-void CommitJob(BackgroundJob& job);
 
 // R/S and the pause tick: runs the program from the current line on the worker. The caller
 // holds the guard.
@@ -54,9 +49,6 @@ bool BlinkOwnsDisplay();
 // whatever the lines of a run have written into the display line; null when the display line
 // shows itself (no blink, or a line of the run holds the display for its wait). Guard held.
 const char16_t* BlinkText();
-// "Running" shown and blinking (guard held); and stopped.
-void StartBlink();
-void StopBlink();
 
 // True once the job in progress is asked to stop: a key is held, or a key was touched since
 // the job began, however soon it was lifted again, or the work's deadline passed. Read by a
@@ -64,19 +56,6 @@ void StopBlink();
 bool JobStopRequested();
 // The touch of a key (guard held): asks the job in progress, if any, to stop.
 void NoteKeyTouch();
-// The job in progress, if any, is asked to stop (the end of the process).
-void AskJobToStop();
-// What a stop from outside does, with the guard held: the job in progress is asked to stop, a
-// pause or a run ends, leaving what such a stop leaves.
-void StopWorkUnderGuard();
-
-// Work that a waiting script does itself ends at a deadline of real time: set before it begins
-// (time_point::max() for none) and cleared after. WorkDeadlinePassed tells whether it went on
-// past it; PastWorkDeadline is the look of a job's poll and of a run between two lines.
-void SetWorkDeadline(std::chrono::steady_clock::time_point deadline);
-void ClearWorkDeadline();
-bool WorkDeadlinePassed();
-bool PastWorkDeadline();
 
 // A display hold: the text on the display stays for ms (the full mantissa after its key is
 // lifted, a date shown under SST), then `end` (may be null) runs under the guard, from the hold
@@ -84,31 +63,8 @@ bool PastWorkDeadline();
 void HoldDisplay(int ms, void (*end)());
 // With the guard held: ends the hold now (its time is over or the window goes).
 void EndDisplayHold();
-// The end of a hold still pending, read without the guard by the machine's wait before a key;
-// false when no hold is pending.
-bool DisplayHoldDeadline(std::chrono::steady_clock::time_point& deadline);
 
 // A wait of a key function with the guard held (the second a date stays on the display during a
 // run). On the program worker the display is painted and the guard let go meanwhile; elsewhere
 // the wait becomes a hold.
 void WorkerSleep(int ms);
-// Set by the machine's run loop, guard held, while a line of the run waits with the guard let
-// go: the faces then show the display line, not the blink.
-void SetLineHeld(bool held);
-
-// The machine's side of the runner, all called with the guard held: the machine lends it once,
-// as it makes its guard, before any key function can run. Until then jobs compute at once and
-// no program run starts.
-struct RunnerMachine {
-    bool (*giveJob)(BackgroundJob* job);  // the worker takes the job; false when it has no thread
-    void (*beginRun)();                   // a run from the current line starts on the worker
-    // A job of a program line computes, with the guard let go meanwhile when on the run's thread.
-    void (*computeInLine)(BackgroundJob& job);
-    // A line's wait, with the guard let go; false when not on the run's thread.
-    bool (*sleepInLine)(int ms);
-    void (*workStarts)();   // a key starts a run or a job: the continuous save keeps the state
-    void (*wake)();         // work still waiting in the worker's slot begins now
-    bool (*workerAlive)();  // as BackgroundWorkerAlive
-};
-// The machine's side is kept by reference: it lives as long as the process.
-void LendRunnerTheMachine(const RunnerMachine& machine);
