@@ -424,9 +424,13 @@ protected:
         }
     };
     Screen ReadScreen() {
-        std::ifstream in(dir_ / "Xvfb_screen0", std::ios::binary);
+        std::ifstream in(dir_ / "Xvfb_screen0", std::ios::binary | std::ios::ate);
         Screen screen;
-        screen.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+        screen.bytes.resize(size > 0 ? static_cast<size_t>(size) : 0);
+        in.seekg(0);
+        in.read(screen.bytes.data(), static_cast<std::streamsize>(screen.bytes.size()));
+        screen.bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
         if (screen.bytes.size() < 100) return screen;
         screen.bytesPerLine = screen.Field(12);
         screen.pixels = screen.Field(0) + 12 * static_cast<size_t>(screen.Field(19));
@@ -775,7 +779,9 @@ TEST_F(FaceDesktop, ThePanelsInTheWindowAreTheirReferencePictures) {
         if (differing != 0) {
             const fs::path actual = dir_ / (std::string("window_panel_") + panel.name + ".png");
             WritePng(shot.get(), actual.string());
-            const fs::path kept = fs::temp_directory_path() / actual.filename();
+            const fs::path kept =
+                fs::temp_directory_path() / (std::string("window_panel_") + panel.name + "_" +
+                                             std::to_string(getpid()) + ".png");
             fs::copy_file(actual, kept, fs::copy_options::overwrite_existing);
             ADD_FAILURE() << differing << " pixels of the " << panel.name
                           << " panel differ; this window's picture is " << kept;

@@ -139,9 +139,14 @@ bool Pending() {
 // 10^4 random sequences: undo walks back through the state after every completed operation
 // that changed something, to the state before the first key, byte for byte; redo walks forward
 // to the last. For some, each state undo reaches is also keyed afresh on a new machine, as a
-// batch run of the keys up to there would give it.
-TEST_F(History, RandomSequencesGoBackAndForthStateByState) {
-    std::mt19937 random(24);
+// batch run of the keys up to there would give it. Four tests of 2 500 sequences each, which run
+// side by side: each sequence draws its keys from a generator of its own.
+constexpr int SEQUENCES = 10000, SEQUENCE_PARTS = 4;
+
+class HistoryRandom : public History, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HistoryRandom, SequencesGoBackAndForthStateByState) {
+    const int first = GetParam() * (SEQUENCES / SEQUENCE_PARTS);
     // Every sequence starts from the same machine, whatever the last one left beside the fields
     // ResetMachine sets.
     const MachineSnapshot start = Snapshot();
@@ -152,7 +157,9 @@ TEST_F(History, RandomSequencesGoBackAndForthStateByState) {
         bool look;
         RestoreSnapshot(start, look);
     };
-    for (int sequence = 0; sequence < 10000; ++sequence) {
+    for (int sequence = first; sequence < first + SEQUENCES / SEQUENCE_PARTS; ++sequence) {
+        std::seed_seq seed{24, sequence};
+        std::mt19937 random(seed);
         Start();
         MachineForgetSteps();
         const int length = std::uniform_int_distribution<int>(1, 24)(random);
@@ -205,6 +212,8 @@ TEST_F(History, RandomSequencesGoBackAndForthStateByState) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(RandomSequences, HistoryRandom, ::testing::Range(0, SEQUENCE_PARTS));
 
 TEST_F(History, TapeLinesAsTheFaceLabelsTheKeys) {
     PressKeys("f 2 360 n 6.5 g i 300000 PV 0 FV PMT 2 ENTER 0 / CLx 5 STO 1");
