@@ -30,12 +30,13 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
-}  // namespace
-
+// The width a diagram wants at the given slot width; the height is the caller's.
 int FlowPictureWidth(const FlowDiagram& diagram, int slotWidth) {
     const int slots = std::max<int>(1, static_cast<int>(diagram.slots.size()));
     return std::max(240, 2 * MARGIN + slots * slotWidth);
 }
+
+}  // namespace
 
 FlowPlaces PlaceFlowDiagram(const FlowDiagram& diagram, int width, int height) {
     FlowPlaces places;

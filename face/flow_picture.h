@@ -31,8 +31,6 @@ struct FlowPlaces {
     std::string npv;    // "NPV at 0.54 %: 0.00", or empty
 };
 
-// The width a diagram wants at the given slot width; the height is the caller's.
-int FlowPictureWidth(const FlowDiagram& diagram, int slotWidth);
 FlowPlaces PlaceFlowDiagram(const FlowDiagram& diagram, int width, int height);
 
 // The diagram as a standalone SVG document with a title and a text alternative; a diagram with

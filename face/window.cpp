@@ -30,21 +30,24 @@ namespace {
 
 using MessageHandler = void (*)(int x, int y, int timerId);
 
-bool headlessWindow = false;  // the window of FaceStartup's options
+// The window shell's own state.
+struct WindowShell {
+    bool headless = false;  // the window of FaceStartup's options
+    bool portrait = false;  // the desktop window shows the surface unturned
+    bool iconGiven = false;
+    // The handlers change the machine and mark the screen as changed; the surface is painted
+    // once, when the window next shows it (DrawChangedScreen) or a picture of it is asked for.
+    bool screenChanged = true;  // under the machine's guard
+};
+WindowShell shell;
 
 // The window's icon, given once; the window keeps it for a window opened later. The headless
 // window shows no icon.
 void OnCreate(int, int, int) {
-    static bool iconGiven = false;
-    if (iconGiven || headlessWindow) return;
-    iconGiven = true;
+    if (shell.iconGiven || shell.headless) return;
+    shell.iconGiven = true;
     if (ImagePtr icon = LoadBitmap(ICON_BITMAP)) WindowSetIcon(icon.get());
 }
-
-// The handlers change the machine and mark the screen as changed; the surface is painted once,
-// when the window next shows it (DrawChangedScreen) or a picture of it is asked for.
-bool screenChanged = true;    // under the machine's guard
-bool windowPortrait = false;  // the desktop window shows the surface unturned
 
 void OnPaint(int, int, int) { MarkScreenChanged(); }
 
@@ -166,8 +169,8 @@ void PaintPressedKey() {
 
 // Under the machine's guard: one paint for every change since the last one.
 void DrawChangedScreen() {
-    if (!screenChanged) return;
-    screenChanged = false;
+    if (!shell.screenChanged) return;
+    shell.screenChanged = false;
     const bool info = calc.screen == RegistersScreen || calc.screen == HintsScreen;
     CopyFaceRegion(info ? InfoFace() : CalcFace(), 0, 0, 0, 0, SURFACE_WIDTH, SURFACE_HEIGHT);
     PaintPressedKey();  // below the content: the keyboard map's captions lie over it
@@ -182,7 +185,7 @@ void DrawAndShow(SurfaceShower show) {
         MachineAccess access;
         DrawChangedScreen();
         show(*WindowSurface());
-        if (ImagePtr panel = PaintPanel(windowPortrait ? SURFACE_HEIGHT : SURFACE_WIDTH))
+        if (ImagePtr panel = PaintPanel(shell.portrait ? SURFACE_HEIGHT : SURFACE_WIDTH))
             WindowShowPanel(*panel);
         errorNote = ShownErrorNote();
     }
@@ -203,6 +206,22 @@ void FaceAfterReset() {
     RebuildCalcFace();
 }
 
+// The window procedure: the touches, lifts and timer ticks go to the machine's entry (a stylus
+// point first hit-tested against the face, a key of the keyboard or a script by its index), the
+// other messages to MESSAGE_HANDLERS under the machine's guard.
+void WindowProc(int code, int x, int y, int timerId) {
+    if (code == MsgStylusDown || code == MsgStylusUp || code == MsgKeyDown || code == MsgKeyUp ||
+        code == MsgTimer)
+        return KeyOrTickMessage(code, x, y, timerId);
+    MachineAccess access;
+    for (const MessageRow& row : MESSAGE_HANDLERS) {
+        if (row.code == code) {
+            row.handler(x, y, timerId);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 bool FaceStartup(const FaceOptions& options) {
@@ -221,7 +240,7 @@ bool FaceStartup(const FaceOptions& options) {
         SetAnnunciatorGeometry();
         CreateDisplayFonts();
         StartFaceImages();
-        headlessWindow = options.headless;
+        shell.headless = options.headless;
     }
     MachineSetFace({MarkScreenChanged, TouchOffFace, ToggleRegisterScreen, FollowRotation,
                     RebuildCalcFace, FaceAfterReset});
@@ -231,21 +250,8 @@ bool FaceStartup(const FaceOptions& options) {
     int scale = options.scale;
     if (scale == 0 && !options.headless) scale = SavedWindowScale();
     if (scale == 0 && options.headless) scale = 1;
-    windowPortrait = options.portrait;
+    shell.portrait = options.portrait;
     return WindowOpen(options.headless, scale, options.portrait);
-}
-
-void WindowProc(int code, int x, int y, int timerId) {
-    if (code == MsgStylusDown || code == MsgStylusUp || code == MsgKeyDown || code == MsgKeyUp ||
-        code == MsgTimer)
-        return KeyOrTickMessage(code, x, y, timerId);
-    MachineAccess access;
-    for (const MessageRow& row : MESSAGE_HANDLERS) {
-        if (row.code == code) {
-            row.handler(x, y, timerId);
-            return;
-        }
-    }
 }
 
 bool HitTestKey(int x, int y, int& row, int& column) {
@@ -288,7 +294,7 @@ void KeyCenter(int index, int& x, int& y) {
     }
 }
 
-void MarkScreenChanged() { screenChanged = true; }
+void MarkScreenChanged() { shell.screenChanged = true; }
 
 const Image* FacePicture() {
     MachineAccess access;

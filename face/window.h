@@ -18,17 +18,12 @@ struct FaceOptions {
 // Resets the working fields, loads the state (and writes it back at once unless the options say
 // not to), makes the layout, the fonts and the face images and opens the window with one full
 // paint. Answers false when no window can be opened; the state was loaded (and written) all the
-// same. May be called again
-// in the same process: images and fonts are made anew.
+// same. May be called again in the same process: images and fonts are made anew. The window
+// procedure and the painter are lent to the window (WindowSetFace), the face's hooks to the
+// machine (MachineSetFace).
 bool FaceStartup(const FaceOptions& options);
-// The window procedure: the touches, lifts and timer ticks go to the machine's entry (a stylus
-// point first hit-tested against the face, a key of the keyboard or a script by its index), the
-// other messages to MESSAGE_HANDLERS under the machine's guard.
-void WindowProc(int code, int x, int y, int timerId);
 // Marks the screen as changed, under the machine's guard: the window paints it whole when it next
-// shows
-
-// it. A worker's PlatformRepaint comes here too.
+// shows it. A worker's PlatformRepaint comes here too.
 void MarkScreenChanged();
 // The surface as the window would show it now, the key held down drawn pressed: painted first
 // when something changed since the last paint. For the image tests; the headless window paints

@@ -224,26 +224,29 @@ PixelColor ImagePixel(const Image* image, int x, int y) {
 
 namespace {
 
-int surfaceScale = 1;
-ImagePtr surface;
+struct Canvas {
+    int scale = 1;
+    ImagePtr surface;
+};
+Canvas canvas;
 
 }  // namespace
 
 // Made when first drawn on, so that a run that paints nothing never fills it.
 Image* WindowSurface() {
-    if (!surface)
-        surface.reset(
-            ImageCreateDirect(SURFACE_WIDTH * surfaceScale, SURFACE_HEIGHT * surfaceScale));
-    return surface.get();
+    if (!canvas.surface)
+        canvas.surface.reset(
+            ImageCreateDirect(SURFACE_WIDTH * canvas.scale, SURFACE_HEIGHT * canvas.scale));
+    return canvas.surface.get();
 }
 
-int SurfaceScale() { return surfaceScale; }
+int SurfaceScale() { return canvas.scale; }
 
 bool SetSurfaceScale(int scale) {
     if (scale < 1 || scale > MAX_SURFACE_SCALE) return false;
-    if (scale == surfaceScale) return true;
-    surface.reset();  // made anew, white, when next drawn on
-    surfaceScale = scale;
+    if (scale == canvas.scale) return true;
+    canvas.surface.reset();  // made anew, white, when next drawn on
+    canvas.scale = scale;
     return true;
 }
 

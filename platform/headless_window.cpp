@@ -18,22 +18,25 @@ struct VirtualTimer {
     uint64_t order;  // when it was started: ticks due at the same time come in this order
 };
 
-std::mutex timerLock;  // guards the clock and the timers, never held across a message
-int64_t clockMs = 0;
-uint64_t timersStarted = 0;
-std::map<int, VirtualTimer> timers;
+struct VirtualClock {
+    std::mutex lock;  // guards the clock and the timers, never held across a message
+    int64_t ms = 0;
+    uint64_t timersStarted = 0;
+    std::map<int, VirtualTimer> timers;
+};
+VirtualClock virtualClock;
 
 // After the destroy message no timer ticks.
 void DropTimers() {
-    std::lock_guard<std::mutex> guard(timerLock);
-    timers.clear();
+    std::lock_guard<std::mutex> guard(virtualClock.lock);
+    virtualClock.timers.clear();
 }
 
 bool Open(int, bool) {
-    std::lock_guard<std::mutex> guard(timerLock);
-    clockMs = 0;
-    timersStarted = 0;
-    timers.clear();
+    std::lock_guard<std::mutex> guard(virtualClock.lock);
+    virtualClock.ms = 0;
+    virtualClock.timersStarted = 0;
+    virtualClock.timers.clear();
     InlineOpen(DropTimers);
     return true;
 }
@@ -42,20 +45,21 @@ void Show() { InlineDeliver(MsgPaint, 0, 0, 0); }
 int RunLoop() { return 0; }
 
 void SetTimer(int id, int periodMs) {
-    std::lock_guard<std::mutex> guard(timerLock);
+    std::lock_guard<std::mutex> guard(virtualClock.lock);
     if (InlineDestroyed()) return;
     periodMs = std::max(periodMs, 1);
-    timers[id] = VirtualTimer{periodMs, clockMs + periodMs, ++timersStarted};
+    virtualClock.timers[id] =
+        VirtualTimer{periodMs, virtualClock.ms + periodMs, ++virtualClock.timersStarted};
 }
 
 void KillTimer(int id) {
-    std::lock_guard<std::mutex> guard(timerLock);
-    timers.erase(id);
+    std::lock_guard<std::mutex> guard(virtualClock.lock);
+    virtualClock.timers.erase(id);
 }
 
 void Sleep(int ms) {
-    std::lock_guard<std::mutex> guard(timerLock);
-    clockMs += std::max(ms, 0);
+    std::lock_guard<std::mutex> guard(virtualClock.lock);
+    virtualClock.ms += std::max(ms, 0);
 }
 
 void Repaint() {
@@ -66,11 +70,12 @@ void IconChanged() {}
 
 // The timer whose tick comes first, or timers.end().
 std::map<int, VirtualTimer>::iterator FirstDue() {
-    return std::min_element(timers.begin(), timers.end(), [](const auto& a, const auto& b) {
-        const VirtualTimer &first = a.second, &second = b.second;
-        return first.dueMs != second.dueMs ? first.dueMs < second.dueMs
-                                           : first.order < second.order;
-    });
+    return std::min_element(virtualClock.timers.begin(), virtualClock.timers.end(),
+                            [](const auto& a, const auto& b) {
+                                const VirtualTimer &first = a.second, &second = b.second;
+                                return first.dueMs != second.dueMs ? first.dueMs < second.dueMs
+                                                                   : first.order < second.order;
+                            });
 }
 
 }  // namespace
@@ -104,19 +109,19 @@ void HeadlessAdvance(int ms) {
     if (!InlineMessageInHand()) InlineFlushPaint();
     int64_t target;
     {
-        std::lock_guard<std::mutex> guard(timerLock);
-        target = clockMs + std::max(ms, 0);
+        std::lock_guard<std::mutex> guard(virtualClock.lock);
+        target = virtualClock.ms + std::max(ms, 0);
     }
     for (;;) {
         int id;
         {
-            std::lock_guard<std::mutex> guard(timerLock);
+            std::lock_guard<std::mutex> guard(virtualClock.lock);
             auto first = FirstDue();
-            if (first == timers.end() || first->second.dueMs > target) {
-                clockMs = std::max(clockMs, target);
+            if (first == virtualClock.timers.end() || first->second.dueMs > target) {
+                virtualClock.ms = std::max(virtualClock.ms, target);
                 return;
             }
-            clockMs = std::max(clockMs, first->second.dueMs);
+            virtualClock.ms = std::max(virtualClock.ms, first->second.dueMs);
             first->second.dueMs += first->second.periodMs;
             id = first->first;
         }
@@ -125,15 +130,15 @@ void HeadlessAdvance(int ms) {
 }
 
 int HeadlessNextTimerDue() {
-    std::lock_guard<std::mutex> guard(timerLock);
+    std::lock_guard<std::mutex> guard(virtualClock.lock);
     auto first = FirstDue();
-    if (first == timers.end()) return -1;
-    return static_cast<int>(std::clamp<int64_t>(first->second.dueMs - clockMs, 0, INT_MAX));
+    if (first == virtualClock.timers.end()) return -1;
+    return static_cast<int>(std::clamp<int64_t>(first->second.dueMs - virtualClock.ms, 0, INT_MAX));
 }
 
 bool HeadlessTimerArmed(int id) {
-    std::lock_guard<std::mutex> guard(timerLock);
-    return timers.count(id) != 0;
+    std::lock_guard<std::mutex> guard(virtualClock.lock);
+    return virtualClock.timers.count(id) != 0;
 }
 
 bool HeadlessCloseRequested() { return InlineCloseRequested(); }

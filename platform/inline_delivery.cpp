@@ -8,65 +8,69 @@
 
 namespace {
 
-std::atomic<bool> closeRequested{false};
-std::atomic<bool> destroyed{false};
-std::atomic<bool> paintPending{false};
+struct InlineWindow {
+    std::atomic<bool> closeRequested{false};
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> paintPending{false};
+    // A close requested while a message was being handled: its destroy message follows that one.
+    std::atomic<bool> destroyDue{false};
+    void (*afterDestroy)() = nullptr;
+};
+InlineWindow inlineWindow;
 thread_local int messagesInHand = 0;  // messages this thread is handling, nested ones counted
-// A close requested while a message was being handled: its destroy message follows that one.
-std::atomic<bool> destroyDue{false};
-void (*afterDestroy)() = nullptr;
 
 void Destroy() {
     ++messagesInHand;
     DeliverMessage(MsgDestroy, 0, 0, 0);
     --messagesInHand;
-    destroyed = true;
-    paintPending = false;
-    if (afterDestroy) afterDestroy();
+    inlineWindow.destroyed = true;
+    inlineWindow.paintPending = false;
+    if (inlineWindow.afterDestroy) inlineWindow.afterDestroy();
 }
 
 }  // namespace
 
 void InlineOpen(void (*destroyed_)()) {
-    afterDestroy = destroyed_;
-    closeRequested = false;
-    destroyDue = false;
-    destroyed = false;
-    paintPending = false;
+    inlineWindow.afterDestroy = destroyed_;
+    inlineWindow.closeRequested = false;
+    inlineWindow.destroyDue = false;
+    inlineWindow.destroyed = false;
+    inlineWindow.paintPending = false;
 }
 
 void InlineDeliver(int code, int x, int y, int timerId) {
-    if (destroyed) return;
+    if (inlineWindow.destroyed) return;
     ++messagesInHand;
     DeliverMessage(code, x, y, timerId);
     --messagesInHand;
-    if (messagesInHand == 0 && destroyDue.exchange(false)) Destroy();
+    if (messagesInHand == 0 && inlineWindow.destroyDue.exchange(false)) Destroy();
     if (messagesInHand == 0) InlineFlushPaint();
 }
 
 void InlineFlushPaint() {
     // A plain read first: most messages leave nothing to paint, and it costs less than the swap.
-    while (paintPending.load() && paintPending.exchange(false) && !destroyed) {
+    while (inlineWindow.paintPending.load() && inlineWindow.paintPending.exchange(false) &&
+           !inlineWindow.destroyed) {
         ++messagesInHand;
         DeliverMessage(MsgPaint, 0, 0, 0);
         --messagesInHand;
     }
 }
 
-void InlineInvalidate() { paintPending = true; }
+void InlineInvalidate() { inlineWindow.paintPending = true; }
 
 // The destroy message is the window's last: no paint follows it, even one it asked for. Asked
 // for inside a message (the OFF key), whose handler holds the machine's guard, it follows that
 // message.
 void InlineRequestClose() {
-    if (closeRequested.exchange(true)) return;
+    if (inlineWindow.closeRequested.exchange(true)) return;
     if (messagesInHand > 0) {
-        destroyDue = true;
+        inlineWindow.destroyDue = true;
         return;
     }
     Destroy();
 }
 
 bool InlineMessageInHand() { return messagesInHand > 0; }
-bool InlineCloseRequested() { return closeRequested; }
-bool InlineDestroyed() { return destroyed; }
+bool InlineCloseRequested() { return inlineWindow.closeRequested; }
+bool InlineDestroyed() { return inlineWindow.destroyed; }

@@ -5,20 +5,23 @@
 
 namespace {
 
-std::mutex clipboardLock;
-std::u16string clipboardText;
+struct MemoryClipboard {
+    std::mutex lock;
+    std::u16string text;
+};
+MemoryClipboard clipboard;
 
 }  // namespace
 
 bool MemoryClipboardSet(const std::u16string& text) {
-    std::lock_guard<std::mutex> guard(clipboardLock);
-    clipboardText = text;
+    std::lock_guard<std::mutex> guard(clipboard.lock);
+    clipboard.text = text;
     return true;
 }
 
 bool MemoryClipboardGet(std::u16string& text) {
-    std::lock_guard<std::mutex> guard(clipboardLock);
-    if (clipboardText.empty()) return false;
-    text = clipboardText;
+    std::lock_guard<std::mutex> guard(clipboard.lock);
+    if (clipboard.text.empty()) return false;
+    text = clipboard.text;
     return true;
 }

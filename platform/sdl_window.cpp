@@ -138,42 +138,53 @@ bool IsAlt(SDL_Keycode key) { return key == SDLK_LALT || key == SDLK_RALT; }
 
 // Timers, guarded by their own lock (SDL calls the tick callback on its timer thread). Never
 // destroyed: when a lost display ends the process by exit(), SDL's timer thread still runs.
-std::mutex& timerLock = *new std::mutex;
-std::map<int, SdlTimer>& timers = *new std::map<int, SdlTimer>;
-uint32_t timerGenerations = 0;
-bool timersOpen = false;
+struct SdlTimers {
+    std::mutex lock;
+    std::map<int, SdlTimer> byId;
+    uint32_t generations = 0;
+    bool open = false;
+};
+SdlTimers& timers = *new SdlTimers;
 
-// The window, used on the window thread only unless marked atomic.
-SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
-int windowScale = 2;
-bool windowPortrait = false;
-int viewWidth = 0, viewHeight = 0;    // the shown picture in face pixels
-int frameWidth = 0, frameHeight = 0;  // the shown picture in surface pixels: the texture
-int panelWidth = 0;                   // face pixels of the panel beside the face, 0 without
-int frameFaceWidth = 0;               // surface pixels of the face in the frame, the panel after
-std::vector<uint32_t> frame;          // ARGB
-bool needPresent = false;
-bool quit = false;
-Stylus stylus = StylusNone;
-SDL_Scancode heldKey = SDL_SCANCODE_UNKNOWN;
-SDL_Scancode typingKey = SDL_SCANCODE_UNKNOWN;  // pressed, its character not yet seen
-bool typingShift = false;                       // Shift was held as it was pressed
-bool keyMapShown = false;
+// The window, used on the window thread only.
+struct SdlView {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int scale = 2;
+    bool portrait = false;
+    int width = 0, height = 0;            // the shown picture in face pixels
+    int frameWidth = 0, frameHeight = 0;  // the shown picture in surface pixels: the texture
+    int panelWidth = 0;                   // face pixels of the panel beside the face, 0 without
+    int frameFaceWidth = 0;       // surface pixels of the face in the frame, the panel after
+    std::vector<uint32_t> frame;  // ARGB
+    bool needPresent = false;
+    bool quit = false;
+    Stylus stylus = StylusNone;
+    SDL_Scancode heldKey = SDL_SCANCODE_UNKNOWN;
+    SDL_Scancode typingKey = SDL_SCANCODE_UNKNOWN;  // pressed, its character not yet seen
+    bool typingShift = false;                       // Shift was held as it was pressed
+    bool keyMapShown = false;
+    int messagesInHand = 0;  // messages the window thread is handling, nested ones counted
+};
+SdlView view;
 
-std::atomic<uint32_t> eventType{0};
-std::atomic<std::thread::id> windowThread{};
-std::atomic<bool> paintPosted{false};
-std::atomic<bool> presentPosted{false};
-std::atomic<bool> closeRequested{false};
+// What other threads read and write: the window thread's events they post.
+struct SdlPosts {
+    std::atomic<uint32_t> eventType{0};
+    std::atomic<std::thread::id> windowThread{};
+    std::atomic<bool> paintPosted{false};
+    std::atomic<bool> presentPosted{false};
+    std::atomic<bool> closeRequested{false};
+};
+SdlPosts posts;
 
-bool OnWindowThread() { return std::this_thread::get_id() == windowThread.load(); }
+bool OnWindowThread() { return std::this_thread::get_id() == posts.windowThread.load(); }
 
 void Post(int32_t code, int id = 0, uint32_t generation = 0) {
     SDL_Event event;
     std::memset(&event, 0, sizeof event);
-    event.type = eventType;
+    event.type = posts.eventType;
     event.user.code = code;
     event.user.data1 = reinterpret_cast<void*>(static_cast<intptr_t>(id));
     event.user.data2 = reinterpret_cast<void*>(static_cast<uintptr_t>(generation));
@@ -185,128 +196,131 @@ void PostRaise() { Post(EventRaise); }
 // Called on the termination signals' watcher thread.
 void PostTerminate() { Post(EventTerminate); }
 
-int messagesInHand = 0;  // messages the window thread is handling, nested ones counted
-
 void Deliver(int code, int x, int y, int timerId) {
-    ++messagesInHand;
+    ++view.messagesInHand;
     DeliverMessage(code, x, y, timerId);
-    --messagesInHand;
-    needPresent = true;
+    --view.messagesInHand;
+    view.needPresent = true;
 }
 
 // ---------------------------------------------------------------- presenting
 
 // A texture for a surface of another size (the face draws at another scale).
 bool ResizeFrame(int width, int height) {
-    SDL_Texture* resized = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+    SDL_Texture* resized = SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_ARGB8888,
                                              SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!resized) return false;
-    if (texture) SDL_DestroyTexture(texture);
-    texture = resized;
-    frameWidth = width;
-    frameHeight = height;
-    frame.assign(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
+    if (view.texture) SDL_DestroyTexture(view.texture);
+    view.texture = resized;
+    view.frameWidth = width;
+    view.frameHeight = height;
+    view.frame.assign(static_cast<size_t>(width) * height, 0xFFFFFFFFu);
     return true;
 }
 
 // The surface turned for the window into the frame, while the face's painter holds the surface
 // still; false when no frame of its size could be made. Only the surface rows that differ from
-// the ones last taken (kept in takenSurface) are turned again; changed is the part of the frame
-// they cover, for the texture's update.
-bool frameTaken = false;
-std::vector<PixelColor> takenSurface;  // the surface as last turned into the frame
-bool takenPortrait = false;
-SDL_Rect changed = {0, 0, 0, 0};
+// the ones last taken (kept in taken.surface) are turned again; taken.changed is the part of the
+// frame they cover, for the texture's update. On the window thread.
+struct TakenFrame {
+    bool done = false;
+    std::vector<PixelColor> surface;  // the surface as last turned into the frame
+    bool portrait = false;
+    SDL_Rect changed = {0, 0, 0, 0};
+};
+TakenFrame taken;
 
 uint32_t FrameColor(PixelColor color) {
     return 0xFF000000u | (RedOf(color) << 16) | (GreenOf(color) << 8) | BlueOf(color);
 }
 
 void TakeFrame(const Image& surface) {
-    const int faceWidth = windowPortrait ? surface.width : surface.height;
-    const int width = faceWidth + panelWidth * (surface.width / SURFACE_WIDTH);
-    const int height = windowPortrait ? surface.height : surface.width;
-    const bool sameFrame = width == frameWidth && height == frameHeight;
-    frameTaken = sameFrame || ResizeFrame(width, height);
-    changed = {0, 0, 0, 0};
-    if (!frameTaken) return;
-    frameFaceWidth = faceWidth;
+    const int faceWidth = view.portrait ? surface.width : surface.height;
+    const int width = faceWidth + view.panelWidth * (surface.width / SURFACE_WIDTH);
+    const int height = view.portrait ? surface.height : surface.width;
+    const bool sameFrame = width == view.frameWidth && height == view.frameHeight;
+    taken.done = sameFrame || ResizeFrame(width, height);
+    taken.changed = {0, 0, 0, 0};
+    if (!taken.done) return;
+    view.frameFaceWidth = faceWidth;
     const size_t size = static_cast<size_t>(surface.width) * surface.height;
-    if (!sameFrame || takenPortrait != windowPortrait || takenSurface.size() != size ||
+    if (!sameFrame || taken.portrait != view.portrait || taken.surface.size() != size ||
         surface.hasPalette) {
-        takenSurface.assign(size, 0);
-        takenPortrait = windowPortrait;
+        taken.surface.assign(size, 0);
+        taken.portrait = view.portrait;
         for (int y = 0; y < surface.height; ++y) {
             for (int x = 0; x < surface.width; ++x) {
                 PixelColor color = PixelAt(surface, x, y);
                 if (!surface.hasPalette)
-                    takenSurface[static_cast<size_t>(y) * surface.width + x] = color;
-                int column = windowPortrait ? x : surface.height - 1 - y;
-                int row = windowPortrait ? y : x;
-                frame[static_cast<size_t>(row) * frameWidth + column] = FrameColor(color);
+                    taken.surface[static_cast<size_t>(y) * surface.width + x] = color;
+                int column = view.portrait ? x : surface.height - 1 - y;
+                int row = view.portrait ? y : x;
+                view.frame[static_cast<size_t>(row) * view.frameWidth + column] = FrameColor(color);
             }
         }
-        changed = {0, 0, frameWidth, frameHeight};
-        if (surface.hasPalette) takenSurface.clear();
+        taken.changed = {0, 0, view.frameWidth, view.frameHeight};
+        if (surface.hasPalette) taken.surface.clear();
         return;
     }
     int first = surface.height, last = -1;
     for (int y = 0; y < surface.height; ++y) {
         const PixelColor* now = &surface.pixels[static_cast<size_t>(y) * surface.width];
-        PixelColor* before = &takenSurface[static_cast<size_t>(y) * surface.width];
+        PixelColor* before = &taken.surface[static_cast<size_t>(y) * surface.width];
         if (std::memcmp(now, before, surface.width * sizeof(PixelColor)) == 0) continue;
         std::memcpy(before, now, surface.width * sizeof(PixelColor));
         first = std::min(first, y);
         last = y;
         for (int x = 0; x < surface.width; ++x) {
-            int column = windowPortrait ? x : surface.height - 1 - y;
-            int row = windowPortrait ? y : x;
-            frame[static_cast<size_t>(row) * frameWidth + column] = FrameColor(now[x]);
+            int column = view.portrait ? x : surface.height - 1 - y;
+            int row = view.portrait ? y : x;
+            view.frame[static_cast<size_t>(row) * view.frameWidth + column] = FrameColor(now[x]);
         }
     }
     if (last < first) return;
     // Surface rows first..last are frame rows in portrait, frame columns turned otherwise.
-    changed = windowPortrait
-                  ? SDL_Rect{0, first, frameWidth, last - first + 1}
-                  : SDL_Rect{surface.height - 1 - last, 0, last - first + 1, frameHeight};
+    taken.changed =
+        view.portrait ? SDL_Rect{0, first, view.frameWidth, last - first + 1}
+                      : SDL_Rect{surface.height - 1 - last, 0, last - first + 1, view.frameHeight};
 }
 
 // The panel's picture beside the face in the frame just taken.
 void TakePanel(const Image& panel) {
-    if (!frameTaken || panelWidth == 0) return;
-    const int width = std::min(panel.width, frameWidth - frameFaceWidth);
-    const int height = std::min(panel.height, frameHeight);
+    if (!taken.done || view.panelWidth == 0) return;
+    const int width = std::min(panel.width, view.frameWidth - view.frameFaceWidth);
+    const int height = std::min(panel.height, view.frameHeight);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             PixelColor color = PixelAt(panel, x, y);
-            frame[static_cast<size_t>(y) * frameWidth + frameFaceWidth + x] = FrameColor(color);
+            view.frame[static_cast<size_t>(y) * view.frameWidth + view.frameFaceWidth + x] =
+                FrameColor(color);
         }
     }
     // The panel is drawn anew with every frame: the texture takes the whole of it.
-    changed = {0, 0, frameWidth, frameHeight};
+    taken.changed = {0, 0, view.frameWidth, view.frameHeight};
 }
 
 // The surface, brought up to date by the face's painter and turned for the window, into the
 // texture. The renderer stretches the texture over the window when the surface is drawn at a
 // smaller scale than the window's.
 void Present() {
-    needPresent = false;
+    view.needPresent = false;
     void (*draw)(SurfaceShower) = InstalledFace().draw;
-    frameTaken = false;
+    taken.done = false;
     if (draw) draw(TakeFrame);
-    if (!frameTaken) return;
-    if (changed.w > 0 && changed.h > 0)
-        SDL_UpdateTexture(texture, &changed,
-                          &frame[static_cast<size_t>(changed.y) * frameWidth + changed.x],
-                          frameWidth * 4);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
+    if (!taken.done) return;
+    if (taken.changed.w > 0 && taken.changed.h > 0)
+        SDL_UpdateTexture(
+            view.texture, &taken.changed,
+            &view.frame[static_cast<size_t>(taken.changed.y) * view.frameWidth + taken.changed.x],
+            view.frameWidth * 4);
+    SDL_RenderClear(view.renderer);
+    SDL_RenderCopy(view.renderer, view.texture, nullptr, nullptr);
+    SDL_RenderPresent(view.renderer);
 }
 
 void ApplyIcon() {
     const Image* icon = WindowIcon();
-    if (!window || !icon) return;
+    if (!view.window || !icon) return;
     SDL_Surface* picture =
         SDL_CreateRGBSurfaceWithFormat(0, icon->width, icon->height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!picture) return;
@@ -321,7 +335,7 @@ void ApplyIcon() {
         }
     }
     SDL_UnlockSurface(picture);
-    SDL_SetWindowIcon(window, picture);
+    SDL_SetWindowIcon(view.window, picture);
     SDL_FreeSurface(picture);
 }
 
@@ -331,35 +345,35 @@ void ApplyIcon() {
 // may have made it larger than asked).
 bool SurfacePoint(int windowX, int windowY, int& x, int& y) {
     int width = 0, height = 0;
-    SDL_GetWindowSize(window, &width, &height);
+    SDL_GetWindowSize(view.window, &width, &height);
     if (width <= 0 || height <= 0) return false;
-    int scaledX = static_cast<int>(static_cast<int64_t>(windowX) * (viewWidth + panelWidth) *
-                                   windowScale / width);
-    if (scaledX >= viewWidth * windowScale) return false;  // on the panel, beside the face
+    int scaledX = static_cast<int>(static_cast<int64_t>(windowX) * (view.width + view.panelWidth) *
+                                   view.scale / width);
+    if (scaledX >= view.width * view.scale) return false;  // on the panel, beside the face
     int scaledY =
-        static_cast<int>(static_cast<int64_t>(windowY) * viewHeight * windowScale / height);
-    return WindowPointToSurface(scaledX, scaledY, windowScale, windowPortrait, x, y);
+        static_cast<int>(static_cast<int64_t>(windowY) * view.height * view.scale / height);
+    return WindowPointToSurface(scaledX, scaledY, view.scale, view.portrait, x, y);
 }
 
 void PressKey(const std::string& name, SDL_Scancode scancode) {
     int (*keyToIndex)(const char*) = InstalledFace().keyToIndex;
-    if (stylus != StylusNone || name.empty() || !keyToIndex) return;
+    if (view.stylus != StylusNone || name.empty() || !keyToIndex) return;
     const int index = keyToIndex(name.c_str());
     if (index < 0) return;
-    stylus = StylusKey;
-    heldKey = scancode;
+    view.stylus = StylusKey;
+    view.heldKey = scancode;
     Deliver(MsgKeyDown, index, 0, 0);
 }
 
 void ShowKeyMap(bool shown) {
-    if (shown == keyMapShown) return;
-    keyMapShown = shown;
+    if (shown == view.keyMapShown) return;
+    view.keyMapShown = shown;
     Deliver(MsgShowKeyMap, shown ? 1 : 0, 0, 0);
 }
 
 void ReleaseKey() {
-    if (stylus != StylusKey) return;
-    stylus = StylusNone;
+    if (view.stylus != StylusKey) return;
+    view.stylus = StylusNone;
     Deliver(MsgKeyUp, 0, 0, 0);
 }
 
@@ -369,12 +383,12 @@ void RequestClose();
 // window is on (at least 1).
 // The usable area of the window's screen less the window's frame; false when SDL cannot tell.
 bool RoomOnScreen(SDL_Rect& room) {
-    const int display = SDL_GetWindowDisplayIndex(window);
+    const int display = SDL_GetWindowDisplayIndex(view.window);
     if (display < 0 || SDL_GetDisplayUsableBounds(display, &room) != 0 || room.w <= 0 ||
         room.h <= 0)
         return false;
     int top = 0, left = 0, bottom = 0, right = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+    if (SDL_GetWindowBordersSize(view.window, &top, &left, &bottom, &right) != 0)
         top = left = bottom = right = 0;
     room = {room.x + left, room.y + top, room.w - left - right, room.h - top - bottom};
     return true;
@@ -383,7 +397,7 @@ bool RoomOnScreen(SDL_Rect& room) {
 int LargestScaleOnScreen() {
     SDL_Rect room;
     if (!RoomOnScreen(room)) return MAX_SURFACE_SCALE;
-    return std::clamp(std::min(room.w / (viewWidth + panelWidth), room.h / viewHeight), 1,
+    return std::clamp(std::min(room.w / (view.width + view.panelWidth), room.h / view.height), 1,
                       MAX_SURFACE_SCALE);
 }
 
@@ -393,35 +407,35 @@ void KeepOnScreen() {
     SDL_Rect room;
     if (!RoomOnScreen(room)) return;
     int x = 0, y = 0, width = 0, height = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &width, &height);
+    SDL_GetWindowPosition(view.window, &x, &y);
+    SDL_GetWindowSize(view.window, &width, &height);
     const int keptX = std::max(room.x, std::min(x, room.x + room.w - width));
     const int keptY = std::max(room.y, std::min(y, room.y + room.h - height));
-    if (keptX != x || keptY != y) SDL_SetWindowPosition(window, keptX, keptY);
+    if (keptX != x || keptY != y) SDL_SetWindowPosition(view.window, keptX, keptY);
 }
 
 // The window at another scale; the face then draws itself at that size. A larger one stops at
 // the screen's edge, and the face says so.
 void Rescale(int scale) {
-    if (scale > windowScale && scale > LargestScaleOnScreen()) {
+    if (scale > view.scale && scale > LargestScaleOnScreen()) {
         Deliver(MsgScaleLimit, LargestScaleOnScreen(), 0, 0);
         return;
     }
-    if (scale < 1 || scale > MAX_SURFACE_SCALE || scale == windowScale) return;
-    windowScale = scale;
-    SDL_SetWindowSize(window, (viewWidth + panelWidth) * scale, viewHeight * scale);
+    if (scale < 1 || scale > MAX_SURFACE_SCALE || scale == view.scale) return;
+    view.scale = scale;
+    SDL_SetWindowSize(view.window, (view.width + view.panelWidth) * scale, view.height * scale);
     KeepOnScreen();
     Deliver(MsgScale, scale, 1, 0);
 }
 
 void Command(int command) {
     bool (*hook)(int) = InstalledFace().command;
-    needPresent = true;
+    view.needPresent = true;
     if (hook && hook(command)) return;
     if (command == CommandHelp) Deliver(MsgHelp, 0, 0, 0);
     if (command == CommandQuit) RequestClose();
-    if (command == CommandLarger) Rescale(windowScale + 1);
-    if (command == CommandSmaller) Rescale(windowScale - 1);
+    if (command == CommandLarger) Rescale(view.scale + 1);
+    if (command == CommandSmaller) Rescale(view.scale - 1);
 }
 
 void KeyDown(const SDL_KeyboardEvent& key) {
@@ -445,23 +459,23 @@ void KeyDown(const SDL_KeyboardEvent& key) {
             return;
         }
     }
-    typingKey = key.keysym.scancode;  // its character follows as text input
-    typingShift = shift;
+    view.typingKey = key.keysym.scancode;  // its character follows as text input
+    view.typingShift = shift;
 }
 
 void TextTyped(const char* text) {
-    SDL_Scancode scancode = typingKey;
-    typingKey = SDL_SCANCODE_UNKNOWN;
+    SDL_Scancode scancode = view.typingKey;
+    view.typingKey = SDL_SCANCODE_UNKNOWN;
     if (scancode == SDL_SCANCODE_UNKNOWN) return;
     const std::u16string typed = Utf8ToUtf16(text);
     if (typed.size() != 1) return;
-    PressKey(KeysymNameOfTyped(typed[0], typingShift), scancode);
+    PressKey(KeysymNameOfTyped(typed[0], view.typingShift), scancode);
 }
 
 void KeyUp(const SDL_KeyboardEvent& key) {
     if (IsAlt(key.keysym.sym) && (SDL_GetModState() & KMOD_ALT) == 0) ShowKeyMap(false);
-    if (key.keysym.scancode == typingKey) typingKey = SDL_SCANCODE_UNKNOWN;
-    if (stylus == StylusKey && key.keysym.scancode == heldKey) ReleaseKey();
+    if (key.keysym.scancode == view.typingKey) view.typingKey = SDL_SCANCODE_UNKNOWN;
+    if (view.stylus == StylusKey && key.keysym.scancode == view.heldKey) ReleaseKey();
 }
 
 void MouseButton(const SDL_MouseButtonEvent& button, bool down) {
@@ -469,20 +483,20 @@ void MouseButton(const SDL_MouseButtonEvent& button, bool down) {
     int x = -1, y = -1;
     bool onSurface = SurfacePoint(button.x, button.y, x, y);
     if (down) {
-        if (stylus != StylusNone || !onSurface) return;
-        stylus = StylusMouse;
+        if (view.stylus != StylusNone || !onSurface) return;
+        view.stylus = StylusMouse;
         Deliver(MsgStylusDown, x, y, 0);
-    } else if (stylus == StylusMouse) {
-        stylus = StylusNone;
+    } else if (view.stylus == StylusMouse) {
+        view.stylus = StylusNone;
         Deliver(MsgStylusUp, x, y, 0);
     }
 }
 
 void TimerTick(int id, uint32_t generation) {
     {
-        std::lock_guard<std::mutex> guard(timerLock);
-        auto found = timers.find(id);
-        if (found == timers.end() || found->second.generation != generation) return;
+        std::lock_guard<std::mutex> guard(timers.lock);
+        auto found = timers.byId.find(id);
+        if (found == timers.byId.end() || found->second.generation != generation) return;
         found->second.tickPending = false;
     }
     Deliver(MsgTimer, 0, 0, id);
@@ -495,20 +509,20 @@ void OwnEvent(const SDL_UserEvent& event) {
                   static_cast<uint32_t>(reinterpret_cast<uintptr_t>(event.data2)));
         break;
     case EventPaint:
-        paintPosted = false;
+        posts.paintPosted = false;
         Deliver(MsgPaint, 0, 0, 0);
         break;
     case EventPresent:
-        presentPosted = false;
-        needPresent = true;
+        posts.presentPosted = false;
+        view.needPresent = true;
         break;
     case EventRaise:
-        SDL_RestoreWindow(window);
-        SDL_RaiseWindow(window);
+        SDL_RestoreWindow(view.window);
+        SDL_RaiseWindow(view.window);
         break;
     case EventClose:
         Deliver(MsgDestroy, 0, 0, 0);
-        quit = true;
+        view.quit = true;
         break;
     case EventTerminate: Command(CommandQuit); break;
     default: break;
@@ -516,7 +530,7 @@ void OwnEvent(const SDL_UserEvent& event) {
 }
 
 void HandleEvent(const SDL_Event& event) {
-    if (event.type == eventType) {
+    if (event.type == posts.eventType) {
         OwnEvent(event.user);
         return;
     }
@@ -529,15 +543,15 @@ void HandleEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: MouseButton(event.button, false); break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
-        takenSurface.clear();  // the texture may have lost its pixels: the next frame is whole
-        needPresent = true;
+        taken.surface.clear();  // the texture may have lost its pixels: the next frame is whole
+        view.needPresent = true;
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             ReleaseKey();
             ShowKeyMap(false);
         }
-        needPresent = true;
+        view.needPresent = true;
         break;
     default: break;
     }
@@ -560,9 +574,10 @@ Uint32 TimerCallback(Uint32 interval, void* param) {
     auto packed = reinterpret_cast<uintptr_t>(param);
     int id = static_cast<int32_t>(static_cast<uint32_t>(packed));
     auto generation = static_cast<uint32_t>(packed >> 32);
-    std::lock_guard<std::mutex> guard(timerLock);
-    auto found = timers.find(id);
-    if (!timersOpen || found == timers.end() || found->second.generation != generation) return 0;
+    std::lock_guard<std::mutex> guard(timers.lock);
+    auto found = timers.byId.find(id);
+    if (!timers.open || found == timers.byId.end() || found->second.generation != generation)
+        return 0;
     if (!found->second.tickPending) {
         found->second.tickPending = true;
         Post(EventTimerTick, id, generation);
@@ -575,12 +590,12 @@ Uint32 TimerCallback(Uint32 interval, void* param) {
 int FittingScale() {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return 2;
-    const int scale = std::min(2 * usable.w / 3 / viewWidth, 2 * usable.h / 3 / viewHeight);
+    const int scale = std::min(2 * usable.w / 3 / view.width, 2 * usable.h / 3 / view.height);
     return std::clamp(scale, 1, MAX_SURFACE_SCALE);
 }
 
 bool Open(int scale, bool portrait) {
-    if (window) return false;
+    if (view.window) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     // A click that gives the window the focus presses its key too. SDL drops a click that it
     // handles within 10 ms of the focus, which also drops the first clicks on a window that
@@ -617,47 +632,48 @@ bool Open(int scale, bool portrait) {
         return false;
     }
     uint32_t type = SDL_RegisterEvents(1);
-    windowPortrait = portrait;
-    panelWidth = 0;
-    viewWidth = frameWidth = portrait ? SURFACE_WIDTH : SURFACE_HEIGHT;
-    viewHeight = frameHeight = portrait ? SURFACE_HEIGHT : SURFACE_WIDTH;
-    windowScale = scale == 0 ? FittingScale() : scale;
+    view.portrait = portrait;
+    view.panelWidth = 0;
+    view.width = view.frameWidth = portrait ? SURFACE_WIDTH : SURFACE_HEIGHT;
+    view.height = view.frameHeight = portrait ? SURFACE_HEIGHT : SURFACE_WIDTH;
+    view.scale = scale == 0 ? FittingScale() : scale;
     if (type != static_cast<uint32_t>(-1))
-        window =
+        view.window =
             SDL_CreateWindow("Velloran", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             viewWidth * windowScale, viewHeight * windowScale, SDL_WINDOW_HIDDEN);
-    if (window) {
+                             view.width * view.scale, view.height * view.scale, SDL_WINDOW_HIDDEN);
+    if (view.window) {
         // A picture of a few hundred pixels needs no graphics driver: the software renderer
         // works on every display, and no driver threads run beside the calculator's own.
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+        view.renderer = SDL_CreateRenderer(view.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!view.renderer) view.renderer = SDL_CreateRenderer(view.window, -1, 0);
     }
-    if (renderer)
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    frameWidth, frameHeight);
-    if (!texture) {
+    if (view.renderer)
+        view.texture =
+            SDL_CreateTexture(view.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                              view.frameWidth, view.frameHeight);
+    if (!view.texture) {
         SetWindowOpenFailure(std::string("SDL: ") + SDL_GetError());
-        if (renderer) SDL_DestroyRenderer(renderer);
-        if (window) SDL_DestroyWindow(window);
-        renderer = nullptr;
-        window = nullptr;
+        if (view.renderer) SDL_DestroyRenderer(view.renderer);
+        if (view.window) SDL_DestroyWindow(view.window);
+        view.renderer = nullptr;
+        view.window = nullptr;
         SDL_Quit();
         return false;
     }
-    eventType = type;
-    frame.assign(static_cast<size_t>(frameWidth) * frameHeight, 0xFFFFFFFFu);
-    windowThread = std::this_thread::get_id();
-    needPresent = false;
-    quit = false;
-    stylus = StylusNone;
-    typingKey = SDL_SCANCODE_UNKNOWN;
-    keyMapShown = false;
-    paintPosted = false;
-    presentPosted = false;
-    closeRequested = false;
+    posts.eventType = type;
+    view.frame.assign(static_cast<size_t>(view.frameWidth) * view.frameHeight, 0xFFFFFFFFu);
+    posts.windowThread = std::this_thread::get_id();
+    view.needPresent = false;
+    view.quit = false;
+    view.stylus = StylusNone;
+    view.typingKey = SDL_SCANCODE_UNKNOWN;
+    view.keyMapShown = false;
+    posts.paintPosted = false;
+    posts.presentPosted = false;
+    posts.closeRequested = false;
     {
-        std::lock_guard<std::mutex> guard(timerLock);
-        timersOpen = true;
+        std::lock_guard<std::mutex> guard(timers.lock);
+        timers.open = true;
     }
     ApplyIcon();
     SDL_StartTextInput();
@@ -668,73 +684,73 @@ bool Open(int scale, bool portrait) {
 
 // The face first draws itself at the window's scale.
 void Show() {
-    Deliver(MsgScale, windowScale, 0, 0);
+    Deliver(MsgScale, view.scale, 0, 0);
     Deliver(MsgPaint, 0, 0, 0);
     Present();
-    SDL_ShowWindow(window);
+    SDL_ShowWindow(view.window);
 }
 
 void Close() {
     StopWatchingRaiseRequests();
     StopWatchingTerminationRequests();
     {
-        std::lock_guard<std::mutex> guard(timerLock);
-        timersOpen = false;
-        for (auto& [id, timer] : timers) SDL_RemoveTimer(timer.sdlId);
-        timers.clear();
+        std::lock_guard<std::mutex> guard(timers.lock);
+        timers.open = false;
+        for (auto& [id, timer] : timers.byId) SDL_RemoveTimer(timer.sdlId);
+        timers.byId.clear();
     }
-    windowThread = std::thread::id();
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    texture = nullptr;
-    renderer = nullptr;
-    window = nullptr;
+    posts.windowThread = std::thread::id();
+    SDL_DestroyTexture(view.texture);
+    SDL_DestroyRenderer(view.renderer);
+    SDL_DestroyWindow(view.window);
+    view.texture = nullptr;
+    view.renderer = nullptr;
+    view.window = nullptr;
     SDL_Quit();
 }
 
 // Sleeps until an event comes (a second start's raise request arrives as one); presents once
 // the events at hand are handled.
 int RunLoop() {
-    if (!window) return 0;
-    while (!quit) {
+    if (!view.window) return 0;
+    while (!view.quit) {
         SDL_Event event;
         if (SDL_WaitEvent(&event)) {
             HandleEvent(event);
-            while (!quit && SDL_PollEvent(&event)) HandleEvent(event);
+            while (!view.quit && SDL_PollEvent(&event)) HandleEvent(event);
         }
-        if (!quit && needPresent) Present();
+        if (!view.quit && view.needPresent) Present();
     }
     Close();
     return 0;
 }
 
 void Invalidate() {
-    if (!paintPosted.exchange(true)) Post(EventPaint);
+    if (!posts.paintPosted.exchange(true)) Post(EventPaint);
 }
 
 void SetTimer(int id, int periodMs) {
-    std::lock_guard<std::mutex> guard(timerLock);
-    if (!timersOpen) return;
-    auto found = timers.find(id);
-    if (found != timers.end()) SDL_RemoveTimer(found->second.sdlId);
-    uint32_t generation = ++timerGenerations;
+    std::lock_guard<std::mutex> guard(timers.lock);
+    if (!timers.open) return;
+    auto found = timers.byId.find(id);
+    if (found != timers.byId.end()) SDL_RemoveTimer(found->second.sdlId);
+    uint32_t generation = ++timers.generations;
     uintptr_t packed = (static_cast<uintptr_t>(generation) << 32) | static_cast<uint32_t>(id);
     SDL_TimerID sdlId = SDL_AddTimer(static_cast<Uint32>(periodMs < 1 ? 1 : periodMs),
                                      TimerCallback, reinterpret_cast<void*>(packed));
     if (sdlId == 0) {
-        timers.erase(id);
+        timers.byId.erase(id);
         return;
     }
-    timers[id] = SdlTimer{sdlId, generation, false};
+    timers.byId[id] = SdlTimer{sdlId, generation, false};
 }
 
 void KillTimer(int id) {
-    std::lock_guard<std::mutex> guard(timerLock);
-    auto found = timers.find(id);
-    if (found == timers.end()) return;
+    std::lock_guard<std::mutex> guard(timers.lock);
+    auto found = timers.byId.find(id);
+    if (found == timers.byId.end()) return;
     SDL_RemoveTimer(found->second.sdlId);
-    timers.erase(found);
+    timers.byId.erase(found);
 }
 
 void Sleep(int ms) {
@@ -745,21 +761,21 @@ void Sleep(int ms) {
 void Repaint() {
     if (void (*paint)() = InstalledFace().repaint) paint();
     if (OnWindowThread())
-        needPresent = true;
-    else if (!presentPosted.exchange(true))
+        view.needPresent = true;
+    else if (!posts.presentPosted.exchange(true))
         Post(EventPresent);
 }
 
 void RequestClose() {
-    if (closeRequested.exchange(true)) return;
+    if (posts.closeRequested.exchange(true)) return;
     // From another thread, or from inside a message (the OFF key), whose handler holds the
     // machine's guard: the destroy message comes after it, from the loop.
-    if (!OnWindowThread() || messagesInHand > 0) {
+    if (!OnWindowThread() || view.messagesInHand > 0) {
         Post(EventClose);
         return;
     }
     Deliver(MsgDestroy, 0, 0, 0);
-    quit = true;
+    view.quit = true;
 }
 
 bool ClipboardSet(const std::u16string& text) {
@@ -786,16 +802,17 @@ void IconChanged() {
 void SdlShowPanel(const Image& panel) { TakePanel(panel); }
 
 void SdlSetPanelWidth(int facePixels) {
-    if (facePixels == panelWidth || facePixels < 0) return;
-    panelWidth = facePixels;
-    if (!window) return;
-    SDL_SetWindowSize(window, (viewWidth + panelWidth) * windowScale, viewHeight * windowScale);
+    if (facePixels == view.panelWidth || facePixels < 0) return;
+    view.panelWidth = facePixels;
+    if (!view.window) return;
+    SDL_SetWindowSize(view.window, (view.width + view.panelWidth) * view.scale,
+                      view.height * view.scale);
     KeepOnScreen();
-    needPresent = true;
+    view.needPresent = true;
 }
 
 void SdlShowTitle(const std::string& title) {
-    if (window) SDL_SetWindowTitle(window, title.c_str());
+    if (view.window) SDL_SetWindowTitle(view.window, title.c_str());
 }
 
 // clang-format off

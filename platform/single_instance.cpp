@@ -49,14 +49,21 @@ constexpr const char* LOCK_PREFIX = "velloran-";
 constexpr size_t HASH_DIGITS = 16;
 constexpr int SCRIPT_POLL_MS = 50;  // how often a waiting script tries the lock again
 
-InstanceLock instance;
-std::mutex instanceLock;  // guards instance and the watcher below
+// This process's lock.
+struct HeldInstance {
+    std::mutex lock;  // guards instance and the watcher below
+    InstanceLock instance;
+};
+HeldInstance held;
 
 // The watcher of raise requests: its thread and the pipe that tells it to end. Never destroyed:
 // a process ended by exit() without closing the window (a lost display) would otherwise end
 // in std::terminate on the thread still running.
-std::thread& watcher = *new std::thread;
-int stopPipe[2] = {-1, -1};
+struct RaiseWatcher {
+    std::thread thread;
+    int stopPipe[2] = {-1, -1};
+};
+RaiseWatcher& watcher = *new RaiseWatcher;
 
 std::string Shown(const std::string& path) { return EscapedText(path, 4096); }
 
@@ -306,8 +313,8 @@ std::vector<RuntimeCandidate> RuntimeCandidates() {
 }
 
 void ReleaseAtExit() {
-    std::lock_guard<std::mutex> guard(instanceLock);
-    ReleaseInstanceLock(instance);
+    std::lock_guard<std::mutex> guard(held.lock);
+    ReleaseInstanceLock(held.instance);
 }
 
 }  // namespace
@@ -394,8 +401,8 @@ InstanceClaim AcquireSingleInstance(const std::string& stateFile, std::string& m
         return InstanceClaim::NoLock;
     }
     if (!note.empty()) message = note + "; the lock is kept in " + Shown(directory);
-    std::lock_guard<std::mutex> guard(instanceLock);
-    if (!instance.lockFiles.empty()) return InstanceClaim::Alone;
+    std::lock_guard<std::mutex> guard(held.lock);
+    if (!held.instance.lockFiles.empty()) return InstanceClaim::Alone;
     static bool cleaned = false;
     if (!cleaned) {
         cleaned = true;
@@ -405,7 +412,7 @@ InstanceClaim AcquireSingleInstance(const std::string& stateFile, std::string& m
     for (;;) {
         std::string problem;
         const InstanceClaim claim =
-            AcquireInstanceLock(directory, stateFile, instance, window, &problem);
+            AcquireInstanceLock(directory, stateFile, held.instance, window, &problem);
         if (claim == InstanceClaim::NoLock) {
             message = (message.empty() ? "" : message + "; ") + "the lock cannot be made (" +
                       problem + ")";
@@ -426,37 +433,37 @@ InstanceClaim AcquireSingleInstance(const std::string& stateFile, std::string& m
 
 void ReleaseSingleInstance() {
     StopWatchingRaiseRequests();
-    std::lock_guard<std::mutex> guard(instanceLock);
-    ReleaseInstanceLock(instance);
+    std::lock_guard<std::mutex> guard(held.lock);
+    ReleaseInstanceLock(held.instance);
 }
 
 bool SingleInstanceRaiseRequested() {
-    std::lock_guard<std::mutex> guard(instanceLock);
-    return InstanceRaiseRequested(instance);
+    std::lock_guard<std::mutex> guard(held.lock);
+    return InstanceRaiseRequested(held.instance);
 }
 
 void WatchRaiseRequests(void (*raise)()) {
-    std::lock_guard<std::mutex> guard(instanceLock);
-    if (watcher.joinable() || instance.raiseSocket < 0 || !raise) return;
-    if (pipe2(stopPipe, O_CLOEXEC) != 0) return;
-    watcher = std::thread(Watch, instance.raiseSocket, stopPipe[0], raise);
+    std::lock_guard<std::mutex> guard(held.lock);
+    if (watcher.thread.joinable() || held.instance.raiseSocket < 0 || !raise) return;
+    if (pipe2(watcher.stopPipe, O_CLOEXEC) != 0) return;
+    watcher.thread = std::thread(Watch, held.instance.raiseSocket, watcher.stopPipe[0], raise);
 }
 
 void StopWatchingRaiseRequests() {
     std::thread ending;
     {
-        std::lock_guard<std::mutex> guard(instanceLock);
-        if (!watcher.joinable()) return;
+        std::lock_guard<std::mutex> guard(held.lock);
+        if (!watcher.thread.joinable()) return;
         const char stop = 1;
-        if (write(stopPipe[1], &stop, 1) != 1) {
-            watcher.detach();  // cannot be told to end: it goes on until the process ends
+        if (write(watcher.stopPipe[1], &stop, 1) != 1) {
+            watcher.thread.detach();  // cannot be told to end: it goes on until the process ends
             return;
         }
-        ending.swap(watcher);
+        ending.swap(watcher.thread);
     }
     ending.join();
-    std::lock_guard<std::mutex> guard(instanceLock);
-    close(stopPipe[0]);
-    close(stopPipe[1]);
-    stopPipe[0] = stopPipe[1] = -1;
+    std::lock_guard<std::mutex> guard(held.lock);
+    close(watcher.stopPipe[0]);
+    close(watcher.stopPipe[1]);
+    watcher.stopPipe[0] = watcher.stopPipe[1] = -1;
 }

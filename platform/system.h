@@ -14,8 +14,8 @@ void PlatformKillTimer(int id);
 void PlatformSleep(int ms);
 
 // Repaints the current screen into the window surface from any thread (a worker's repaint);
-// the window thread presents it. The face's repaint hook takes the machine's guard: the caller
-// must not hold it.
+// the window thread presents it. The face's repaint (WindowFace) takes the machine's guard:
+// the caller must not hold it.
 void PlatformRepaint();
 
 // Asks the window to close, as the OFF key does; the destroy message then saves the state.

@@ -18,52 +18,61 @@
 
 namespace {
 
-std::atomic<bool> requested{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set in a signal handler");
-std::atomic<int> caught{0};  // the first signal caught
 static_assert(std::atomic<int>::is_always_lock_free, "the signal is kept in a signal handler");
 
-// signalPipe: the handler writes to [1]; stopPipe ends the watcher. Made once, kept until the
-// process ends, so that a handler never sees a descriptor closed under it.
-int signalPipe[2] = {-1, -1};
-int stopPipe[2] = {-1, -1};
-std::once_flag pipesMade;
-// Never destroyed: a process ended by exit() with the window still open (a lost display) would
-// otherwise end in std::terminate on the thread still running.
-std::mutex& watcherLock = *new std::mutex;
-std::thread& watcher = *new std::thread;
+// What the signal handlers write and the watcher reads.
+struct CaughtSignals {
+    std::atomic<bool> requested{false};
+    std::atomic<int> first{0};  // the first signal caught
+    // signalPipe: the handler writes to [1]; stopPipe ends the watcher. Made once, kept until
+    // the process ends, so that a handler never sees a descriptor closed under it.
+    int signalPipe[2] = {-1, -1};
+    int stopPipe[2] = {-1, -1};
+    std::once_flag pipesMade;
+};
+CaughtSignals caught;
+
+// The watcher's thread and its lock. Never destroyed: a process ended by exit() with the window
+// still open (a lost display) would otherwise end in std::terminate on the thread still running.
+struct SignalWatcher {
+    std::mutex lock;
+    std::thread thread;
+};
+SignalWatcher& watcher = *new SignalWatcher;
 
 void MakePipes() {
-    std::call_once(pipesMade, [] {
-        if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) signalPipe[0] = signalPipe[1] = -1;
-        if (pipe2(stopPipe, O_CLOEXEC) != 0) stopPipe[0] = stopPipe[1] = -1;
+    std::call_once(caught.pipesMade, [] {
+        if (pipe2(caught.signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            caught.signalPipe[0] = caught.signalPipe[1] = -1;
+        if (pipe2(caught.stopPipe, O_CLOEXEC) != 0) caught.stopPipe[0] = caught.stopPipe[1] = -1;
     });
 }
 
 void OnTerminationSignal(int signal) {
     const int saved = errno;
     int none = 0;
-    caught.compare_exchange_strong(none, signal);
-    requested.store(true);
+    caught.first.compare_exchange_strong(none, signal);
+    caught.requested.store(true);
     const char byte = 1;
-    if (signalPipe[1] >= 0 && write(signalPipe[1], &byte, 1) < 0) {
+    if (caught.signalPipe[1] >= 0 && write(caught.signalPipe[1], &byte, 1) < 0) {
         // a full pipe already holds a request
     }
     errno = saved;
 }
 
 void Watch(void (*notify)()) {
-    pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+    pollfd fds[2] = {{caught.signalPipe[0], POLLIN, 0}, {caught.stopPipe[0], POLLIN, 0}};
     for (;;) {
-        if (requested.load()) notify();
+        if (caught.requested.load()) notify();
         if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
         if (fds[1].revents) {
             char byte;  // taken, so that a watcher started later does not stop at once
-            [[maybe_unused]] const ssize_t taken = read(stopPipe[0], &byte, 1);
+            [[maybe_unused]] const ssize_t taken = read(caught.stopPipe[0], &byte, 1);
             return;
         }
         char bytes[16];
-        while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        while (read(caught.signalPipe[0], bytes, sizeof bytes) > 0) {
         }
     }
 }
@@ -89,7 +98,7 @@ void CatchScriptSignals(void (*stop)()) {
     WatchTerminationRequests(stop);
 }
 
-int CaughtSignal() { return caught.load(); }
+int CaughtSignal() { return caught.first.load(); }
 
 void EndBySignal(int signal) {
     StopWatchingTerminationRequests();
@@ -107,18 +116,19 @@ void EndBySignal(int signal) {
 
 void WatchTerminationRequests(void (*notify)()) {
     MakePipes();
-    std::lock_guard<std::mutex> guard(watcherLock);
-    if (watcher.joinable() || !notify || signalPipe[0] < 0 || stopPipe[0] < 0) return;
-    watcher = std::thread(Watch, notify);
+    std::lock_guard<std::mutex> guard(watcher.lock);
+    if (watcher.thread.joinable() || !notify || caught.signalPipe[0] < 0 || caught.stopPipe[0] < 0)
+        return;
+    watcher.thread = std::thread(Watch, notify);
 }
 
 void StopWatchingTerminationRequests() {
-    std::lock_guard<std::mutex> guard(watcherLock);
-    if (!watcher.joinable()) return;
+    std::lock_guard<std::mutex> guard(watcher.lock);
+    if (!watcher.thread.joinable()) return;
     const char stop = 1;
-    if (write(stopPipe[1], &stop, 1) != 1) {
-        watcher.detach();  // cannot be told to end: it goes on until the process ends
+    if (write(caught.stopPipe[1], &stop, 1) != 1) {
+        watcher.thread.detach();  // cannot be told to end: it goes on until the process ends
         return;
     }
-    watcher.join();
+    watcher.thread.join();
 }

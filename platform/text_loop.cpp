@@ -50,34 +50,43 @@ const WatchedSignal WATCHED_SIGNALS[] = {
 // clang-format on
 constexpr size_t WATCHED_COUNT = std::size(WATCHED_SIGNALS);
 
-std::mutex timerLock;  // guards the timers and wakeWriter; never held across a message
-std::map<int, TextTimer> timers;
-bool timersOpen = false;
+struct TextTimers {
+    std::mutex lock;  // guards the timers and the loop's wakeWriter; never held across a message
+    std::map<int, TextTimer> byId;
+    bool open = false;
+};
+TextTimers timers;
 
-int inputFd = -1;
-int wakePipe[2] = {-1, -1};
-// The pipe's writing end for other threads: a worker may still ask for a repaint while the loop
-// ends and closes the pipe.
-std::atomic<int> wakeWriter{-1};
-std::atomic<std::thread::id> loopThread{};
-std::atomic<bool> paintPending{false};
-std::atomic<bool> closePosted{false};
-std::atomic<bool> raisePosted{false};  // a second start asked; set by the watcher
-std::atomic<bool> closeRequested{false};
-bool quit = false;  // the loop's thread only
+struct TextLoop {
+    int inputFd = -1;
+    int wakePipe[2] = {-1, -1};
+    // The pipe's writing end for other threads: a worker may still ask for a repaint while the
+    // loop ends and closes the pipe.
+    std::atomic<int> wakeWriter{-1};
+    std::atomic<std::thread::id> thread{};
+    std::atomic<bool> paintPending{false};
+    std::atomic<bool> closePosted{false};
+    std::atomic<bool> raisePosted{false};  // a second start asked; set by the watcher
+    std::atomic<bool> closeRequested{false};
+    bool quit = false;  // the loop's thread only
+};
+TextLoop loop;
 
-// Set by the signal handlers, read by the loop after ppoll.
-volatile sig_atomic_t closeSignal = 0;
-volatile sig_atomic_t sizeSignal = 0;
-struct sigaction previousActions[WATCHED_COUNT];
-sigset_t previousMask;
-sigset_t waitMask;  // the mask while the loop waits: the previous one, the watched signals open
+struct TextSignals {
+    // Set by the signal handlers, read by the loop after ppoll.
+    volatile sig_atomic_t close = 0;
+    volatile sig_atomic_t size = 0;
+    struct sigaction previousActions[WATCHED_COUNT];
+    sigset_t previousMask;
+    sigset_t waitMask;  // the mask while the loop waits: the previous one, the watched signals open
+};
+TextSignals signalState;
 
-bool OnLoopThread() { return std::this_thread::get_id() == loopThread.load(); }
+bool OnLoopThread() { return std::this_thread::get_id() == loop.thread.load(); }
 
 void Wake() {
-    std::lock_guard<std::mutex> guard(timerLock);  // not across the close of the pipe
-    const int writer = wakeWriter.load();
+    std::lock_guard<std::mutex> guard(timers.lock);  // not across the close of the pipe
+    const int writer = loop.wakeWriter.load();
     if (writer < 0) return;
     const char byte = 1;
     ssize_t written = write(writer, &byte, 1);  // a full pipe already wakes the loop
@@ -86,7 +95,7 @@ void Wake() {
 
 void DrainWakePipe() {
     char buffer[64];
-    while (read(wakePipe[0], buffer, sizeof buffer) > 0) {
+    while (read(loop.wakePipe[0], buffer, sizeof buffer) > 0) {
     }
 }
 
@@ -96,11 +105,11 @@ void OnSignal(int number) {
     for (size_t k = 0; k < WATCHED_COUNT; ++k) {
         if (WATCHED_SIGNALS[k].number != number) continue;
         if (WATCHED_SIGNALS[k].closes) {
-            closeSignal = 1;
+            signalState.close = 1;
             return;
         }
-        sizeSignal = 1;
-        const struct sigaction& before = previousActions[k];
+        signalState.size = 1;
+        const struct sigaction& before = signalState.previousActions[k];
         if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler != SIG_DFL &&
             before.sa_handler != SIG_IGN)
             before.sa_handler(number);
@@ -112,41 +121,41 @@ void TakeSignals() {
     sigset_t watched;
     sigemptyset(&watched);
     for (const WatchedSignal& s : WATCHED_SIGNALS) sigaddset(&watched, s.number);
-    pthread_sigmask(SIG_BLOCK, &watched, &previousMask);
-    waitMask = previousMask;
-    for (const WatchedSignal& s : WATCHED_SIGNALS) sigdelset(&waitMask, s.number);
-    closeSignal = 0;
-    sizeSignal = 0;
+    pthread_sigmask(SIG_BLOCK, &watched, &signalState.previousMask);
+    signalState.waitMask = signalState.previousMask;
+    for (const WatchedSignal& s : WATCHED_SIGNALS) sigdelset(&signalState.waitMask, s.number);
+    signalState.close = 0;
+    signalState.size = 0;
     for (size_t k = 0; k < WATCHED_COUNT; ++k) {
         struct sigaction action = {};
         action.sa_handler = OnSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(WATCHED_SIGNALS[k].number, &action, &previousActions[k]);
+        sigaction(WATCHED_SIGNALS[k].number, &action, &signalState.previousActions[k]);
     }
 }
 
 void GiveSignalsBack() {
     for (size_t k = 0; k < WATCHED_COUNT; ++k)
-        sigaction(WATCHED_SIGNALS[k].number, &previousActions[k], nullptr);
-    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+        sigaction(WATCHED_SIGNALS[k].number, &signalState.previousActions[k], nullptr);
+    pthread_sigmask(SIG_SETMASK, &signalState.previousMask, nullptr);
 }
 
 void Deliver(int code, int timerId = 0) { DeliverMessage(code, 0, 0, timerId); }
 
 void Close() {
-    if (quit) return;
-    closeRequested = true;
+    if (loop.quit) return;
+    loop.closeRequested = true;
     Deliver(MsgDestroy);
-    quit = true;
+    loop.quit = true;
 }
 
 // Milliseconds until the next tick; -1 without timers (the loop then waits for input or a wake).
 int WaitMs() {
-    std::lock_guard<std::mutex> guard(timerLock);
-    if (timers.empty()) return -1;
+    std::lock_guard<std::mutex> guard(timers.lock);
+    if (timers.byId.empty()) return -1;
     auto wait = std::chrono::milliseconds::max();
     const auto now = Clock::now();
-    for (const auto& [id, timer] : timers) {
+    for (const auto& [id, timer] : timers.byId) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(timer.due - now);
         wait = std::min(wait, std::max(left, std::chrono::milliseconds(0)));
     }
@@ -155,7 +164,7 @@ int WaitMs() {
 
 // The watcher's thread: the request is handed to the loop.
 void PostRaise() {
-    raisePosted = true;
+    loop.raisePosted = true;
     Wake();
 }
 
@@ -164,9 +173,9 @@ void PostRaise() {
 void DeliverDueTicks() {
     std::vector<int> due;
     {
-        std::lock_guard<std::mutex> guard(timerLock);
+        std::lock_guard<std::mutex> guard(timers.lock);
         const auto now = Clock::now();
-        for (auto& [id, timer] : timers) {
+        for (auto& [id, timer] : timers.byId) {
             if (timer.due > now) continue;
             due.push_back(id);
             timer.due += std::chrono::milliseconds(timer.periodMs);
@@ -175,31 +184,31 @@ void DeliverDueTicks() {
     }
     for (int id : due) {
         {
-            std::lock_guard<std::mutex> guard(timerLock);
-            if (timers.count(id) == 0) continue;
+            std::lock_guard<std::mutex> guard(timers.lock);
+            if (timers.byId.count(id) == 0) continue;
         }
-        if (!quit) Deliver(MsgTimer, id);
+        if (!loop.quit) Deliver(MsgTimer, id);
     }
 }
 
 bool Open(int, bool) {
-    if (inputFd < 0 || wakePipe[0] >= 0) return false;
-    if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        wakePipe[0] = wakePipe[1] = -1;
+    if (loop.inputFd < 0 || loop.wakePipe[0] >= 0) return false;
+    if (pipe2(loop.wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        loop.wakePipe[0] = loop.wakePipe[1] = -1;
         return false;
     }
     {
-        std::lock_guard<std::mutex> guard(timerLock);
-        timers.clear();
-        timersOpen = true;
-        wakeWriter = wakePipe[1];
+        std::lock_guard<std::mutex> guard(timers.lock);
+        timers.byId.clear();
+        timers.open = true;
+        loop.wakeWriter = loop.wakePipe[1];
     }
-    loopThread = std::this_thread::get_id();
-    paintPending = false;
-    closePosted = false;
-    closeRequested = false;
-    quit = false;
-    raisePosted = false;
+    loop.thread = std::this_thread::get_id();
+    loop.paintPending = false;
+    loop.closePosted = false;
+    loop.closeRequested = false;
+    loop.quit = false;
+    loop.raisePosted = false;
     TakeSignals();
     WatchRaiseRequests(PostRaise);
     return true;
@@ -210,35 +219,35 @@ void Show() { Deliver(MsgPaint); }
 void Shut() {
     StopWatchingRaiseRequests();
     {
-        std::lock_guard<std::mutex> guard(timerLock);
-        timersOpen = false;
-        timers.clear();
-        wakeWriter = -1;
+        std::lock_guard<std::mutex> guard(timers.lock);
+        timers.open = false;
+        timers.byId.clear();
+        loop.wakeWriter = -1;
     }
     GiveSignalsBack();
-    loopThread = std::thread::id();
-    close(wakePipe[0]);
-    close(wakePipe[1]);
-    wakePipe[0] = wakePipe[1] = -1;
-    inputFd = -1;
+    loop.thread = std::thread::id();
+    close(loop.wakePipe[0]);
+    close(loop.wakePipe[1]);
+    loop.wakePipe[0] = loop.wakePipe[1] = -1;
+    loop.inputFd = -1;
 }
 
 int RunLoop() {
-    if (wakePipe[0] < 0) return 0;
-    while (!quit) {
-        pollfd fds[2] = {{inputFd, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    if (loop.wakePipe[0] < 0) return 0;
+    while (!loop.quit) {
+        pollfd fds[2] = {{loop.inputFd, POLLIN, 0}, {loop.wakePipe[0], POLLIN, 0}};
         const int ms = WaitMs();
         const timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
-        const int ready = ppoll(fds, 2, ms < 0 ? nullptr : &wait, &waitMask);
+        const int ready = ppoll(fds, 2, ms < 0 ? nullptr : &wait, &signalState.waitMask);
         if (ready > 0 && (fds[1].revents & POLLIN)) DrainWakePipe();
-        if (closeSignal || closePosted) {
+        if (signalState.close || loop.closePosted) {
             Close();
             break;
         }
         bool input = ready > 0 && (fds[0].revents & POLLIN);
         const bool gone = ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL));
-        if (sizeSignal) {
-            sizeSignal = 0;
+        if (signalState.size) {
+            signalState.size = 0;
             input = true;
         }
         if (input) Deliver(MsgInput);
@@ -246,32 +255,32 @@ int RunLoop() {
             Close();  // the terminal hung up: the keys it sent are taken, then the calculator ends
             break;
         }
-        if (!quit) DeliverDueTicks();
-        if (!quit && paintPending.exchange(false)) Deliver(MsgPaint);
-        if (!quit && raisePosted.exchange(false)) Deliver(MsgRaiseRequest);
+        if (!loop.quit) DeliverDueTicks();
+        if (!loop.quit && loop.paintPending.exchange(false)) Deliver(MsgPaint);
+        if (!loop.quit && loop.raisePosted.exchange(false)) Deliver(MsgRaiseRequest);
     }
     Shut();
     return 0;
 }
 
 void Invalidate() {
-    paintPending = true;
+    loop.paintPending = true;
     if (!OnLoopThread()) Wake();
 }
 
 void SetTimer(int id, int periodMs) {
     {
-        std::lock_guard<std::mutex> guard(timerLock);
-        if (!timersOpen) return;
+        std::lock_guard<std::mutex> guard(timers.lock);
+        if (!timers.open) return;
         periodMs = std::max(periodMs, 1);
-        timers[id] = TextTimer{periodMs, Clock::now() + std::chrono::milliseconds(periodMs)};
+        timers.byId[id] = TextTimer{periodMs, Clock::now() + std::chrono::milliseconds(periodMs)};
     }
     if (!OnLoopThread()) Wake();
 }
 
 void KillTimer(int id) {
-    std::lock_guard<std::mutex> guard(timerLock);
-    timers.erase(id);
+    std::lock_guard<std::mutex> guard(timers.lock);
+    timers.byId.erase(id);
 }
 
 void Sleep(int ms) {
@@ -288,8 +297,8 @@ void Repaint() {
 // OFF key), it would otherwise run while that message's handler holds the machine's guard, which
 // the destroy takes too.
 void RequestClose() {
-    if (closeRequested.exchange(true)) return;
-    closePosted = true;
+    if (loop.closeRequested.exchange(true)) return;
+    loop.closePosted = true;
     Wake();
 }
 
@@ -316,8 +325,8 @@ const WindowBackend TEXT_BACKEND = {
 
 bool TextLoopOpen(int fd) {
     if (fd < 0) return false;
-    inputFd = fd;
+    loop.inputFd = fd;
     if (OpenBackend(TEXT_BACKEND, 1, false)) return true;
-    inputFd = -1;
+    loop.inputFd = -1;
     return false;
 }

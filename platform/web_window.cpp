@@ -29,31 +29,41 @@ struct PageTimer {
     uint64_t order;  // when it was started: ticks due at the same time come in this order
 };
 
-std::mutex timerLock;  // guards the timers, never held across a message
-uint64_t timersStarted = 0;
-std::map<int, PageTimer> timers;
+struct PageTimers {
+    std::mutex lock;  // guards the timers, never held across a message
+    uint64_t started = 0;
+    std::map<int, PageTimer> byId;
+};
+PageTimers timers;
 
-std::atomic<bool> surfaceChanged{true};
-std::atomic<bool> portrait{false};
-std::vector<uint8_t> frame;
+// The picture the page shows.
+struct PageFrame {
+    std::atomic<bool> surfaceChanged{true};
+    std::atomic<bool> portrait{false};
+    std::vector<uint8_t> rgba;
+    // The surface as the page shows it, taken by the face's painter while the surface holds
+    // still.
+    ImagePtr shownSurface;
+};
+PageFrame page;
 
 // After the destroy message no timer ticks.
 void DropTimers() {
-    std::lock_guard<std::mutex> guard(timerLock);
-    timers.clear();
+    std::lock_guard<std::mutex> guard(timers.lock);
+    timers.byId.clear();
 }
 
 // Every message may change the surface: the page shows it at its next frame.
 void Deliver(int code, int x, int y, int timerId) {
     InlineDeliver(code, x, y, timerId);
-    surfaceChanged = true;
+    page.surfaceChanged = true;
 }
 
 bool Open(int, bool shownPortrait) {
-    std::lock_guard<std::mutex> guard(timerLock);
-    timers.clear();
+    std::lock_guard<std::mutex> guard(timers.lock);
+    timers.byId.clear();
     InlineOpen(DropTimers);
-    portrait = shownPortrait;
+    page.portrait = shownPortrait;
     return true;
 }
 
@@ -61,22 +71,22 @@ void Show() { Deliver(MsgPaint, 0, 0, 0); }
 int RunLoop() { return 0; }  // the page's event loop runs the window
 
 void SetTimer(int id, int periodMs) {
-    std::lock_guard<std::mutex> guard(timerLock);
+    std::lock_guard<std::mutex> guard(timers.lock);
     if (InlineDestroyed()) return;
     periodMs = std::max(periodMs, 1);
-    timers[id] = PageTimer{periodMs, emscripten_get_now() + periodMs, ++timersStarted};
+    timers.byId[id] = PageTimer{periodMs, emscripten_get_now() + periodMs, ++timers.started};
 }
 
 void KillTimer(int id) {
-    std::lock_guard<std::mutex> guard(timerLock);
-    timers.erase(id);
+    std::lock_guard<std::mutex> guard(timers.lock);
+    timers.byId.erase(id);
 }
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(std::max(ms, 0))); }
 
 void Repaint() {
     if (void (*paint)() = InstalledFace().repaint) paint();
-    surfaceChanged = true;
+    page.surfaceChanged = true;
 }
 
 // Every copy goes on to the page, which hands it to the browser's clipboard and says so when
@@ -131,12 +141,13 @@ void WebTick() {
     for (;;) {
         int id;
         {
-            std::lock_guard<std::mutex> guard(timerLock);
-            auto first = std::min_element(timers.begin(), timers.end(), [](auto& a, auto& b) {
-                return a.second.dueMs != b.second.dueMs ? a.second.dueMs < b.second.dueMs
-                                                        : a.second.order < b.second.order;
-            });
-            if (first == timers.end() || first->second.dueMs > now) return;
+            std::lock_guard<std::mutex> guard(timers.lock);
+            auto first =
+                std::min_element(timers.byId.begin(), timers.byId.end(), [](auto& a, auto& b) {
+                    return a.second.dueMs != b.second.dueMs ? a.second.dueMs < b.second.dueMs
+                                                            : a.second.order < b.second.order;
+                });
+            if (first == timers.byId.end() || first->second.dueMs > now) return;
             // A page held up (a background tab) ticks once, not once per period it missed.
             first->second.dueMs = std::max(first->second.dueMs + first->second.periodMs, now);
             id = first->first;
@@ -147,48 +158,38 @@ void WebTick() {
 
 namespace {
 
-// The surface as the page shows it, taken by the face's painter while the surface holds still.
-ImagePtr shownSurface;
-
 void TakeShownSurface(const Image& surface) {
     // At the scale the face draws at: the picture has that many pixels per face pixel.
-    shownSurface.reset(ImageAsShown(&surface, portrait, 1));
+    page.shownSurface.reset(ImageAsShown(&surface, page.portrait, 1));
 }
 
 }  // namespace
 
 const uint8_t* WebFrame(int& width, int& height) {
-    if (!surfaceChanged.exchange(false)) return nullptr;
+    if (!page.surfaceChanged.exchange(false)) return nullptr;
     void (*draw)(SurfaceShower) = InstalledFace().draw;
     if (!draw) return nullptr;
     draw(TakeShownSurface);  // the face's changes since the last frame, then the copy
-    const ImagePtr shown = std::move(shownSurface);
+    const ImagePtr shown = std::move(page.shownSurface);
     if (!shown) return nullptr;
     width = ImageWidth(shown.get());
     height = ImageHeight(shown.get());
-    frame.resize(static_cast<size_t>(width) * height * 4);
+    page.rgba.resize(static_cast<size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const PixelColor c = ImagePixel(shown.get(), x, y);
-            uint8_t* out = &frame[(static_cast<size_t>(y) * width + x) * 4];
+            uint8_t* out = &page.rgba[(static_cast<size_t>(y) * width + x) * 4];
             out[0] = static_cast<uint8_t>(RedOf(c));
             out[1] = static_cast<uint8_t>(GreenOf(c));
             out[2] = static_cast<uint8_t>(BlueOf(c));
             out[3] = 255;
         }
     }
-    return frame.data();
+    return page.rgba.data();
 }
-
-void WebSetPortrait(bool shownPortrait) {
-    portrait = shownPortrait;
-    surfaceChanged = true;
-}
-
-bool WebPortrait() { return portrait; }
 
 bool WebPointToSurface(int x, int y, int& surfaceX, int& surfaceY) {
-    return WindowPointToSurface(x, y, 1, portrait, surfaceX, surfaceY);
+    return WindowPointToSurface(x, y, 1, page.portrait, surfaceX, surfaceY);
 }
 bool WebClosed() { return InlineDestroyed(); }
 void WebClipboardReceived(const std::u16string& text) { MemoryClipboardSet(text); }
@@ -211,4 +212,4 @@ Image* ImageFromPng(const std::string&) { return nullptr; }
 bool IsPng(const uint8_t*, size_t) { return false; }
 Image* ImageFromPalettePng(const uint8_t*, size_t) { return nullptr; }
 
-void WebSurfaceChanged() { surfaceChanged = true; }
+void WebSurfaceChanged() { page.surfaceChanged = true; }

@@ -17,9 +17,6 @@ void WebTick();
 const uint8_t* WebFrame(int& width, int& height);
 // The surface point shown at (x, y) of the unscaled picture; false outside the surface.
 bool WebPointToSurface(int x, int y, int& surfaceX, int& surfaceY);
-// How the page shows the surface from now on; the next frame is drawn anew.
-void WebSetPortrait(bool portrait);
-bool WebPortrait();
 // True once the calculator was turned off (its window closed).
 bool WebClosed();
 // The page's clipboard: the text of the browser's clipboard, before a paste runs.

@@ -42,9 +42,20 @@ namespace {
 constexpr auto TOUCH_SHOWN = std::chrono::milliseconds(250);
 constexpr int ESCAPE_KEY = 27;
 
-bool cursesOn = false;  // ncurses owns the terminal
-SCREEN* screen = nullptr;
-bool closing = false;  // the close request has been made: no key is read any more
+// The signals of a crash, and SIGQUIT, which ends a process as a crash does: the terminal is put
+// back, then the handler that was there before (the default one ends the process) gets the
+// signal again. endwin is not safe in a signal handler, but the process ends anyway, and a shell
+// left without echo would be the worse outcome.
+const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+
+// The terminal as this face holds it.
+struct TerminalHeld {
+    bool cursesOn = false;  // ncurses owns the terminal
+    SCREEN* screen = nullptr;
+    bool closing = false;  // the close request has been made: no key is read any more
+    struct sigaction fatalBefore[std::size(FATAL_SIGNALS)];  // the handlers before ours
+};
+TerminalHeld held;
 
 // ---------------------------------------------------------------- the terminal put back
 
@@ -55,36 +66,29 @@ constexpr const char* OTHER_KEYS_ON = "\033[>4;1m";
 constexpr const char* OTHER_KEYS_OFF = "\033[>4m";
 
 void RestoreTerminal() {
-    if (!cursesOn) return;
-    cursesOn = false;
+    if (!held.cursesOn) return;
+    held.cursesOn = false;
     std::fputs(OTHER_KEYS_OFF, stdout);
     endwin();
 }
 
-// The signals of a crash, and SIGQUIT, which ends a process as a crash does: the terminal is put
-// back, then the handler that was there before (the default one ends the process) gets the
-// signal again. endwin is not safe in a signal handler, but the process ends anyway, and a shell
-// left without echo would be the worse outcome.
-const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-struct sigaction fatalBefore[std::size(FATAL_SIGNALS)];
-
 void OnFatalSignal(int number) {
     RestoreTerminal();
     for (size_t k = 0; k < std::size(FATAL_SIGNALS); ++k)
-        if (FATAL_SIGNALS[k] == number) sigaction(number, &fatalBefore[k], nullptr);
+        if (FATAL_SIGNALS[k] == number) sigaction(number, &held.fatalBefore[k], nullptr);
     raise(number);
 }
 
 void CatchFatalSignals(bool on) {
     for (size_t k = 0; k < std::size(FATAL_SIGNALS); ++k) {
         if (!on) {
-            sigaction(FATAL_SIGNALS[k], &fatalBefore[k], nullptr);
+            sigaction(FATAL_SIGNALS[k], &held.fatalBefore[k], nullptr);
             continue;
         }
         struct sigaction action = {};
         action.sa_handler = OnFatalSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(FATAL_SIGNALS[k], &action, &fatalBefore[k]);
+        sigaction(FATAL_SIGNALS[k], &action, &held.fatalBefore[k]);
     }
 }
 
@@ -171,7 +175,7 @@ void Click(const MEVENT& event) {
 void Command(int command) {
     switch (command) {
     case TextQuit:
-        closing = true;
+        held.closing = true;
         PlatformRequestClose();  // the destroy message saves the state
         break;
     case TextRedraw:
@@ -283,7 +287,7 @@ void HandleKey(int key) {
 
 // Everything the terminal has sent, without waiting; a resize comes as a key as well.
 void ReadInput() {
-    while (!closing) {
+    while (!held.closing) {
         const int key = getch();
         if (key == ERR) break;
         HandleKey(key);
@@ -305,7 +309,7 @@ void OnRaiseRequest(int) { flash(); }
 // What the OFF key does before the close, also for a close by Ctrl+Q or a signal: a run or a
 // pause ends, a number being keyed goes into X, the timers stop; then the state is saved.
 void OnDestroy(int) {
-    closing = true;
+    held.closing = true;
     calc.runActive = 0;
     calc.pauseActive = 0;
     TerminateEntry(false);
@@ -365,9 +369,9 @@ void TerminalAfterReset() {
 }
 
 bool StartCurses() {
-    screen = newterm(nullptr, stdout, stdin);
-    if (!screen) return false;
-    cursesOn = true;
+    held.screen = newterm(nullptr, stdout, stdin);
+    if (!held.screen) return false;
+    held.cursesOn = true;
     std::atexit(RestoreTerminal);
     raw();
     noecho();
@@ -425,7 +429,7 @@ int Run(const std::function<bool()>& afterLoad) {
         return 1;
     }
     CatchFatalSignals(true);
-    closing = false;
+    held.closing = false;
     // The terminal draws on the loop's thread at each MsgPaint; it has no surface to show, no
     // keysyms of a window and no window commands.
     WindowSetFace({TerminalProc, nullptr, nullptr, nullptr, nullptr});
@@ -435,8 +439,8 @@ int Run(const std::function<bool()>& afterLoad) {
     const int code = opened ? WindowRunLoop() : 1;
     CatchFatalSignals(false);
     RestoreTerminal();
-    delscreen(screen);
-    screen = nullptr;
+    delscreen(held.screen);
+    held.screen = nullptr;
     if (!opened) std::fputs("velloran: the terminal's event loop cannot start\n", stderr);
     if (StateSaveFailed()) {
         std::fprintf(stderr, "velloran: the state could not be saved to %s\n",
