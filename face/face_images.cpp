@@ -33,8 +33,12 @@ struct FacePicture {
     bool made;
     ImagePtr image;
 };
-FacePicture calcPicture{FACE_BITMAP, 1.0, false, nullptr};
-FacePicture infoPicture{INFO_BITMAP, 1.0, false, nullptr};
+// The calculator face and the information panel.
+struct FacePictures {
+    FacePicture calc{FACE_BITMAP, 1.0, false, nullptr};
+    FacePicture info{INFO_BITMAP, 1.0, false, nullptr};
+};
+FacePictures pictures;
 
 // The bitmap at the surface's scale with the brightness exponent 1 / brightness applied to its
 // palette.
@@ -67,8 +71,8 @@ void Unmake(FacePicture& picture) {
 }
 
 void UnmakeCalcFace() {
-    Unmake(calcPicture);
-    calcPicture.brightness = calc.brightness;
+    Unmake(pictures.calc);
+    pictures.calc.brightness = calc.brightness;
     const double p = 1 / calc.brightness;
     const uint32_t redGreen = Channel(std::pow(1.0, p));
     SetDisplayBackColor(Rgb(redGreen, redGreen, Channel(std::pow(DISPLAY_BLUE_FRACTION, p))));
@@ -97,13 +101,13 @@ int ArtScaleFor(int windowScale) {
     return 1;
 }
 
-const Image* CalcFace() { return Made(calcPicture); }
-const Image* InfoFace() { return Made(infoPicture); }
+const Image* CalcFace() { return Made(pictures.calc); }
+const Image* InfoFace() { return Made(pictures.info); }
 
 void StartFaceImages() {
     UnmakeCalcFace();
-    Unmake(infoPicture);
-    infoPicture.brightness = calc.brightness;
+    Unmake(pictures.info);
+    pictures.info.brightness = calc.brightness;
 }
 
 void DrawAtScale(int surfaceScale) {
@@ -111,7 +115,7 @@ void DrawAtScale(int surfaceScale) {
     if (!SetSurfaceScale(surfaceScale)) return;
     CreateDisplayFonts();
     // The panel keeps the brightness of the start-up.
-    Unmake(infoPicture);
+    Unmake(pictures.info);
     UnmakeCalcFace();
     MarkScreenChanged();
 }
