@@ -53,6 +53,8 @@ void OpenScript(const CommandLine& line, ScriptSource& source) {
     struct stat input {};
     if (fstat(STDIN_FILENO, &input) != 0) return;  // no standard input: an empty script
     source.fd = STDIN_FILENO;
+    // A script waiting for its next line from a pipe or a terminal still ends on a signal.
+    source.stopped = [] { return CaughtSignal() != 0; };
 }
 
 // ---------------------------------------------------------------- running them
@@ -145,6 +147,7 @@ Outcome RunTokens(const CommandLine& line, ScriptSource& source, int maxRunMs) {
     while (have && !HeadlessCloseRequested() && !CaughtSignal()) {
         const size_t number = source.tokens;
         const bool haveNext = NextScriptToken(source, next);
+        if (CaughtSignal()) break;  // it came while the next token was awaited
         const bool nextKnown = haveNext && ReadScriptToken(next, nextStep);
         PlayToken(token, step, nextKnown && nextStep.action == ScriptAction::Touch, line, maxRunMs,
                   outcome);

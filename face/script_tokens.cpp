@@ -2,6 +2,7 @@
 // names for a typing error, and the escaping of a bad token for its message.
 #include "face/script_tokens.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,6 +56,19 @@ bool StartsFolded(std::string_view text, std::string_view prefix) {
     return true;
 }
 
+// How often a read that waits for input looks whether the script is to end.
+constexpr int STOP_POLL_MS = 50;
+
+// Waits until fd has input (or its end) to read; false once source.stopped answers true.
+bool InputReady(ScriptSource& source) {
+    pollfd ready{source.fd, POLLIN, 0};
+    for (;;) {
+        if (source.stopped()) return false;
+        const int count = poll(&ready, 1, STOP_POLL_MS);
+        if (count != 0 && !(count < 0 && errno == EINTR)) return true;  // an error: read tells
+    }
+}
+
 // Makes the next bytes available in source.block; false at the end. An argument ends with a
 // line break of its own, so that a comment ends with its argument.
 bool Fill(ScriptSource& source) {
@@ -69,6 +83,7 @@ bool Fill(ScriptSource& source) {
     }
     source.block.resize(BLOCK_SIZE);
     for (;;) {
+        if (source.stopped && !InputReady(source)) return false;
         ssize_t count = read(source.fd, source.block.data(), BLOCK_SIZE);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) {

@@ -19,6 +19,9 @@ struct ScriptSource {
     size_t at = 0, end = 0;
     bool inComment = false;
     bool ended = false;
+    // When set, a read of fd that waits for input looks at it now and then: once it answers
+    // true the script ends there (a signal that asks the run to end, say).
+    bool (*stopped)() = nullptr;
     bool failed = false;  // reading fd failed; the script ends there
     int readError = 0;    // and the errno of that failure
     size_t tokens = 0;    // tokens read so far: the number of the last one

@@ -38,7 +38,8 @@ struct Child {
     int output = -1;  // the read end of its standard output and error
 };
 
-Child StartBatch(const std::vector<std::string>& args, const std::string& runtime) {
+// Standard input is /dev/null, or the given descriptor.
+Child StartBatch(const std::vector<std::string>& args, const std::string& runtime, int input = -1) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     Child child;
@@ -47,8 +48,7 @@ Child StartBatch(const std::vector<std::string>& args, const std::string& runtim
         dup2(fds[1], 1);
         dup2(fds[1], 2);
         close(fds[0]);
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
+        dup2(input >= 0 ? input : open("/dev/null", O_RDONLY), 0);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         signal(SIGPIPE, SIG_DFL);
         alarm(60);
@@ -107,6 +107,26 @@ TEST_F(BatchSignals, ASignalSavesWhatTheScriptHasDone) {
         EXPECT_EQ(ReadBytes(path).size(), STATE_FIXED_SIZE + 4 * 3) << "the whole state";
         EXPECT_TRUE(fs::is_empty(runtime)) << "its lock went with it";
     }
+}
+
+// A script read from a pipe that waits for its next line still ends on a signal, and saves
+// what its tokens so far have done.
+TEST_F(BatchSignals, ASignalEndsAScriptWaitingForInput) {
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    Child child = StartBatch({"--state", path}, runtime, input[0]);
+    close(input[0]);
+    const std::string keys = "7 STO 5 1 ENTER\n";  // ENTER waits for the token after it
+    ASSERT_EQ(write(input[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    for (int wait = 0; wait < 2000 && fs::is_empty(runtime); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(child.pid, SIGTERM);
+    EXPECT_EQ(EndingSignal(child), SIGTERM);
+    close(input[1]);
+    close(child.output);
+    EXPECT_EQ(SavedNumber(path, R5_OFFSET), 7);
+    EXPECT_TRUE(fs::is_empty(runtime));
 }
 
 // A reader of the trace that goes away: the script stops at the next line it cannot write, and
