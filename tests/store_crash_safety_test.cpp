@@ -207,6 +207,7 @@ TEST_F(CrashSafety, AScriptKilledWithTheLockLeavesNothingInTheWay) {
     for (int wait = 0; wait < 500 && fs::is_empty(runtime); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(fs::is_empty(runtime)) << "the script took the lock";
+    // Into the run: a time that has to pass, as nothing shows how far the run has gone.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ::kill(looping, SIGKILL);
     EXPECT_EQ(ExitStatus(looping), -SIGKILL);
