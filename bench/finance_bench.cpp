@@ -78,17 +78,19 @@ BENCHMARK(BM_YieldToMaturity);
 bool NoTouch() { return false; }
 
 // The closed forms, one key each, as a program step or a key press solves them (the display
-// of the result included): a 30-year mortgage at 0.5 % a month, solved for each of the four.
+// of the result included): a 30-year mortgage at 0.5 % a month, solved for each of the four,
+// and the FV of a savings plan. The mortgage's FV is what is left owing after 360 payments
+// rounded to the cent: its two terms, some 6e5 each, cancel to 0.53, too far for a double to
+// settle its ten digits, and it takes the exact path; the savings plan's terms do not cancel.
 struct ClosedFormCase {
     int reg;
     double n, i, PV, PMT, FV;
 };
 const ClosedFormCase CLOSED_FORMS[] = {
     // reg     n    i    PV      PMT      FV
-    {RegN, 0, 0.5, 100000, -599.55, 0},
-    {RegPV, 360, 0.5, 0, -599.55, 0},
-    {RegPMT, 360, 0.5, 100000, 0, 0},
-    {RegFV, 360, 0.5, 100000, -599.55, 0},
+    {RegN, 0, 0.5, 100000, -599.55, 0}, {RegPV, 360, 0.5, 0, -599.55, 0},
+    {RegPMT, 360, 0.5, 100000, 0, 0},   {RegFV, 360, 0.5, 100000, -599.55, 0},
+    {RegFV, 360, 0.5, 0, -100, 0},
 };
 
 void BM_ClosedForm(benchmark::State& state) {
@@ -106,7 +108,7 @@ void BM_ClosedForm(benchmark::State& state) {
     }
     calc.runActive = 0;
 }
-BENCHMARK(BM_ClosedForm)->ArgName("nPvPmtFv")->DenseRange(0, 3);
+BENCHMARK(BM_ClosedForm)->ArgName("nPvPmtFv")->DenseRange(0, 4);
 
 // The rates the solves above accept, before their refinement.
 void BM_RateRefinement(benchmark::State& state) {

@@ -37,11 +37,14 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
 peer = json.load(open(sys.argv[2]))
 floor_ms = float(open(sys.argv[3]).read().split()[0])
 names = [("n", "BM_ClosedForm/nPvPmtFv:0", "NPER"), ("PV", "BM_ClosedForm/nPvPmtFv:1", "PV"),
-         ("PMT", "BM_ClosedForm/nPvPmtFv:2", "PMT"), ("FV", "BM_ClosedForm/nPvPmtFv:3", "FV")]
-print("closed forms, ns a call (ours: the key with its display; formulajs: the function in node):")
+         ("PMT", "BM_ClosedForm/nPvPmtFv:2", "PMT"), ("FV", "BM_ClosedForm/nPvPmtFv:3", "FV"),
+         ("FVsaving", "BM_ClosedForm/nPvPmtFv:4", "FV")]
+print("closed forms, ns a call (ours: the key with its display; formulajs: the function in node);")
+print("FV is the balance left after the rounded payments (terms that cancel: the exact path),")
+print("FVsaving a savings plan's:")
 for key, run, function in names:
     mine = ours[run]
-    print(f"  {key:4} velloran {mine:7.1f}   formulajs {function:5} {peer[key]:7.1f}   ratio {mine / peer[key]:.2f}")
+    print(f"  {key:8} velloran {mine:7.1f}   formulajs {function:5} {peer[key]:7.1f}   ratio {mine / peer[key]:.2f}")
 amort = ours["BM_AmortizeMillionPayments"] / 1e6
 print("a million payments, ms:")
 print(f"  velloran AMORT        {amort:8.1f}")

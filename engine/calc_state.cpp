@@ -21,40 +21,54 @@ thread_local Flag* clampFlag = nullptr;
 
 // std::pow(10.0, p) for the p that RoundTo10Digits meets (-90 to 109) and the decades around
 // the numbers held (down to -105), computed once by the same call, so the table holds exactly
-// what the call gives.
+// what the call gives. Beside each power, what FloorLog10 needs of it: the bounds of the band
+// within 10^-11 of it, and the library's floor(log10) of the power itself, each computed once
+// by the expression FloorLog10 would evaluate.
 constexpr int POWER_LOW = -105, POWER_HIGH = 109;
+constexpr int POWER_COUNT = POWER_HIGH - POWER_LOW + 1;
 struct PowersOfTen {
-    double value[POWER_HIGH - POWER_LOW + 1];
+    double value[POWER_COUNT];
+    double bandAbove[POWER_COUNT];  // value * (1 + 1e-11)
+    double bandBelow[POWER_COUNT];  // value * (1 - 1e-11)
+    int floorLog10[POWER_COUNT];    // floor(std::log10(value))
     PowersOfTen() {
-        for (int p = POWER_LOW; p <= POWER_HIGH; ++p) value[p - POWER_LOW] = std::pow(10.0, p);
+        for (int k = 0; k < POWER_COUNT; ++k) {
+            value[k] = std::pow(10.0, k + POWER_LOW);
+            bandAbove[k] = value[k] * (1 + 1e-11);
+            bandBelow[k] = value[k] * (1 - 1e-11);
+            floorLog10[k] = static_cast<int>(std::floor(std::log10(value[k])));
+        }
     }
 };
 
-const double* PowerTable() {
+const PowersOfTen& Powers() {
     static const PowersOfTen powers;
-    return powers.value;
+    return powers;
 }
 
 double PowerOfTen(int p) {
     if (p < POWER_LOW || p > POWER_HIGH) return std::pow(10.0, p);
-    return PowerTable()[p - POWER_LOW];
+    return Powers().value[p - POWER_LOW];
 }
 }  // namespace
 
 // The binary exponent of a puts floor(log10(a)) at one of two neighbours, and a comparison with
 // the power between them picks it. Within 10^-11 of a power of ten the last bit of std::log10's
-// result decides, so there it is asked.
+// result decides, so there it is asked; a power of ten itself (1, 10, 100: counting loops meet
+// them often) has that answer in the table.
 int FloorLog10(double a) {
     int binary = static_cast<int>((std::bit_cast<uint64_t>(a) >> 52) & 0x7FF) - 1023;
     // 2^340 is about 10^102: beyond, the table has no neighbours to compare with.
     if (binary < -340 || binary > 340) return static_cast<int>(std::floor(std::log10(a)));
     int e = (binary * 78913) >> 18;  // floor(binary * log10(2)), from -103 to 102
-    const double* power = PowerTable();
-    if (a >= power[e + 1 - POWER_LOW])
+    const PowersOfTen& powers = Powers();
+    if (a >= powers.value[e + 1 - POWER_LOW])
         ++e;
-    else if (a < power[e - POWER_LOW])
+    else if (a < powers.value[e - POWER_LOW])
         --e;
-    if (a < power[e - POWER_LOW] * (1 + 1e-11) || a > power[e + 1 - POWER_LOW] * (1 - 1e-11))
+    const int k = e - POWER_LOW;
+    if (a == powers.value[k]) return powers.floorLog10[k];
+    if (a < powers.bandAbove[k] || a > powers.bandBelow[k + 1])
         return static_cast<int>(std::floor(std::log10(a)));
     return e;
 }

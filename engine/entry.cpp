@@ -34,13 +34,27 @@ void BufferText(char* text, size_t size) {
     text[n] = 0;
 }
 
+// A buffer of up to 15 digits alone, the usual entry, is a whole number below 2^53: its digits
+// give it exactly, the value its text reads as. Any other buffer (with the point) is read as
+// text.
 double BufferValue() {
-    char text[ENTRY_SIZE + 1];
-    BufferText(text, sizeof text);
-    return ReadNumber(text);
+    constexpr int EXACT_DIGITS = 15;
+    double whole = 0;
+    for (int k = 0; k < ENTRY_SIZE && calc.display.entryBuffer[k]; ++k) {
+        const char16_t c = calc.display.entryBuffer[k];
+        if (c < u'0' || c > u'9' || k == EXACT_DIGITS) {
+            char text[ENTRY_SIZE + 1];
+            BufferText(text, sizeof text);
+            return ReadNumber(text);
+        }
+        whole = whole * 10 + (c - u'0');
+    }
+    return whole;
 }
 
+// The exponent field, "" while no exponent is keyed.
 int ExponentValue() {
+    if (calc.display.exponentText[0] == 0) return 0;
     char text[EXPONENT_SIZE + 1];
     int n = 0;
     for (int k = 0; k < EXPONENT_SIZE && calc.display.exponentText[k]; ++k)
@@ -99,7 +113,8 @@ CalcNumber EntryValue() {
     double m = BufferValue();
     int e = ExponentValue();
     double s = Line().entryNegative ? -1.0 : 1.0;
-    return RoundTo10Digits(m / std::pow(10.0, -e) * s);
+    // 10^0 is exactly 1, without the call.
+    return RoundTo10Digits(m / (e == 0 ? 1.0 : std::pow(10.0, -e)) * s);
 }
 
 bool TerminateEntry(bool evaluate) {

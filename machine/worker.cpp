@@ -189,8 +189,13 @@ void JobWorkerBody(BackgroundJob* job) {
 }
 
 // Between two lines: when the window waits for the guard, the worker lets go of it until the
-// window has had it, then takes it back.
-void GiveWindowItsTurn() { CalcLock().GiveTurn(); }
+// window has had it, then takes it back. Whether anyone waits is first read without the turn's
+// mutex: taking that on every line cost a tenth of a line, and a waiter counted a moment after
+// the look is seen at the next line.
+void GiveWindowItsTurn() {
+    CalcMutex& guard = CalcLock();
+    if (guard.Wanted()) guard.GiveTurn();
+}
 
 // Runs the program line after line while runActive stays set, holding the guard for each line;
 // then shows X (or keeps the error a line raised), stops the blink and repaints.

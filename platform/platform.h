@@ -1,7 +1,7 @@
 // The window system and canvas that the calculator face draws on, in place of a handheld's
-// window manager and graphics calls. The faces (face/, terminal/, web/) and the program's entry
-// (app/) include it, and of the layers below them only dispatch/ for the clipboard and
-// machine/ for the save's timer and the window title. The window backends: SDL2 for people
+// window manager and graphics calls. The faces (face/, terminal/, web/), the program's entry
+// (app/) and the fuzz targets include it, and of the layers below them only dispatch/ for the
+// clipboard and machine/ for the save's timer and the window title. The window backends: SDL2 for people
 // (sdl_window.cpp), headless for tests and batch mode (headless_window.cpp), the text loop of
 // the terminal and the page's canvas; the canvas, fonts, clipboard and help are shared.
 #pragma once

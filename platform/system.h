@@ -1,7 +1,8 @@
-// The narrow system interface of the layers below the faces (the engine's state, the calendar's
-// wait, the worker, the dispatch's OFF key): window timers, waits, the worker's repaint and the
-// close request. It is the same under every window backend, so none of them knows which one
-// runs it.
+// The narrow system interface of the layers below the faces: window timers, waits, the worker's
+// repaint and the close request. engine/calc_state.h, finance/calendar.cpp (its wait),
+// run/runner.cpp and machine/worker.cpp (the runs' timers and repaints) and
+// dispatch/keyboard.cpp (the OFF key) include it, as platform.h does. It is the same under every
+// window backend, so none of them knows which one runs it.
 
 #pragma once
 

@@ -5,10 +5,35 @@
 
 #include "engine/calc_state.h"
 #include "engine/entry.h"
+#include "engine/keys.h"
 #include "program/program_memory.h"
 #include "run/runner.h"
 
 namespace {
+
+// A line's keycode as a run replays it: the key, the prefix it was recorded with, its dot and a
+// GTO step's target, split from the keycode once and kept beside the line. Splitting the keycode
+// on every line took a tenth of a line's time. The split is used only while the line still holds
+// the keycode it was made from, so a line edited, loaded or cleared is split again. Under the
+// machine's guard, as every line executed is.
+struct SplitLine {
+    Keycode keycode = -1;  // no keycode is negative: nothing split yet
+    int keyIndex = 0;
+    int type = 0;
+    int dot = 0;
+    int gotoLine = 0;
+};
+SplitLine splitLines[MAX_PROGRAM_LINES + 1];
+
+const SplitLine& LineToRun(int line) {
+    SplitLine& split = splitLines[line];
+    const Keycode keycode = calc.programSteps[line];
+    if (split.keycode != keycode) {
+        const KeycodeFields f = SplitKeycode(keycode);
+        split = {keycode, KeyIndex(f.row, f.column), f.type, f.dot, f.gotoLine};
+    }
+    return split;
+}
 
 // Both tests: the next line runs when the condition holds and is skipped when it fails; after
 // the last line comes line 000. A test keyed in run mode moves the pointer as well. As a line of
@@ -39,12 +64,15 @@ bool ExecuteProgramStep() {
     if (calc.programLine == 0 || calc.programLine > calc.programLength ||
         calc.entryState == ErrorShown)
         return false;
-    KeycodeFields line = DecodeKeycode(calc.programSteps[calc.programLine]);
+    // What DecodeKeycode does: the line's dot and a GTO step's target go into the state.
+    const SplitLine& line = LineToRun(calc.programLine);
+    calc.registerDot = line.dot;
+    if (line.type == PrefixGto) calc.gotoLine = line.gotoLine;
     // A line without a prefix keeps the pending one, so digits after an EEX line extend the
     // exponent.
     if (line.type != PrefixNone) calc.prefix = line.type;
     calc.jumpLine = -1;
-    RunKeyFunction(KeyIndex(line.row, line.column));
+    RunKeyFunction(line.keyIndex);
     if (calc.entryState == ErrorShown) return false;
     if (calc.jumpLine == -1)
         calc.programLine = calc.programLine >= calc.programLength ? 0 : calc.programLine + 1;

@@ -87,6 +87,34 @@ TEST_F(EngineTest, KeyedValues) {
     }
 }
 
+// A number of digits alone is read from its digits, not from its text: X is that whole number
+// to the last bit, leading zeros and all ten digits included, and a point or an exponent still
+// reads as before.
+TEST_F(EngineTest, KeyedDigitsAreExactlyTheirNumber) {
+    struct DigitsCase {
+        const char* keys;
+        double x;
+    };
+    // clang-format off
+    const DigitsCase cases[] = {
+        // keys                        X
+        {"7 ENTER",                    7},
+        {"0 0 0 7 ENTER",              7},
+        {"0 ENTER",                    0},
+        {"9 9 9 9 9 9 9 9 9 9 ENTER",  9999999999.0},
+        {"1 0 2 0 3 0 4 0 5 0 ENTER",  1020304050.0},
+        {"4 2 CHS ENTER",              -42},
+        {"1 2 . 5 ENTER",              12.5},
+        {"1 2 EEX 3 ENTER",            12000.000000000002},  // the ten-digit rounding's last bit
+    };
+    // clang-format on
+    for (const DigitsCase& c : cases) {
+        SCOPED_TRACE(c.keys);
+        Keys(c.keys);
+        EXPECT_EQ(calc.X, c.x);
+    }
+}
+
 // Once the exponent takes the value out of the calculator's range, the entry ends at that key
 // with the clamped value, or 0, and no message.
 TEST_F(EngineTest, ExponentRangeEndsTheEntry) {

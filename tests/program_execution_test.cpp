@@ -204,6 +204,24 @@ TEST(ProgramRun, GtoStepJumps) {
     EXPECT_EQ(X(), 42);
 }
 
+// A run keeps what it learnt of each line only while the line holds the same key: a program
+// keyed in place of one already run, with another key, another GTO target and a register with
+// the dot on the same lines, runs as it now is.
+TEST(ProgramRun, ARecordedAgainProgramRunsAsRecorded) {
+    FreshCalculator();
+    Record("1 + g RDN 005 9 STO 1");
+    PressKeys("5 ENTER R/S");
+    EXPECT_EQ(X(), 6);
+    PressKeys("RCL 1");
+    EXPECT_EQ(X(), 6);
+    PressKeys("f R/S f RDN f R/S");  // CLEAR PRGM
+    Record("2 * g RDN 004 STO . 1 9");
+    PressKeys("5 ENTER R/S");
+    EXPECT_EQ(X(), 9);
+    PressKeys("RCL . 1");
+    EXPECT_EQ(X(), 10);
+}
+
 TEST(ProgramRun, ClearPrgmInRunModeOnlyResetsThePointer) {
     FreshCalculator();
     Record("1 2 3");

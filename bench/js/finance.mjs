@@ -1,7 +1,8 @@
 // The npm peer of the financial benchmarks: formulajs's NPER, PV, PMT and FV per call, and its
 // CUMIPMT over a million payments (the peer of AMORT), timed in this one node process. Prints
 // one JSON object: nanoseconds per call of each closed form, milliseconds of CUMIPMT. The loan
-// is the one bench/finance_bench.cpp solves: 360 months at 0.5 %, 100000 borrowed, 599.55 paid.
+// is the one bench/finance_bench.cpp solves: 360 months at 0.5 %, 100000 borrowed, 599.55 paid,
+// and the savings plan its FV of 100 a month.
 import { performance } from "node:perf_hooks";
 import * as formulajs from "@formulajs/formulajs";
 
@@ -27,6 +28,7 @@ const figures = {
     PV: perCall((k) => PV(rate, months, payment + k * 1e-9, 0, 0), calls),
     PMT: perCall((k) => PMT(rate, months, loan + k * 1e-9, 0, 0), calls),
     FV: perCall((k) => FV(rate, months, payment + k * 1e-9, loan, 0), calls),
+    FVsaving: perCall((k) => FV(rate, months, -100 + k * 1e-9, 0, 0), calls),
 };
 // CUMIPMT over a million payments of a loan that lasts beyond them, as AMORT's benchmark.
 const payments = 1000000;
