@@ -28,12 +28,14 @@ constexpr int POWER_LOW = -105, POWER_HIGH = 109;
 constexpr int POWER_COUNT = POWER_HIGH - POWER_LOW + 1;
 struct PowersOfTen {
     double value[POWER_COUNT];
-    double bandAbove[POWER_COUNT];  // value * (1 + 1e-11)
-    double bandBelow[POWER_COUNT];  // value * (1 - 1e-11)
-    int floorLog10[POWER_COUNT];    // floor(std::log10(value))
+    double reciprocal[POWER_COUNT];  // 1 / value, as the division gives it
+    double bandAbove[POWER_COUNT];   // value * (1 + 1e-11)
+    double bandBelow[POWER_COUNT];   // value * (1 - 1e-11)
+    int floorLog10[POWER_COUNT];     // floor(std::log10(value))
     PowersOfTen() {
         for (int k = 0; k < POWER_COUNT; ++k) {
             value[k] = std::pow(10.0, k + POWER_LOW);
+            reciprocal[k] = 1.0 / value[k];
             bandAbove[k] = value[k] * (1 + 1e-11);
             bandBelow[k] = value[k] * (1 - 1e-11);
             floorLog10[k] = static_cast<int>(std::floor(std::log10(value[k])));
@@ -46,11 +48,12 @@ const PowersOfTen& Powers() {
     return powers;
 }
 
+}  // namespace
+
 double PowerOfTen(int p) {
     if (p < POWER_LOW || p > POWER_HIGH) return std::pow(10.0, p);
     return Powers().value[p - POWER_LOW];
 }
-}  // namespace
 
 // The binary exponent of a puts floor(log10(a)) at one of two neighbours, and a comparison with
 // the power between them picks it. Within 10^-11 of a power of ten the last bit of std::log10's
@@ -103,34 +106,31 @@ static_assert(std::size(STATUS_MESSAGES) == STATUS_COUNT);
 // Rounds v to 10 significant digits and clamps it to the calculator's range. NaN and +inf give
 // the largest value, -inf the most negative one, both with overflowFlag; magnitudes below
 // 9.99999999e-100 become +0 without the flag. The result is (s / 10^p) * r in exactly that
-// order, which fixes the last bit of every stored value.
+// order, which fixes the last bit of every stored value. Done here without a division or a
+// call: s / 10^p, with s = 1 or -1, is the table's 1 / 10^p with the sign of s (division by a
+// negated dividend gives the negated quotient), and r = floor(a * 10^p + 0.5) is the truncation
+// of a positive number below 2^63 (a * 10^p is about 10^10).
 CalcNumber RoundTo10Digits(double v) {
     Flag& overflow = clampFlag ? *clampFlag : calc.overflowFlag;
     overflow = 0;
-    if (std::isnan(v) || v == INFINITY) {
+    const double a = std::fabs(v);
+    if (!(a <= CALC_MAX)) {  // NaN, an infinity, or beyond the range
         overflow = 1;
-        return CALC_MAX;
+        return v < 0 ? -CALC_MAX : CALC_MAX;  // false for every NaN
     }
-    if (v == -INFINITY) {
-        overflow = 1;
-        return -CALC_MAX;
-    }
-    double a = std::fabs(v);
     if (a < CALC_MIN) return 0.0;
-    if (v > CALC_MAX) {
-        overflow = 1;
-        return CALC_MAX;
+    const int p = 9 - FloorLog10(a);
+    double scale, reciprocal;
+    if (p >= POWER_LOW && p <= POWER_HIGH) {
+        const PowersOfTen& powers = Powers();
+        scale = powers.value[p - POWER_LOW];
+        reciprocal = powers.reciprocal[p - POWER_LOW];
+    } else {
+        scale = std::pow(10.0, p);
+        reciprocal = 1.0 / scale;
     }
-    if (v < -CALC_MAX) {
-        overflow = 1;
-        return -CALC_MAX;
-    }
-    int e = FloorLog10(a);
-    int p = 9 - e;
-    double scale = PowerOfTen(p);
-    double r = std::floor(a * scale + 0.5);
-    double s = v < 0 ? -1.0 : 1.0;
-    return (s / scale) * r;
+    const double r = static_cast<double>(static_cast<int64_t>(a * scale + 0.5));
+    return (v < 0 ? -reciprocal : reciprocal) * r;
 }
 
 OffLockComputation::OffLockComputation() : previous_(clampFlag) { clampFlag = &overflow_; }
