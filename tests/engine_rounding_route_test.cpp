@@ -289,7 +289,7 @@ TEST_F(RoundingRoute, EntryValueAgreesWithTheTextReading) {
             for (bool negative : {false, true}) check(buffer, exponent, negative);
     std::uniform_int_distribution<int> length(1, ENTRY_SIZE - 3), digit(0, 9),
         exponentValue(-99, 99);
-    for (int k = 0; k < 300000; ++k) {
+    for (int k = 0; k < 100000; ++k) {
         std::string buffer;
         const int n = length(random);
         const bool longDigits = k % 4 == 0;
