@@ -28,12 +28,14 @@ constexpr int POWER_LOW = -105, POWER_HIGH = 109;
 constexpr int POWER_COUNT = POWER_HIGH - POWER_LOW + 1;
 struct PowersOfTen {
     double value[POWER_COUNT];
-    double bandAbove[POWER_COUNT];  // value * (1 + 1e-11)
-    double bandBelow[POWER_COUNT];  // value * (1 - 1e-11)
-    int floorLog10[POWER_COUNT];    // floor(std::log10(value))
+    double reciprocal[POWER_COUNT];  // 1 / value
+    double bandAbove[POWER_COUNT];   // value * (1 + 1e-11)
+    double bandBelow[POWER_COUNT];   // value * (1 - 1e-11)
+    int floorLog10[POWER_COUNT];     // floor(std::log10(value))
     PowersOfTen() {
         for (int k = 0; k < POWER_COUNT; ++k) {
             value[k] = std::pow(10.0, k + POWER_LOW);
+            reciprocal[k] = 1.0 / value[k];
             bandAbove[k] = value[k] * (1 + 1e-11);
             bandBelow[k] = value[k] * (1 - 1e-11);
             floorLog10[k] = static_cast<int>(std::floor(std::log10(value[k])));
@@ -49,6 +51,15 @@ const PowersOfTen& Powers() {
 double PowerOfTen(int p) {
     if (p < POWER_LOW || p > POWER_HIGH) return std::pow(10.0, p);
     return Powers().value[p - POWER_LOW];
+}
+
+// s / PowerOfTen(p) for s = 1 or -1. The quotient is correctly rounded and rounding to nearest
+// is the same either side of zero, so the table's 1 / 10^p, negated for -1, is that quotient to
+// the bit, without the division.
+double SignOverPowerOfTen(double s, int p) {
+    if (p < POWER_LOW || p > POWER_HIGH) return s / std::pow(10.0, p);
+    const double reciprocal = Powers().reciprocal[p - POWER_LOW];
+    return s < 0 ? -reciprocal : reciprocal;
 }
 }  // namespace
 
@@ -103,7 +114,7 @@ static_assert(std::size(STATUS_MESSAGES) == STATUS_COUNT);
 // Rounds v to 10 significant digits and clamps it to the calculator's range. NaN and +inf give
 // the largest value, -inf the most negative one, both with overflowFlag; magnitudes below
 // 9.99999999e-100 become +0 without the flag. The result is (s / 10^p) * r in exactly that
-// order, which fixes the last bit of every stored value.
+// order, which fixes the last bit of every stored value; s / 10^p comes from the table.
 CalcNumber RoundTo10Digits(double v) {
     Flag& overflow = clampFlag ? *clampFlag : calc.overflowFlag;
     overflow = 0;
@@ -130,7 +141,7 @@ CalcNumber RoundTo10Digits(double v) {
     double scale = PowerOfTen(p);
     double r = std::floor(a * scale + 0.5);
     double s = v < 0 ? -1.0 : 1.0;
-    return (s / scale) * r;
+    return SignOverPowerOfTen(s, p) * r;
 }
 
 OffLockComputation::OffLockComputation() : previous_(clampFlag) { clampFlag = &overflow_; }
