@@ -339,6 +339,10 @@ bool ExactTermsOf(const TvmInputs& in, double i, ExactTerms& e) {
     e.w = in.endMode ? Dd{1, 0} : Add(e.r, 1);
     e.G = GrowthLessOne(e.r, static_cast<uint64_t>(N));
     e.g = Add(e.G, 1);
+    // A growth that shrinks to almost nothing (a steep negative rate over many periods) keeps
+    // only the absolute precision of G in G + 1, and none at all below 1e-32: it is formed as a
+    // power then, so that what it leaves of PV keeps its digits.
+    if (e.g.hi < 1e-16) e.g = Power(Add(e.r, 1), static_cast<uint64_t>(N));
     if (f.hi == 0) {
         e.K = {1, 0};
     } else if (in.simpleOddPeriod) {

@@ -91,4 +91,3 @@ bool TitleNoteShown();
 // first turns from the TVM registers to the cash flows).
 constexpr int PANEL_COLUMNS = 44;
 void ToggleTextPanel(int command);
-int TextPanelShown();

@@ -603,8 +603,6 @@ void ToggleTextPanel(int command) {
     }
 }
 
-int TextPanelShown() { return textPanels.shown; }
-
 void DrawScreen(int lines, int columns) {
     erase();
     if (lines < MIN_LINES || columns < MIN_COLUMNS) {

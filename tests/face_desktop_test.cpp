@@ -712,11 +712,12 @@ TEST_F(FaceDesktop, ThePanelsInTheWindowAreTheirReferencePictures) {
     TypeKeys(window, {"f", "2", "3", "0", "g", "n", "6", "period", "5",       "g", "i",
                       "3", "0", "0", "0", "0", "0", "v", "0",      "shift+f", "p"});
     Xdotool({"mousemove", "799", "599"});  // the pointer away from the window
-    // The window's pixels once two looks a little apart agree.
-    const auto Shown = [&]() {
+    // The window's pixels once two looks a little apart agree and differ from the panel shown
+    // before (the keys that change it take a moment: until then the window shows that one).
+    const auto Shown = [&](const Image* before) {
         int left = 0, top = 0;
         ImagePtr last;
-        for (int tries = 0; tries < 30; ++tries) {
+        for (int tries = 0; tries < 60; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             WindowPosition(window, left, top);
             const Screen screen = ReadScreen();
@@ -728,11 +729,14 @@ TEST_F(FaceDesktop, ThePanelsInTheWindowAreTheirReferencePictures) {
                         ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
                     FillRect(shot.get(), x, y, x + 1, y + 1, color);
                 }
-            bool same = last != nullptr;
-            for (int y = 0; same && y < 240; ++y)
-                for (int x = 0; same && x < 564; ++x)
-                    same = ImagePixel(shot.get(), x, y) == ImagePixel(last.get(), x, y);
-            if (same) return shot;
+            const auto Same = [&](const Image* other) {
+                if (!other) return false;
+                for (int y = 0; y < 240; ++y)
+                    for (int x = 0; x < 564; ++x)
+                        if (ImagePixel(shot.get(), x, y) != ImagePixel(other, x, y)) return false;
+                return true;
+            };
+            if (Same(last.get()) && !Same(before)) return shot;
             last = std::move(shot);
         }
         return last;
@@ -754,6 +758,7 @@ TEST_F(FaceDesktop, ThePanelsInTheWindowAreTheirReferencePictures) {
                    }(),
                    "cf"}};
     const char* update = std::getenv("VELLORAN_UPDATE_REFERENCES");
+    std::vector<ImagePtr> shots;
     for (const auto& panel : panels) {
         TypeKeys(window, panel.keys);
         std::string size;
@@ -762,12 +767,13 @@ TEST_F(FaceDesktop, ThePanelsInTheWindowAreTheirReferencePictures) {
             if (size != "564x240") std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_EQ(size, "564x240") << panel.name;
-        const ImagePtr shot = Shown();
+        shots.push_back(Shown(shots.empty() ? nullptr : shots.back().get()));
+        const Image* shot = shots.back().get();
         ASSERT_NE(shot, nullptr);
         const std::string reference =
             std::string(VELLORAN_TEST_DATA) + "/window_panel_" + panel.name + ".png";
         if (update && std::string(update) == "1") {
-            ASSERT_TRUE(WritePng(shot.get(), reference));
+            ASSERT_TRUE(WritePng(shot, reference));
             continue;
         }
         const ImagePtr expected(ImageFromPng(reference));
@@ -775,10 +781,10 @@ TEST_F(FaceDesktop, ThePanelsInTheWindowAreTheirReferencePictures) {
         long differing = 0;
         for (int y = 0; y < 240; ++y)
             for (int x = 0; x < 564; ++x)
-                if (ImagePixel(shot.get(), x, y) != ImagePixel(expected.get(), x, y)) ++differing;
+                if (ImagePixel(shot, x, y) != ImagePixel(expected.get(), x, y)) ++differing;
         if (differing != 0) {
             const fs::path actual = dir_ / (std::string("window_panel_") + panel.name + ".png");
-            WritePng(shot.get(), actual.string());
+            WritePng(shot, actual.string());
             const fs::path kept =
                 fs::temp_directory_path() / (std::string("window_panel_") + panel.name + "_" +
                                              std::to_string(getpid()) + ".png");

@@ -418,6 +418,9 @@ VALUE_CASES = [
     tvm_value_case("PV", "12", "1e-9", None, "-100", "0", note="1e-9 %, PV"),
     tvm_value_case("PV", "360", "1e-30", None, "-500", "1000", note="1e-30 %"),
     tvm_value_case("FV", "1000000000", "1e-12", "-1", "0", None, note="a billion periods"),
+    # A steep negative rate: the growth shrinks to 1e-90, below what the growth less one holds.
+    tvm_value_case("PMT", "360", "-43.76", "-9.6e44", None, "0", note="growth 1e-90, PMT"),
+    tvm_value_case("FV", "360", "-43.76", "-9.6e44", "0", None, note="growth 1e-90, FV"),
     tvm_value_case("PMT", "1e12", "1e-14", "1e6", None, "0", note="10^12 periods, 1e-14 %"),
     tvm_value_case("n", None, "1e-9", "1000", "-83.33333334", "0", note="n at 1e-9 %"),
     tvm_value_case("n", None, "1e-7", "-100", "0", "100.0001", note="n, growth at a tiny rate"),
