@@ -192,8 +192,7 @@ void JobWorkerBody(BackgroundJob* job) {
 // window has had it, then takes it back. Whether anyone waits is first read without the turn's
 // mutex: taking that on every line cost a tenth of a line, and a waiter counted a moment after
 // the look is seen at the next line.
-void GiveWindowItsTurn() {
-    CalcMutex& guard = CalcLock();
+void GiveWindowItsTurn(CalcMutex& guard) {
     if (guard.Wanted()) guard.GiveTurn();
 }
 
@@ -212,7 +211,7 @@ void ProgramWorkerBody() {
                 StopWorkUnderGuard();
                 break;
             }
-            GiveWindowItsTurn();
+            GiveWindowItsTurn(*hold.mutex());
         }
         runThread.hold = nullptr;
         TerminateEntry(false);

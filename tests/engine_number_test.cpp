@@ -66,6 +66,22 @@ TEST(RoundTo10Digits, SmallestValueStaysNonZero) {
     EXPECT_EQ(RoundTo10Digits(9.99999999e-100), 9.99999999e-100);
 }
 
+// The rounding is (s / 10^p) * floor(|v| 10^p + 0.5) with 10^p from std::pow, in that order,
+// whatever tables stand in for the divisions and the powers: to the bit, for values of both
+// signs in every decade the calculator holds.
+TEST(RoundTo10Digits, IsTheQuotientOfThePowerToTheBit) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> exponent(-99, 99.99);
+    for (int k = 0; k < 200000; ++k) {
+        const double v = (k % 2 ? -1 : 1) * std::pow(10.0, exponent(random));
+        const double a = std::fabs(v);
+        const int p = 9 - static_cast<int>(std::floor(std::log10(a)));
+        const double scale = std::pow(10.0, p);
+        const double expected = ((v < 0 ? -1.0 : 1.0) / scale) * std::floor(a * scale + 0.5);
+        ASSERT_EQ(RoundTo10Digits(v), expected) << std::setprecision(17) << v;
+    }
+}
+
 // The decade found by comparison is the one std::log10 gives, next to every power of ten the
 // calculator holds (a few units of the last place either side) and at random in between.
 TEST(FloorLog10, AgreesWithTheLibrary) {
