@@ -11,10 +11,46 @@
 
 namespace {
 
+// The powers of ten that are doubles exactly.
+constexpr int EXACT_POWER_HIGH = 22;
+constexpr double EXACT_POWERS[EXACT_POWER_HIGH + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double that s's digits print as and read back as, for `digits` significant digits: the
+// decimal nearest to s with those digits, m * 10^c, read as the double nearest to it. With both
+// m and 10^|c| exact the one product or quotient m * 10^c gives that double, and m is s * 10^-c
+// rounded to a whole number, found with one fused multiply-add that tells on which side of the
+// half s * 10^-c lies. False where this does not prove the digits: a decade that its first guess
+// misses, a cut too far from the units, or s within one rounding of a half, where the text is
+// made instead.
+bool CutToDigits(double s, int digits, double& cut) {
+    const double a = std::fabs(s);
+    if (!(a > 1e-80 && a < 1e80) || digits < 1 || digits > 15) return false;
+    const int c = FloorLog10(a) - digits + 1;  // the place of the last digit kept
+    if (c < -EXACT_POWER_HIGH || c > EXACT_POWER_HIGH) return false;
+    const double power = EXACT_POWERS[c < 0 ? -c : c];
+    const double scaled = c <= 0 ? s * power : s / power;  // s * 10^-c, rounded
+    const double m = std::fabs(scaled);
+    // s's decade was guessed right when m, rounded or not, has digits digits before its point.
+    if (!(m > EXACT_POWERS[digits - 1] && m < EXACT_POWERS[digits])) return false;
+    double whole = static_cast<double>(static_cast<int64_t>(scaled));
+    // What s * 10^-c has beyond whole, rounded once (in units of 10^c when c > 0).
+    const double rest = c <= 0 ? std::fma(s, power, -whole) : std::fma(-whole, power, s);
+    const double half = c <= 0 ? 0.5 : 0.5 * power;
+    if (rest == half || rest == -half) return false;
+    if (rest > half)
+        whole += 1;
+    else if (rest < -half)
+        whole -= 1;
+    cut = c <= 0 ? whole / power : whole * power;
+    return true;
+}
+
 // s is a + b or a - b computed in double precision. z and e are the decimal magnitudes of the
-// larger operand and of s, truncated towards zero (log10 0.5 gives 0, not -1); s is printed
-// with e - z + 11 significant digits, one place below the larger operand's tenth digit, and
-// read back before the ten-digit rounding.
+// larger operand and of s, truncated towards zero (log10 0.5 gives 0, not -1); s is cut to
+// e - z + 11 significant digits, one place below the larger operand's tenth digit, as it would
+// print with them and read back, before the ten-digit rounding.
 CalcNumber RoundSum(CalcNumber a, CalcNumber b, double s) {
     if (s == 0) return 0;
     if (!std::isfinite(s)) return RoundTo10Digits(s);
@@ -22,9 +58,11 @@ CalcNumber RoundSum(CalcNumber a, CalcNumber b, double s) {
     // digits and read back unchanged, so the text is not needed (counting loops are sums).
     if (std::fabs(a) < 1e10 && std::fabs(b) < 1e10 && s == std::trunc(s)) return RoundTo10Digits(s);
     double large = std::fabs(a) > std::fabs(b) ? a : b;
-    int z = static_cast<int>(std::trunc(std::log10(std::fabs(large))));
-    int e = static_cast<int>(std::trunc(std::log10(std::fabs(s))));
+    int z = TruncLog10(std::fabs(large));
+    int e = TruncLog10(std::fabs(s));
     if (z - e > 10) return 0;
+    double cut;
+    if (CutToDigits(s, e - z + 11, cut)) return RoundTo10Digits(cut);
     char text[64];
     PrintScientific(s, e - z + 10, text, sizeof text);
     return RoundTo10Digits(ReadNumber(text));

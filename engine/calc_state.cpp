@@ -85,6 +85,25 @@ double PowerOfTen(int p) {
 
 int FloorLog10(double a) { return FloorLog10From(Powers(), a); }
 
+// From 1 up std::log10 is not negative, so its truncation is its floor. Below 1 the truncation
+// is the floor plus one, unless std::log10's result is whole: it can be only at a power of ten
+// or within 10^-11 of one, and there the library is asked.
+int TruncLog10(double a) {
+    if (a >= 1) return FloorLog10(a);
+    const int binary = static_cast<int>((std::bit_cast<uint64_t>(a) >> 52) & 0x7FF) - 1023;
+    if (binary < -340) return static_cast<int>(std::trunc(std::log10(a)));
+    const PowersOfTen& powers = Powers();
+    int e = (binary * 78913) >> 18;
+    if (a >= powers.value[e + 1 - POWER_LOW])
+        ++e;
+    else if (a < powers.value[e - POWER_LOW])
+        --e;
+    const int k = e - POWER_LOW;
+    if (a <= powers.bandAbove[k] || a >= powers.bandBelow[k + 1])
+        return static_cast<int>(std::trunc(std::log10(a)));
+    return e + 1;
+}
+
 // ORDER Status
 const char16_t STATUS_MESSAGES[STATUS_COUNT][TEXT_SIZE] = {
     // text          code

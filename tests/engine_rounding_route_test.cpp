@@ -4,6 +4,7 @@
 // clamp flag bit for bit as before. The old routes are kept here, as they were, and both are
 // asked at random over every exponent, at and beside the decimal ties of the tenth digit, at the
 // powers of ten and at the limits of the range.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/arithmetic.h"
 #include "engine/entry.h"
 #include "tests/engine_fixture.h"
 
@@ -308,6 +310,120 @@ TEST_F(RoundingRoute, EntryValueAgreesWithTheTextReading) {
         check(buffer, exponent, random() & 1);
     }
     EXPECT_EQ(failures, 0) << "of " << checked << "; the first: " << firstFailure;
+}
+
+}  // namespace
+
+namespace {
+
+// --- Sums and differences: the old cut through the text ---
+
+CalcNumber OldRoundSum(CalcNumber a, CalcNumber b, double s, Flag& overflow) {
+    if (s == 0) return 0;
+    if (!std::isfinite(s)) return OldRoundTo10Digits(s, overflow);
+    if (std::fabs(a) < 1e10 && std::fabs(b) < 1e10 && s == std::trunc(s))
+        return OldRoundTo10Digits(s, overflow);
+    double large = std::fabs(a) > std::fabs(b) ? a : b;
+    int z = static_cast<int>(std::trunc(std::log10(std::fabs(large))));
+    int e = static_cast<int>(std::trunc(std::log10(std::fabs(s))));
+    if (z - e > 10) return 0;
+    char text[64];
+    PrintScientific(s, e - z + 10, text, sizeof text);
+    return OldRoundTo10Digits(ReadNumber(text), overflow);
+}
+
+struct SumComparison {
+    long checked = 0;
+    long failures = 0;
+    std::string first;
+    void Check(double a, double b) {
+        for (int subtract = 0; subtract < 2; ++subtract) {
+            ++checked;
+            Flag oldFlag = 7;  // left alone where the sum is cut to 0
+            const double expected = OldRoundSum(a, b, subtract ? a - b : a + b, oldFlag);
+            calc.overflowFlag = 7;
+            const double actual = subtract ? SubtractRounded(a, b) : AddRounded(a, b);
+            if (std::bit_cast<uint64_t>(actual) == std::bit_cast<uint64_t>(expected) &&
+                calc.overflowFlag == oldFlag)
+                continue;
+            if (++failures == 1)
+                first = Show(a) + (subtract ? " - " : " + ") + Show(b) + " gives " + Show(actual) +
+                        ", before " + Show(expected);
+        }
+    }
+    void Expect() const { EXPECT_EQ(failures, 0) << "of " << checked << "; the first: " << first; }
+};
+
+// A ten-digit value at random, m * 10^(e - 9).
+double TenDigits(std::mt19937_64& random, int e) {
+    std::uniform_int_distribution<long long> mantissa(1000000000LL, 9999999999LL);
+    char text[48];
+    std::snprintf(text, sizeof text, "%llde%d", mantissa(random), e - 9);
+    return Parse(text) * (random() & 1 ? -1 : 1);
+}
+
+// Held values (ten digits) near each other in size, so that the sums cancel or carry, and far
+// apart, down to the cut that drops the smaller one; then any doubles at all, and the sums that
+// land at and beside the halves of the digit below the larger operand's tenth.
+TEST_F(RoundingRoute, SumsAgreeWithTheTextCut) {
+    std::mt19937_64 random(42);
+    std::uniform_int_distribution<int> exponent(-99, 99), gap(-13, 13);
+    SumComparison comparison;
+    for (int k = 0; k < 60000; ++k) {
+        const int e = exponent(random);
+        const int f = std::clamp(e + gap(random), -99, 99);
+        comparison.Check(TenDigits(random, e), TenDigits(random, f));
+    }
+    for (int k = 0; k < 30000; ++k) {
+        const double a = TenDigits(random, exponent(random));
+        comparison.Check(a, std::nextafter(a, 0.0) * (k & 1 ? 1 : -1));
+        comparison.Check(std::bit_cast<double>(random()), std::bit_cast<double>(random()));
+    }
+    char text[48];
+    for (int e = -80; e <= 80; ++e) {
+        std::uniform_int_distribution<long long> mantissa(1000000000LL, 9999999999LL);
+        for (int k = 0; k < 100; ++k) {
+            const double a = TenDigits(random, e);
+            // b puts a + b at x.xxxxxxxxxx5 in a's decade, give or take a unit of the last place.
+            std::snprintf(text, sizeof text, "%lld5e%d", mantissa(random), e - 11);
+            const double half = Parse(text) * (a < 0 ? -1 : 1);
+            for (double target : {half, std::nextafter(half, 0.0), std::nextafter(half, 2 * half)})
+                comparison.Check(a, target - a);
+        }
+    }
+    for (double a : {0.1, 0.2, 0.05, 1.0, 1.000000001, 0.3, 9.999999999, 1e-9})
+        for (double b : {0.1, 0.2, 0.05, 1.0, 1.000000001, 0.3, 9.999999999, 1e-9, 0.0})
+            comparison.Check(a, b);
+    comparison.Expect();
+}
+
+// The truncated decade is std::log10's, next to every power of ten (a few units of the last
+// place either side) and at random between.
+TEST(TruncLog10, AgreesWithTheLibrary) {
+    long failures = 0;
+    auto check = [&](double a) {
+        if (TruncLog10(a) != static_cast<int>(std::trunc(std::log10(a))) && ++failures < 5)
+            ADD_FAILURE() << Show(a);
+    };
+    for (int p = -110; p <= 110; ++p) {
+        for (double power : {std::pow(10.0, p), Parse("1e" + std::to_string(p))}) {
+            double below = power, above = power;
+            for (int step = 0; step < 8; ++step) {
+                check(below);
+                check(above);
+                below = std::nextafter(below, 0.0);
+                above = std::nextafter(above, INFINITY);
+            }
+        }
+    }
+    std::mt19937_64 random(3);
+    for (int k = 0; k < 200000; ++k) {
+        const double a = std::bit_cast<double>(random() >> 1);  // positive, any exponent
+        if (std::isfinite(a) && a > 0) check(a);
+    }
+    std::uniform_real_distribution<double> exponent(-105, 105);
+    for (int k = 0; k < 200000; ++k) check(std::pow(10.0, exponent(random)));
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
