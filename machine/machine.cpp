@@ -44,6 +44,12 @@ struct ReleaseLook {
 };
 thread_local ReleaseLook releaseLook;
 
+// The last release on this thread left nothing running and nothing has taken the guard through
+// this entry since: then nothing has been given to the worker either.
+bool QuietSinceRelease() {
+    return releaseLook.quiet && releaseLook.takes == guardTakes.load(std::memory_order_relaxed);
+}
+
 void Changed() {
     if (face.changed) face.changed();
 }
@@ -115,8 +121,7 @@ void MachineRelease() {
 }
 
 bool MachineQuietSinceRelease(const ErrorMeaning*& failure) {
-    if (!releaseLook.quiet || releaseLook.takes != guardTakes.load(std::memory_order_relaxed))
-        return false;
+    if (!QuietSinceRelease()) return false;
     failure = releaseLook.failure;
     return true;
 }
@@ -197,8 +202,10 @@ bool MachineBusy() {
 // Whoever looks at the machine sees the work it was given under way.
 MachineAccess::MachineAccess() {
     CalcLock().lock();
+    // Right after a quiet release there is no work to begin, and the worker is not asked.
+    const bool nothingGiven = QuietSinceRelease();
     CountGuardTake();
-    BeginGivenWork();
+    if (!nothingGiven) BeginGivenWork();
 }
 
 MachineAccess::~MachineAccess() { CalcLock().unlock(); }
