@@ -28,61 +28,62 @@ constexpr int POWER_LOW = -105, POWER_HIGH = 109;
 constexpr int POWER_COUNT = POWER_HIGH - POWER_LOW + 1;
 struct PowersOfTen {
     double value[POWER_COUNT];
-    double reciprocal[POWER_COUNT];  // 1 / value
+    double reciprocal[POWER_COUNT];  // 1 / value, as the division gives it
     double bandAbove[POWER_COUNT];   // value * (1 + 1e-11)
     double bandBelow[POWER_COUNT];   // value * (1 - 1e-11)
     int floorLog10[POWER_COUNT];     // floor(std::log10(value))
-    PowersOfTen() {
-        for (int k = 0; k < POWER_COUNT; ++k) {
-            value[k] = std::pow(10.0, k + POWER_LOW);
-            reciprocal[k] = 1.0 / value[k];
-            bandAbove[k] = value[k] * (1 + 1e-11);
-            bandBelow[k] = value[k] * (1 - 1e-11);
-            floorLog10[k] = static_cast<int>(std::floor(std::log10(value[k])));
-        }
-    }
+    PowersOfTen();
 };
+
+// Built on the first use, out of the way of the callers' quick path.
+[[gnu::noinline, gnu::cold]] PowersOfTen::PowersOfTen() {
+    for (int k = 0; k < POWER_COUNT; ++k) {
+        value[k] = std::pow(10.0, k + POWER_LOW);
+        reciprocal[k] = 1.0 / value[k];
+        bandAbove[k] = value[k] * (1 + 1e-11);
+        bandBelow[k] = value[k] * (1 - 1e-11);
+        floorLog10[k] = static_cast<int>(std::floor(std::log10(value[k])));
+    }
+}
 
 const PowersOfTen& Powers() {
     static const PowersOfTen powers;
     return powers;
 }
 
-double PowerOfTen(int p) {
-    if (p < POWER_LOW || p > POWER_HIGH) return std::pow(10.0, p);
-    return Powers().value[p - POWER_LOW];
+[[gnu::noinline]] int LibraryFloorLog10(double a) {
+    return static_cast<int>(std::floor(std::log10(a)));
 }
-
-// s / PowerOfTen(p) for s = 1 or -1. The quotient is correctly rounded and rounding to nearest
-// is the same either side of zero, so the table's 1 / 10^p, negated for -1, is that quotient to
-// the bit, without the division.
-double SignOverPowerOfTen(double s, int p) {
-    if (p < POWER_LOW || p > POWER_HIGH) return s / std::pow(10.0, p);
-    const double reciprocal = Powers().reciprocal[p - POWER_LOW];
-    return s < 0 ? -reciprocal : reciprocal;
-}
-}  // namespace
 
 // The binary exponent of a puts floor(log10(a)) at one of two neighbours, and a comparison with
 // the power between them picks it. Within 10^-11 of a power of ten the last bit of std::log10's
 // result decides, so there it is asked; a power of ten itself (1, 10, 100: counting loops meet
 // them often) has that answer in the table.
-int FloorLog10(double a) {
+inline int FloorLog10From(const PowersOfTen& powers, double a) {
     int binary = static_cast<int>((std::bit_cast<uint64_t>(a) >> 52) & 0x7FF) - 1023;
     // 2^340 is about 10^102: beyond, the table has no neighbours to compare with.
-    if (binary < -340 || binary > 340) return static_cast<int>(std::floor(std::log10(a)));
+    if (binary < -340 || binary > 340) [[unlikely]]
+        return LibraryFloorLog10(a);
     int e = (binary * 78913) >> 18;  // floor(binary * log10(2)), from -103 to 102
-    const PowersOfTen& powers = Powers();
     if (a >= powers.value[e + 1 - POWER_LOW])
         ++e;
     else if (a < powers.value[e - POWER_LOW])
         --e;
     const int k = e - POWER_LOW;
     if (a == powers.value[k]) return powers.floorLog10[k];
-    if (a < powers.bandAbove[k] || a > powers.bandBelow[k + 1])
-        return static_cast<int>(std::floor(std::log10(a)));
+    if (a < powers.bandAbove[k] || a > powers.bandBelow[k + 1]) [[unlikely]]
+        return LibraryFloorLog10(a);
     return e;
 }
+
+}  // namespace
+
+double PowerOfTen(int p) {
+    if (p < POWER_LOW || p > POWER_HIGH) return std::pow(10.0, p);
+    return Powers().value[p - POWER_LOW];
+}
+
+int FloorLog10(double a) { return FloorLog10From(Powers(), a); }
 
 // ORDER Status
 const char16_t STATUS_MESSAGES[STATUS_COUNT][TEXT_SIZE] = {
@@ -114,34 +115,31 @@ static_assert(std::size(STATUS_MESSAGES) == STATUS_COUNT);
 // Rounds v to 10 significant digits and clamps it to the calculator's range. NaN and +inf give
 // the largest value, -inf the most negative one, both with overflowFlag; magnitudes below
 // 9.99999999e-100 become +0 without the flag. The result is (s / 10^p) * r in exactly that
-// order, which fixes the last bit of every stored value; s / 10^p comes from the table.
+// order, which fixes the last bit of every stored value. Done here without a division or a
+// call: s / 10^p, with s = 1 or -1, is the table's 1 / 10^p with the sign of v (division by a
+// negated dividend gives the negated quotient), and r = floor(a * 10^p + 0.5) is the truncation
+// of a positive number below 2^63 (a * 10^p is about 10^10).
 CalcNumber RoundTo10Digits(double v) {
     Flag& overflow = clampFlag ? *clampFlag : calc.overflowFlag;
     overflow = 0;
-    if (std::isnan(v) || v == INFINITY) {
+    const double a = std::fabs(v);
+    if (!(a <= CALC_MAX)) {  // NaN, an infinity, or beyond the range
         overflow = 1;
-        return CALC_MAX;
+        return v < 0 ? -CALC_MAX : CALC_MAX;  // false for every NaN
     }
-    if (v == -INFINITY) {
-        overflow = 1;
-        return -CALC_MAX;
-    }
-    double a = std::fabs(v);
     if (a < CALC_MIN) return 0.0;
-    if (v > CALC_MAX) {
-        overflow = 1;
-        return CALC_MAX;
+    const PowersOfTen& powers = Powers();
+    const int p = 9 - FloorLog10From(powers, a);
+    double scale, reciprocal;
+    if (p >= POWER_LOW && p <= POWER_HIGH) [[likely]] {
+        scale = powers.value[p - POWER_LOW];
+        reciprocal = powers.reciprocal[p - POWER_LOW];
+    } else {
+        scale = std::pow(10.0, p);
+        reciprocal = 1.0 / scale;
     }
-    if (v < -CALC_MAX) {
-        overflow = 1;
-        return -CALC_MAX;
-    }
-    int e = FloorLog10(a);
-    int p = 9 - e;
-    double scale = PowerOfTen(p);
-    double r = std::floor(a * scale + 0.5);
-    double s = v < 0 ? -1.0 : 1.0;
-    return SignOverPowerOfTen(s, p) * r;
+    const double r = static_cast<double>(static_cast<int64_t>(a * scale + 0.5));
+    return std::copysign(reciprocal, v) * r;
 }
 
 OffLockComputation::OffLockComputation() : previous_(clampFlag) { clampFlag = &overflow_; }

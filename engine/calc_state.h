@@ -171,6 +171,9 @@ CalcNumber RoundTo10Digits(double v);
 // floor(log10(a)) for a finite a > 0, exactly as std::floor(std::log10(a)) gives it, found by
 // comparing with the powers of ten.
 int FloorLog10(double a);
+// std::pow(10.0, p), exactly as the call gives it; from a table for the powers the numbers held
+// meet.
+double PowerOfTen(int p);
 
 // A job computing off the machine's guard on a copy of its inputs (see run/runner.h) lives
 // inside one of these: meanwhile RoundTo10Digits records a clamp in a flag of the calling thread's

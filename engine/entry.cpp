@@ -34,22 +34,36 @@ void BufferText(char* text, size_t size) {
     text[n] = 0;
 }
 
-// A buffer of up to 15 digits alone, the usual entry, is a whole number below 2^53: its digits
-// give it exactly, the value its text reads as. Any other buffer (with the point) is read as
-// text.
+double BufferReadAsText() {
+    char text[ENTRY_SIZE + 1];
+    BufferText(text, sizeof text);
+    return ReadNumber(text);
+}
+
+// A buffer of up to 15 digits, with or without one point, the usual entry, is a whole number
+// W below 2^53 over 10^f, f the digits after the point: both are exact, so their quotient,
+// rounded once, is the nearest double to the decimal, the value its text reads as. Any other
+// buffer (no digit, a second point, a longer one) is read as text.
 double BufferValue() {
     constexpr int EXACT_DIGITS = 15;
+    constexpr double EXACT_POWERS[EXACT_DIGITS + 1] = {
+        1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     double whole = 0;
+    int digits = 0, decimals = -1;  // -1 until the point
     for (int k = 0; k < ENTRY_SIZE && calc.display.entryBuffer[k]; ++k) {
         const char16_t c = calc.display.entryBuffer[k];
-        if (c < u'0' || c > u'9' || k == EXACT_DIGITS) {
-            char text[ENTRY_SIZE + 1];
-            BufferText(text, sizeof text);
-            return ReadNumber(text);
+        if (c == u'.' && decimals < 0) {
+            decimals = 0;
+            continue;
         }
+        if (c < u'0' || c > u'9' || digits == EXACT_DIGITS) return BufferReadAsText();
         whole = whole * 10 + (c - u'0');
+        ++digits;
+        if (decimals >= 0) ++decimals;
     }
-    return whole;
+    if (decimals < 0) return whole;
+    if (digits == 0) return BufferReadAsText();
+    return whole / EXACT_POWERS[decimals];
 }
 
 // The exponent field, "" while no exponent is keyed.
@@ -113,8 +127,8 @@ CalcNumber EntryValue() {
     double m = BufferValue();
     int e = ExponentValue();
     double s = Line().entryNegative ? -1.0 : 1.0;
-    // 10^0 is exactly 1, without the call.
-    return RoundTo10Digits(m / (e == 0 ? 1.0 : std::pow(10.0, -e)) * s);
+    // 10^0 is exactly 1, the others std::pow's own values, from the table.
+    return RoundTo10Digits(m / (e == 0 ? 1.0 : PowerOfTen(-e)) * s);
 }
 
 bool TerminateEntry(bool evaluate) {
