@@ -37,6 +37,9 @@ void ScriptLift() {
 }
 
 bool ScriptWaitIdle(int maxRunMs) {
+    // A release that left nothing running needs no look at the worker.
+    const ErrorMeaning* failure = nullptr;
+    if (MachineQuietSinceRelease(failure)) return true;
     // The clock is read only once there is something to wait for: most keys start no run.
     using Clock = std::chrono::steady_clock;
     Clock::time_point start{};
@@ -77,6 +80,9 @@ bool ScriptProgramMode() {
 }
 
 const ErrorMeaning* ScriptFailureShown() {
+    // Right after a release that left nothing running, the error it left is known already.
+    const ErrorMeaning* failure = nullptr;
+    if (MachineQuietSinceRelease(failure)) return failure;
     MachineAccess access;
     const ErrorMeaning* error = ShownError();
     return error && error->failure ? error : nullptr;

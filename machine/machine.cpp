@@ -2,11 +2,13 @@
 // the guarded access, each with the waits that belong to it, written once for every face.
 #include "machine/machine.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "dispatch/keyboard.h"
 #include "dispatch/machine_wiring.h"
 #include "engine/calc_state.h"
+#include "engine/error_meanings.h"
 #include "engine/keys.h"
 #include "finance/tvm.h"
 #include "machine/autosave.h"
@@ -14,6 +16,7 @@
 #include "machine/history.h"
 #include "machine/worker.h"
 #include "program/program_memory.h"
+#include "run/machine_wiring.h"
 #include "run/runner.h"
 #include "store/machine_wiring.h"
 #include "store/state_file.h"
@@ -21,6 +24,31 @@
 namespace {
 
 MachineFace face = {};
+
+// How often this entry has taken the guard, counted under it: a script's look after a release
+// (MachineQuietSinceRelease) holds only while nothing has taken the guard since. Only the guard's
+// holder changes it, so a load and a store count without a locked instruction; the atomic lets a
+// script read it without the guard. The worker takes the guard only for work it was given, which
+// a quiet release leaves none of.
+std::atomic<unsigned long> guardTakes{0};
+
+void CountGuardTake() {
+    guardTakes.store(guardTakes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// What the last release on this thread left, read by the same thread right after it.
+struct ReleaseLook {
+    bool quiet = false;       // nothing ran, paused, was given to the worker or held the display
+    unsigned long takes = 0;  // guardTakes when it was taken
+    const ErrorMeaning* failure = nullptr;  // the error shown when it is a failure
+};
+thread_local ReleaseLook releaseLook;
+
+// The last release on this thread left nothing running and nothing has taken the guard through
+// this entry since: then nothing has been given to the worker either.
+bool QuietSinceRelease() {
+    return releaseLook.quiet && releaseLook.takes == guardTakes.load(std::memory_order_relaxed);
+}
 
 void Changed() {
     if (face.changed) face.changed();
@@ -42,6 +70,7 @@ int FaceKey(int key) {
 
 void MachineSetFace(const MachineFace& hooks) {
     std::lock_guard<CalcMutex> guard(CalcLock());
+    CountGuardTake();
     face = hooks;
     SetFaceCommands({hooks.toggleRegisterScreen, hooks.followRotation, hooks.followBrightness});
     SetResetFollower(hooks.afterReset);
@@ -52,6 +81,7 @@ bool MachineTouchFound(const std::function<int()>& find) {
     // A key pressed while the display holds a text (the full mantissa) acts after the hold.
     WaitForDisplayHold();
     std::lock_guard<CalcMutex> guard(CalcLock());
+    CountGuardTake();
     AutosaveNoteChange();
     const bool busy = RunningUnderGuard();
     const int key = find();
@@ -70,16 +100,30 @@ bool MachineTouch(int key) {
 void MachineRelease() {
     // The touch has stopped a financial job through keyDown; its worker finishes storing its
     // result before the released key runs. The worker needs the guard for that, so the wait
-    // comes first, and then the display hold's.
-    WaitForJobToFinish();
+    // comes first, and then the display hold's. With nothing given to the worker there is no
+    // job to wait for (and one look at the worker costs less than the wait's two).
+    if (BackgroundWorkGiven()) WaitForJobToFinish();
     WaitForDisplayHold();
     std::lock_guard<CalcMutex> guard(CalcLock());
+    CountGuardTake();
     AutosaveNoteChange();
     // The key pressed is the key released.
     if (const int key = HeldKey(); key != NO_KEY)
         KeyRelease(key);  // clears keyDown before the key's function runs
-    HistoryKeyReleased(RunningUnderGuard());
+    const bool running = RunningUnderGuard();
+    HistoryKeyReleased(running);
     Changed();
+    std::chrono::steady_clock::time_point holdEnd;
+    releaseLook.quiet = !running && !DisplayHoldDeadline(holdEnd);
+    const ErrorMeaning* error = releaseLook.quiet ? ShownError() : nullptr;
+    releaseLook.failure = error && error->failure ? error : nullptr;
+    releaseLook.takes = guardTakes.load(std::memory_order_relaxed);
+}
+
+bool MachineQuietSinceRelease(const ErrorMeaning*& failure) {
+    if (!QuietSinceRelease()) return false;
+    failure = releaseLook.failure;
+    return true;
 }
 
 void MachineTap(int key) {
@@ -90,12 +134,14 @@ void MachineTick(int timerId) {
     if (timerId == AUTOSAVE_TIMER) {
         AutosaveTick();  // the state's bytes under the guard, the file written without it
         std::lock_guard<CalcMutex> guard(CalcLock());
+        CountGuardTake();
         // The title tells when the state cannot be saved. Not while something runs: the display
         // then shows only what the blink writes, and nothing is saved.
         if (!RunningUnderGuard()) Changed();
         return;
     }
     std::lock_guard<CalcMutex> guard(CalcLock());
+    CountGuardTake();
     AutosaveNoteChange();
     BackgroundTimerTick(timerId);
     HistoryRunCheck(RunningUnderGuard());
@@ -104,6 +150,7 @@ void MachineTick(int timerId) {
 
 UndoAnswer MachineUndo() {
     std::lock_guard<CalcMutex> guard(CalcLock());
+    CountGuardTake();
     AutosaveNoteChange();
     const UndoAnswer answer = HistoryUndo(false);
     Changed();
@@ -112,17 +159,25 @@ UndoAnswer MachineUndo() {
 
 UndoAnswer MachineRedo() {
     std::lock_guard<CalcMutex> guard(CalcLock());
+    CountGuardTake();
     AutosaveNoteChange();
     const UndoAnswer answer = HistoryUndo(true);
     Changed();
     return answer;
 }
 
-void MachineFinishHold() { FinishDisplayHold(); }
+void MachineFinishHold() {
+    // Most keys begin no hold: then there is nothing to end, and the guard is not taken.
+    std::chrono::steady_clock::time_point holdEnd;
+    // A hold begun after a quiet release would have taken the guard through this entry, so the
+    // worker's take of it here need not be counted.
+    if (DisplayHoldDeadline(holdEnd)) FinishDisplayHold();
+}
 
 void MachineStop() {
     StopBackgroundWork();
     std::lock_guard<CalcMutex> guard(CalcLock());
+    CountGuardTake();
     Changed();
 }
 
@@ -147,7 +202,10 @@ bool MachineBusy() {
 // Whoever looks at the machine sees the work it was given under way.
 MachineAccess::MachineAccess() {
     CalcLock().lock();
-    BeginGivenWork();
+    // Right after a quiet release there is no work to begin, and the worker is not asked.
+    const bool nothingGiven = QuietSinceRelease();
+    CountGuardTake();
+    if (!nothingGiven) BeginGivenWork();
 }
 
 MachineAccess::~MachineAccess() { CalcLock().unlock(); }
@@ -175,5 +233,6 @@ void MachineAccess::ResetToDefaults() {
 
 bool MachineGuardFree() {
     std::unique_lock<CalcMutex> guard(CalcLock(), std::try_to_lock);
+    if (guard.owns_lock()) CountGuardTake();
     return guard.owns_lock();
 }

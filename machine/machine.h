@@ -28,6 +28,8 @@
 
 #include "engine/keys.h"  // NO_KEY
 
+struct ErrorMeaning;
+
 // What a face lends the machine, installed once at the face's start (a later call replaces it):
 // every hook of a face in one place. All run under the guard; any may be null.
 struct MachineFace {
@@ -53,6 +55,12 @@ bool MachineTouchFound(const std::function<int()>& find);
 // The release of the key that is down (nothing when none is): first the job that its touch
 // stopped has stored its result and the display hold has passed, then the key's function runs.
 void MachineRelease();
+// For a script that looks right after its key's release without taking the guard again: true
+// when the last release on this thread left nothing running (no program run, pause, job given to
+// the worker, nor display hold) and nothing has taken the guard through this entry since; failure
+// is then the error the release left shown when it is a failure ("Error 0" to "Error 8"), or
+// nullptr. False otherwise: the script then looks under the guard.
+bool MachineQuietSinceRelease(const ErrorMeaning*& failure);
 // A touch and its release at once.
 void MachineTap(int key);
 // A timer tick of the window: the autosave, the blink of a run, the pause, a display hold's end.
