@@ -9,18 +9,10 @@
 
 enum { ONE, MINUS, X_IS_ZERO, GTO_001, GTO_000 };
 
-static double powers[221];
-
-static double round10(double v) {
-    if (v == 0) return 0;
-    double a = fabs(v);
-    int e = (int)floor(log10(a));
-    double scale = powers[9 - e + 110];
-    return copysign(floor(a * scale + 0.5) / scale, v);
-}
+#include "round10.h"
 
 int main(int argc, char** argv) {
-    for (int p = -110; p <= 110; p++) powers[p + 110] = pow(10.0, p);
+    make_powers();
     const long count = argc > 1 ? atol(argv[1]) : 1000000;
     const int program[] = {ONE, MINUS, X_IS_ZERO, GTO_000, GTO_001};
     double best = 1e30, x = 0;
