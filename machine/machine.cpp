@@ -36,6 +36,15 @@ void CountGuardTake() {
     guardTakes.store(guardTakes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
+// The guard as this entry takes it for a key, a tick or a command: each take counted.
+class EntryGuard {
+public:
+    EntryGuard() : hold_(CalcLock()) { CountGuardTake(); }
+
+private:
+    std::lock_guard<CalcMutex> hold_;
+};
+
 // What the last release on this thread left, read by the same thread right after it.
 struct ReleaseLook {
     bool quiet = false;       // nothing ran, paused, was given to the worker or held the display
@@ -69,8 +78,7 @@ int FaceKey(int key) {
 }  // namespace
 
 void MachineSetFace(const MachineFace& hooks) {
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    CountGuardTake();
+    EntryGuard guard;
     face = hooks;
     SetFaceCommands({hooks.toggleRegisterScreen, hooks.followRotation, hooks.followBrightness});
     SetResetFollower(hooks.afterReset);
@@ -80,8 +88,7 @@ void MachineSetFace(const MachineFace& hooks) {
 bool MachineTouchFound(const std::function<int()>& find) {
     // A key pressed while the display holds a text (the full mantissa) acts after the hold.
     WaitForDisplayHold();
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    CountGuardTake();
+    EntryGuard guard;
     AutosaveNoteChange();
     const bool busy = RunningUnderGuard();
     const int key = find();
@@ -104,8 +111,7 @@ void MachineRelease() {
     // job to wait for (and one look at the worker costs less than the wait's two).
     if (BackgroundWorkGiven()) WaitForJobToFinish();
     WaitForDisplayHold();
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    CountGuardTake();
+    EntryGuard guard;
     AutosaveNoteChange();
     // The key pressed is the key released.
     if (const int key = HeldKey(); key != NO_KEY)
@@ -133,15 +139,13 @@ void MachineTap(int key) {
 void MachineTick(int timerId) {
     if (timerId == AUTOSAVE_TIMER) {
         AutosaveTick();  // the state's bytes under the guard, the file written without it
-        std::lock_guard<CalcMutex> guard(CalcLock());
-        CountGuardTake();
+        EntryGuard guard;
         // The title tells when the state cannot be saved. Not while something runs: the display
         // then shows only what the blink writes, and nothing is saved.
         if (!RunningUnderGuard()) Changed();
         return;
     }
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    CountGuardTake();
+    EntryGuard guard;
     AutosaveNoteChange();
     BackgroundTimerTick(timerId);
     HistoryRunCheck(RunningUnderGuard());
@@ -149,8 +153,7 @@ void MachineTick(int timerId) {
 }
 
 UndoAnswer MachineUndo() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    CountGuardTake();
+    EntryGuard guard;
     AutosaveNoteChange();
     const UndoAnswer answer = HistoryUndo(false);
     Changed();
@@ -158,8 +161,7 @@ UndoAnswer MachineUndo() {
 }
 
 UndoAnswer MachineRedo() {
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    CountGuardTake();
+    EntryGuard guard;
     AutosaveNoteChange();
     const UndoAnswer answer = HistoryUndo(true);
     Changed();
@@ -176,8 +178,7 @@ void MachineFinishHold() {
 
 void MachineStop() {
     StopBackgroundWork();
-    std::lock_guard<CalcMutex> guard(CalcLock());
-    CountGuardTake();
+    EntryGuard guard;
     Changed();
 }
 
