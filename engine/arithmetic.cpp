@@ -11,12 +11,6 @@
 
 namespace {
 
-// The powers of ten that are doubles exactly.
-constexpr int EXACT_POWER_HIGH = 22;
-constexpr double EXACT_POWERS[EXACT_POWER_HIGH + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 // The double that s's digits print as and read back as, for `digits` significant digits: the
 // decimal nearest to s with those digits, m * 10^c, read as the double nearest to it. With both
 // m and 10^|c| exact the one product or quotient m * 10^c gives that double, and m is s * 10^-c

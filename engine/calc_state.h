@@ -176,6 +176,11 @@ int TruncLog10(double a);
 // std::pow(10.0, p), exactly as the call gives it; from a table for the powers the numbers held
 // meet.
 double PowerOfTen(int p);
+// The powers of ten that a double holds exactly, 10^0 to 10^22.
+constexpr int EXACT_POWER_HIGH = 22;
+constexpr double EXACT_POWERS[EXACT_POWER_HIGH + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // A job computing off the machine's guard on a copy of its inputs (see run/runner.h) lives
 // inside one of these: meanwhile RoundTo10Digits records a clamp in a flag of the calling thread's

@@ -46,8 +46,6 @@ double BufferReadAsText() {
 // buffer (no digit, a second point, a longer one) is read as text.
 double BufferValue() {
     constexpr int EXACT_DIGITS = 15;
-    constexpr double EXACT_POWERS[EXACT_DIGITS + 1] = {
-        1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     double whole = 0;
     int digits = 0, decimals = -1;  // -1 until the point
     for (int k = 0; k < ENTRY_SIZE && calc.display.entryBuffer[k]; ++k) {

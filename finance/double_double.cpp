@@ -9,16 +9,10 @@
 
 namespace {
 
-// The powers of ten a double holds exactly.
-constexpr double EXACT_POWERS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr int LARGEST_EXACT_POWER = 22;
-
 // v * 10^p in steps of exact powers of ten, each step exact to double-double precision.
 Dd ScaleByPowerOfTen(Dd v, int p) {
-    for (; p > LARGEST_EXACT_POWER; p -= LARGEST_EXACT_POWER) v = Multiply(v, 1e22);
-    for (; p < -LARGEST_EXACT_POWER; p += LARGEST_EXACT_POWER) v = Divide(v, 1e22);
+    for (; p > EXACT_POWER_HIGH; p -= EXACT_POWER_HIGH) v = Multiply(v, 1e22);
+    for (; p < -EXACT_POWER_HIGH; p += EXACT_POWER_HIGH) v = Divide(v, 1e22);
     if (p > 0) v = Multiply(v, EXACT_POWERS[p]);
     if (p < 0) v = Divide(v, EXACT_POWERS[-p]);
     return v;
@@ -47,12 +41,12 @@ Dd DecimalValue(double x) {
     // whole number to within a small part of its last unit. For the usual magnitudes (p from 0
     // to 22) the double-double product rounds to the plain one.
     const int p = 9 - FloorLog10(a);  // floor(log10(a)), without the call
-    const double scaled = p >= 0 && p <= LARGEST_EXACT_POWER ? a * EXACT_POWERS[p]
-                                                             : Value(ScaleByPowerOfTen({a, 0}, p));
+    const double scaled =
+        p >= 0 && p <= EXACT_POWER_HIGH ? a * EXACT_POWERS[p] : Value(ScaleByPowerOfTen({a, 0}, p));
     const double digits = std::nearbyint(scaled);
     if (!(std::fabs(scaled - digits) <= 1e-4) || digits >= 1e10) return {x, 0};
-    Dd decimal = p >= 1 && p <= LARGEST_EXACT_POWER ? DividedByPowerOfTen(digits, p)
-                                                    : ScaleByPowerOfTen({digits, 0}, -p);
+    Dd decimal = p >= 1 && p <= EXACT_POWER_HIGH ? DividedByPowerOfTen(digits, p)
+                                                 : ScaleByPowerOfTen({digits, 0}, -p);
     // The decimal lies within a rounding or two of a; anything else was never that decimal.
     // The next double above a, finite and above 0, is the next bit pattern.
     const double ulp = std::bit_cast<double>(std::bit_cast<uint64_t>(a) + 1) - a;
